@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs a fuzz target for a given time under ASan + UBSan (clang-19 + libFuzzer).
+# Usage: fuzz/run.sh TARGET SECONDS   (TARGET: designs, colour_sheet, ...)
+# New interesting inputs are added to fuzz/corpus/TARGET; crashes land in fuzz/crashes/TARGET.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+target=${1:?target}
+seconds=${2:-600}
+build=${FUZZ_BUILD_DIR:-$root/build/fuzz}
+bash "$root/scripts/setup.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-19 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTAVOLINEX_FUZZ=ON -DTAVOLINEX_GUI=OFF -DTAVOLINEX_TESTS=OFF -DTAVOLINEX_BENCH=OFF >/dev/null
+cmake --build "$build" --target "fuzz_$target"
+mkdir -p "$here/corpus/$target" "$here/crashes/$target"
+work=$(mktemp -d)
+cp -r "$here/corpus/$target/." "$work/" 2>/dev/null || true
+"$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+  -artifact_prefix="$here/crashes/$target/" -print_final_stats=1 "$work" "$here/corpus/$target"
+# Keep the corpus small: merge what was found into a minimal set.
+min=$(mktemp -d)
+"$build/fuzz/fuzz_$target" -merge=1 "$min" "$here/corpus/$target" "$work" >/dev/null 2>&1 || true
+rm -rf "$here/corpus/$target"; mv "$min" "$here/corpus/$target"
+rm -rf "$work"

@@ -1,0 +1,110 @@
+#pragma once
+// The design model shared by every machine-format reader, and the entry points that turn a
+// file into a Design.
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "designs/bytes.hpp"
+
+namespace tavolinex {
+
+// A thread: colour or thread name, brand/catalogue wording, colour.
+struct Filo {
+    std::string nome;
+    std::string marca;
+    std::array<std::uint8_t, 3> rgb{0, 0, 0};
+    bool operator==(const Filo&) const = default;
+};
+
+// A needle point in millimetres, y downwards.
+struct StitchPoint {
+    float x = 0;
+    float y = 0;
+    bool operator==(const StitchPoint&) const = default;
+};
+
+// Consecutive needle points sewn without interruption (at least two in a finished design).
+using StitchRun = std::vector<StitchPoint>;
+// Everything sewn with one thread between two colour changes.
+using ColourBlock = std::vector<StitchRun>;
+
+struct Design {
+    std::string format;
+    std::vector<ColourBlock> blocks;
+    std::string notes;
+    std::vector<Filo> threads;
+    double width_mm = 0;
+    double height_mm = 0;
+    std::uint32_t stitches = 0;
+    std::uint32_t jumps = 0;
+    std::uint32_t colour_changes = 0;
+    bool threads_from_sheet = false;
+};
+
+using DesignResult = std::expected<Design, std::string>;
+
+// Collects the primitive actions decoded by a reader into a Design. Positions are integer
+// units of 0.1 mm; arithmetic on them wraps like plain 32-bit machine integers.
+class DesignBuilder {
+public:
+    explicit DesignBuilder(std::string format);
+
+    void stitch(std::int32_t dx, std::int32_t dy);
+    void jump(std::int32_t dx, std::int32_t dy);
+    void cut();
+    void move(std::int32_t dx, std::int32_t dy);
+    void place(std::int32_t x, std::int32_t y);
+    void colour_change();
+    Design finish();
+
+    std::int32_t x() const { return x_; }
+    std::int32_t y() const { return y_; }
+
+private:
+    void close_run();
+    void extend(std::int32_t x, std::int32_t y);
+    void advance(std::int32_t dx, std::int32_t dy);
+
+    std::string format_;
+    std::vector<ColourBlock> blocks_;
+    StitchRun run_;
+    std::int32_t x_ = 0, y_ = 0;
+    std::int32_t min_x_ = 2147483647, min_y_ = 2147483647;
+    std::int32_t max_x_ = -2147483647 - 1, max_y_ = -2147483647 - 1;
+    std::uint32_t stitches_ = 0, jumps_ = 0, colour_changes_ = 0;
+    bool any_stitch_ = false;
+};
+
+// The 37 readable extensions, lower case, in the order the error message lists them.
+inline constexpr std::array<std::string_view, 37> SUPPORTED_EXTENSIONS = {
+    "pes", "pec", "phb", "phc", "dst", "tap", "exy", "dsb", "dsz", "fxy", "gt",  "u01", "dat",
+    "exp", "jef", "jpx", "sew", "hus", "vp3", "shv", "xxx", "tbf", "10o", "100", "ksm", "pcs",
+    "pcd", "pcq", "max", "mit", "new", "zxy", "inb", "stc", "bro", "emd", "zhs"};
+
+// Lower-cased extension of the final path component; empty when there is none, when the
+// only dot starts the name, or when it is not valid UTF-8.
+std::string design_extension(const std::filesystem::path& path);
+
+bool is_design_extension(const std::filesystem::path& path);
+
+// Decodes file bytes with the reader chosen by signature, else by the (lower-cased)
+// extension, and rejects designs without a stitch. No companion file is consulted.
+DesignResult decode_design(Bytes data, std::string_view lower_ext);
+
+// Reads a design file with its notes and colour sheet.
+DesignResult read_design(const std::filesystem::path& path);
+
+// The command-line entry: returns the exit status, or nothing when the window should open.
+// Lines of `--leggi` go to `out`.
+std::optional<int> run_command_line(std::span<const std::string> args, std::ostream& out);
+
+}  // namespace tavolinex
