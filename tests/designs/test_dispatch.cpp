@@ -173,6 +173,7 @@ TEST(Leggi, PrintsOneLinePerFileInOrder) {
 TEST(Leggi, RealProgramExitsWithZero) {
     TempDir dir;
     write_file(dir / "logo.dst", dst_file({kStitchRight}));
+    write_file(dir / "x.zzz", "not a design");
     const std::string cmd = std::string(TAVOLINEX_EXE) + " --leggi " + (dir / "logo.dst").string() + " " +
                             (dir / "x.zzz").string() + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
