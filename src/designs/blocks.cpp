@@ -4,7 +4,6 @@
 
 namespace tavolinex {
 
-DesignResult read_hus(Bytes) { return std::unexpected(std::string("lettura dei file HUS non ancora disponibile")); }
 DesignResult read_vp3(Bytes) { return std::unexpected(std::string("lettura dei file VP3 non ancora disponibile")); }
 DesignResult read_shv(Bytes) { return std::unexpected(std::string("lettura dei file SHV non ancora disponibile")); }
 
