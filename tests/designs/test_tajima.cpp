@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "designs/readers.hpp"
+#include "support/seeds.hpp"
 
 using namespace tavolinex;
 
@@ -42,6 +43,7 @@ TEST(TajimaReader, RecordKindsAndDisplacements) {
         const auto file = with_header(0, recs);
         auto d = read_tajima(file, 0, "TAP");
         ASSERT_TRUE(d) << c.name;
+        testing_support::save_seed("tap", file);
         EXPECT_EQ(d->stitches, c.stitches) << c.name;
         EXPECT_EQ(d->jumps, c.jumps) << c.name;
         EXPECT_EQ(d->colour_changes, c.changes) << c.name;
@@ -53,6 +55,8 @@ TEST(TajimaReader, RecordKindsAndDisplacements) {
 
 TEST(TajimaReader, HeaderSizesAndShortFiles) {
     const std::vector<std::uint8_t> stitch = {0x01, 0x00, 0x03};
+    testing_support::save_seed("dst", with_header(512, {0x01, 0x00, 0x03, 0x00, 0x00, 0xC3, 0x80, 0x00, 0x83, 0x81, 0x00, 0x03, 0, 0, 0xF3}));
+    testing_support::save_seed("exy", with_header(256, {0x01, 0x00, 0x03, 0x00, 0x00, 0xC3, 0x81, 0x00, 0x03}));
     auto dst = read_tajima(with_header(512, stitch), 512, "DST");
     ASSERT_TRUE(dst);
     EXPECT_EQ(dst->format, "DST");
