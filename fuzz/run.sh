@@ -17,8 +17,10 @@ work=$(mktemp -d)
 cp -r "$here/corpus/$target/." "$work/" 2>/dev/null || true
 "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
   -artifact_prefix="$here/crashes/$target/" -print_final_stats=1 "$work" "$here/corpus/$target"
-# Keep the corpus small: merge what was found into a minimal set.
+# Keep the corpus small: merge what was found into a minimal set. The seed-* files that
+# the tests wrote stay as they are, so they keep their readable names.
 min=$(mktemp -d)
 "$build/fuzz/fuzz_$target" -merge=1 "$min" "$here/corpus/$target" "$work" >/dev/null 2>&1 || true
-rm -rf "$here/corpus/$target"; mv "$min" "$here/corpus/$target"
-rm -rf "$work"
+find "$here/corpus/$target" -type f ! -name 'seed-*' -delete
+cp -n "$min"/* "$here/corpus/$target/" 2>/dev/null || true
+rm -rf "$work" "$min"
