@@ -1,0 +1,22 @@
+#pragma once
+// Dates: stored as "%Y-%m-%d", shown as "%d/%m/%Y".
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavolinex {
+
+// Today's local calendar date, stored form.
+std::string today_iso();
+
+// The shown form of a stored date; a text that is no date comes back unchanged.
+std::string iso_to_display(std::string_view iso);
+
+// The stored date plus a number of days; the empty text when the text is no date.
+std::string iso_plus_days(std::string_view iso, long long days);
+
+// A date typed by the user in the shown form, as a stored date; nothing when it is no date.
+std::optional<std::string> parse_typed_date(std::string_view typed);
+
+}  // namespace tavolinex
