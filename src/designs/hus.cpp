@@ -1,9 +1,288 @@
-// Readers still to come; they report an interim error until written.
+// HUS: three compressed streams (command, x and y bytes) decoded in lockstep.
+
+#include "designs/hus.hpp"
+
+#include <algorithm>
+#include <array>
+#include <span>
 
 #include "designs/readers.hpp"
 
 namespace tavolinex {
 
-DesignResult read_hus(Bytes) { return std::unexpected(std::string("lettura dei file HUS non ancora disponibile")); }
+namespace {
+
+// Longest code length a table may use; it keeps the direct lookup tables at 64 Ki entries.
+constexpr unsigned MAX_CODE_LENGTH = 16;
+constexpr std::uint32_t END_SYMBOL = 510;
+
+// Most significant bit first; bits past the end of the stream read as 0.
+class BitReader {
+public:
+    explicit BitReader(Bytes data) : in_(data), total_(in_.size() * 8) {}
+
+    bool exhausted() const { return pos_ >= total_; }
+
+    // The next n bits (n <= 32) without consuming them.
+    std::uint32_t peek(unsigned n) {
+        if (n == 0) return 0;
+        if (count_ < n) fill();
+        return static_cast<std::uint32_t>(buf_ >> (64 - n));
+    }
+    // Only after a peek of at least n bits.
+    void skip(unsigned n) {
+        buf_ = n < 64 ? buf_ << n : 0;
+        count_ -= n;
+        pos_ += n;
+    }
+    std::uint32_t read(unsigned n) {
+        const std::uint32_t v = peek(n);
+        skip(n);
+        return v;
+    }
+
+private:
+    void fill() {
+        while (count_ <= 56) {
+            buf_ |= std::uint64_t{in_.u8(next_).value_or(0)} << (56 - count_);
+            ++next_;
+            count_ += 8;
+        }
+    }
+
+    ByteReader in_;
+    std::uint64_t total_;
+    std::uint64_t pos_ = 0;   // bits consumed
+    std::uint64_t next_ = 0;  // next byte to load into buf_
+    std::uint64_t buf_ = 0;   // pending bits, left-aligned
+    unsigned count_ = 0;      // pending bits in buf_
+};
+
+// A canonical Huffman code decoded through a direct table indexed by the next `longest_`
+// bits, or the single-value form that yields one value and reads nothing.
+class HuffmanTable {
+public:
+    void set_single(std::uint16_t value) {
+        single_ = true;
+        value_ = value;
+    }
+
+    // lengths[s] is the code length of symbol s, 0 when s has no code.
+    bool build(std::span<const std::uint8_t> lengths) {
+        single_ = false;
+        std::array<std::uint32_t, MAX_CODE_LENGTH + 1> per_length{};
+        for (std::uint8_t l : lengths) {
+            if (l > MAX_CODE_LENGTH) return false;
+            ++per_length[l];
+        }
+        longest_ = 0;
+        for (unsigned l = 1; l <= MAX_CODE_LENGTH; ++l)
+            if (per_length[l]) longest_ = l;
+        if (longest_ == 0) return false;
+
+        // Symbols in code order: by length, then by value.
+        std::array<std::uint32_t, MAX_CODE_LENGTH + 2> start{};
+        for (unsigned l = 1; l <= MAX_CODE_LENGTH; ++l) start[l + 1] = start[l] + per_length[l];
+        order_.resize(start[MAX_CODE_LENGTH + 1]);
+        for (std::size_t s = 0; s < lengths.size(); ++s)
+            if (lengths[s]) order_[start[lengths[s]]++] = static_cast<std::uint16_t>(s);
+
+        // Each code covers 2^(longest - length) consecutive entries from where the previous
+        // one ended. An over-full code runs off the end; an incomplete one leaves a tail of
+        // entries that no code reaches.
+        const std::uint32_t size = 1u << longest_;
+        if (entries_.size() < size) entries_.resize(size);
+        std::uint32_t next = 0;
+        for (std::uint16_t s : order_) {
+            const unsigned l = lengths[s];
+            const std::uint32_t end = std::min<std::uint32_t>(size, next + (1u << (longest_ - l)));
+            std::fill(entries_.begin() + next, entries_.begin() + end, (std::uint32_t{s} << 8) | l);
+            next = end;
+            if (next == size) break;
+        }
+        filled_ = next;
+        return true;
+    }
+
+    std::optional<std::uint16_t> decode(BitReader& bits) const {
+        if (single_) return value_;
+        const std::uint32_t index = bits.peek(longest_);
+        if (index >= filled_) return std::nullopt;
+        const std::uint32_t e = entries_[index];
+        bits.skip(e & 0xFF);
+        return static_cast<std::uint16_t>(e >> 8);
+    }
+
+private:
+    bool single_ = true;
+    std::uint16_t value_ = 0;
+    unsigned longest_ = 0;
+    std::uint32_t filled_ = 0;
+    std::vector<std::uint32_t> entries_;  // symbol << 8 | code length
+    std::vector<std::uint16_t> order_;
+};
+
+// A code length of the T and P tables: 3 bits, where 7 grows by one for each following 1
+// bit. Lengths past the limit would fail the table anyway, so reading stops there.
+std::optional<std::uint8_t> read_code_length(BitReader& bits) {
+    unsigned v = bits.read(3);
+    if (v == 7) {
+        while (bits.read(1) == 1)
+            if (++v > MAX_CODE_LENGTH) return std::nullopt;
+    }
+    return static_cast<std::uint8_t>(v);
+}
+
+class Decompressor {
+public:
+    explicit Decompressor(Bytes stream) : bits_(stream) {}
+
+    bool run(std::uint64_t expected, std::vector<std::uint8_t>& out) {
+        std::uint32_t remaining = 0;
+        while (!bits_.exhausted() && out.size() <= expected) {
+            if (remaining == 0) {
+                remaining = bits_.read(16);
+                if (!read_tables()) return false;
+                if (remaining == 0) continue;
+            }
+            --remaining;
+            const auto symbol = symbols_.decode(bits_);
+            if (!symbol) return false;
+            if (*symbol < 256) {
+                out.push_back(static_cast<std::uint8_t>(*symbol));
+            } else if (*symbol == END_SYMBOL) {
+                break;
+            } else if (!copy(*symbol - 253u, out)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    bool read_tables() {
+        std::array<std::uint8_t, 31 + 3> t_lengths{};
+        const unsigned t_count = bits_.read(5);
+        if (t_count == 0) {
+            lengths_.set_single(static_cast<std::uint16_t>(bits_.read(5)));
+        } else {
+            for (unsigned i = 0; i < t_count;) {
+                const auto l = read_code_length(bits_);
+                if (!l) return false;
+                t_lengths[i++] = *l;
+                // After the third length, a count of lengths that are simply 0.
+                if (i == 3) i += bits_.read(2);
+            }
+            if (!lengths_.build(std::span(t_lengths).first(t_count))) return false;
+        }
+
+        std::array<std::uint8_t, 511> c_lengths{};
+        const unsigned c_count = bits_.read(9);
+        if (c_count == 0) {
+            symbols_.set_single(static_cast<std::uint16_t>(bits_.read(9)));
+        } else {
+            for (unsigned i = 0; i < c_count;) {
+                const auto t = lengths_.decode(bits_);
+                if (!t) return false;
+                if (*t == 0) {
+                    ++i;
+                } else if (*t == 1) {
+                    i += bits_.read(4) + 3;
+                } else if (*t == 2) {
+                    i += bits_.read(9) + 20;
+                } else {
+                    if (*t - 2u > MAX_CODE_LENGTH) return false;
+                    c_lengths[i++] = static_cast<std::uint8_t>(*t - 2);
+                }
+            }
+            if (!symbols_.build(std::span(c_lengths).first(c_count))) return false;
+        }
+
+        std::array<std::uint8_t, 31> p_lengths{};
+        const unsigned p_count = bits_.read(5);
+        if (p_count == 0) {
+            distances_.set_single(static_cast<std::uint16_t>(bits_.read(5)));
+        } else {
+            for (unsigned i = 0; i < p_count; ++i) {
+                const auto l = read_code_length(bits_);
+                if (!l) return false;
+                p_lengths[i] = *l;
+            }
+            if (!distances_.build(std::span(p_lengths).first(p_count))) return false;
+        }
+        return true;
+    }
+
+    bool copy(std::uint32_t length, std::vector<std::uint8_t>& out) {
+        const auto p = distances_.decode(bits_);
+        if (!p) return false;
+        std::uint64_t distance = 1;
+        if (*p >= 1) distance = (std::uint64_t{1} << (*p - 1)) + bits_.read(*p - 1u) + 1;
+        if (distance > out.size()) return false;
+        // Byte by byte: a distance shorter than the length repeats what was just written.
+        std::size_t from = out.size() - static_cast<std::size_t>(distance);
+        std::size_t to = out.size();
+        out.resize(out.size() + length);
+        for (std::uint32_t k = 0; k < length; ++k) out[to++] = out[from++];
+        return true;
+    }
+
+    BitReader bits_;
+    HuffmanTable lengths_;    // T: codes for the C code lengths
+    HuffmanTable symbols_;    // C: literals, copies and the end
+    HuffmanTable distances_;  // P: distance classes
+};
+
+std::unexpected<std::string> hus_error() { return std::unexpected(incomplete_file_error("HUS")); }
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> decompress_hus(Bytes stream, std::uint64_t expected) {
+    if (expected > HUS_MAX_EXPECTED) return std::nullopt;
+    std::vector<std::uint8_t> out;
+    if (stream.empty()) return out;
+    // The output never outgrows this, so it is allocated once.
+    out.reserve(static_cast<std::size_t>(expected + HUS_MAX_OVERSHOOT));
+    Decompressor d(stream);
+    if (!d.run(expected, out)) return std::nullopt;
+    return out;
+}
+
+DesignResult read_hus(Bytes data) {
+    const ByteReader in(data);
+    if (!in.has(0, 32)) return hus_error();
+    const std::uint32_t stitches = *in.u32le(4);
+    const std::uint32_t c = *in.u32le(20), x = *in.u32le(24), y = *in.u32le(28);
+    if (stitches > HUS_MAX_EXPECTED || c > x || x > y || y > in.size()) return hus_error();
+
+    const auto commands = decompress_hus(*in.slice(c, x - c), stitches);
+    if (!commands) return hus_error();
+    const auto xs = decompress_hus(*in.slice(x, y - x), stitches);
+    if (!xs) return hus_error();
+    const auto ys = decompress_hus(in.tail(y), stitches);
+    if (!ys) return hus_error();
+
+    DesignBuilder b("HUS");
+    const std::size_t n = std::min({commands->size(), xs->size(), ys->size()});
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int32_t dx = static_cast<std::int8_t>((*xs)[i]);
+        const std::int32_t dy = -static_cast<std::int32_t>(static_cast<std::int8_t>((*ys)[i]));
+        const std::uint8_t command = (*commands)[i];
+        if (command == 0x80) {
+            b.stitch(dx, dy);
+        } else if (command == 0x81) {
+            b.jump(dx, dy);
+        } else if (command == 0x84) {
+            b.colour_change();
+            if (dx != 0 || dy != 0) b.move(dx, dy);
+        } else if (command == 0x88) {
+            if (dx != 0 || dy != 0) b.jump(dx, dy);
+            b.cut();
+        } else {
+            break;
+        }
+    }
+    return b.finish();
+}
 
 }  // namespace tavolinex
