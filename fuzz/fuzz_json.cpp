@@ -1,0 +1,33 @@
+// Feeds arbitrary text to the settings, quote and customer-book readers. Whatever reads must
+// write back to text that reads as an equal record and writes the same text again.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "costing/listino.hpp"
+#include "costing/preventivo.hpp"
+
+namespace {
+
+template <class Read, class Write>
+void check_round_trip(std::string_view text, Read read, Write write) {
+    const auto first = read(text);
+    if (!first) return;
+    const std::string written = write(*first);
+    const auto second = read(written);
+    if (!second || *second != *first || write(*second) != written) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace tavolinex;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    check_round_trip(text, impostazioni_from_json, impostazioni_to_json);
+    check_round_trip(
+        text, [](std::string_view t) { return preventivo_from_json(t, "2025-03-07"); }, preventivo_to_json);
+    check_round_trip(text, clienti_from_json, clienti_to_json);
+    return 0;
+}

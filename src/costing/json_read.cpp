@@ -1,0 +1,161 @@
+#include "costing/json_read.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+#include <utility>
+
+#include <fmt/format.h>
+
+namespace tavolinex::jsonio {
+
+namespace {
+
+// Line and column (1-based, column in bytes) of a byte offset, for parse error messages.
+std::pair<std::size_t, std::size_t> line_and_column(std::string_view text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    const std::string_view before = text.substr(0, offset);
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+    const std::size_t last_nl = before.rfind('\n');
+    const std::size_t column = last_nl == std::string_view::npos ? offset + 1 : offset - last_nl;
+    return {line, column};
+}
+
+}  // namespace
+
+std::expected<Json, std::string> parse_strict(std::string_view text) {
+    // The library keeps the last of two equal keys; the callback sees every key as it is
+    // read, so one set of keys per open object catches the repetition.
+    std::vector<std::set<std::string>> open_objects;
+    const Json::parser_callback_t watch = [&](int, nlohmann::detail::parse_event_t event, Json& parsed) {
+        using nlohmann::detail::parse_event_t;
+        if (event == parse_event_t::object_start) {
+            open_objects.emplace_back();
+        } else if (event == parse_event_t::object_end) {
+            open_objects.pop_back();
+        } else if (event == parse_event_t::key && !open_objects.empty()) {
+            const auto& key = parsed.get_ref<const std::string&>();
+            if (!open_objects.back().insert(key).second)
+                throw ReadError{fmt::format("campo '{}' ripetuto", key)};
+        }
+        return true;
+    };
+    try {
+        return Json::parse(text.begin(), text.end(), watch);
+    } catch (const Json::parse_error& e) {
+        // The library counts from 1 and points at the last byte it read.
+        const auto [line, column] = line_and_column(text, e.byte > 0 ? e.byte - 1 : 0);
+        return std::unexpected(fmt::format("JSON non valido alla riga {}, colonna {}", line, column));
+    } catch (const Json::out_of_range&) {
+        return std::unexpected(std::string("JSON non valido: numero fuori dall'intervallo"));
+    }
+}
+
+std::string dump(const OJson& j) { return j.dump(2, ' ', false, OJson::error_handler_t::replace); }
+
+ObjectReader::ObjectReader(const Json& j, std::string where) : obj_(j), where_(std::move(where)) {
+    if (obj_.is_object()) return;
+    if (where_.empty()) throw ReadError{"il testo JSON non contiene un oggetto"};
+    throw ReadError{fmt::format("campo '{}': atteso un oggetto", where_)};
+}
+
+const Json* ObjectReader::find(const char* key) const {
+    const auto it = obj_.find(key);
+    return it == obj_.end() ? nullptr : &*it;
+}
+
+std::string ObjectReader::child(const char* key) const { return where_.empty() ? key : where_ + "." + key; }
+
+std::string ObjectReader::element(const char* key, std::size_t index) const {
+    return fmt::format("{}[{}]", child(key), index);
+}
+
+void ObjectReader::fail(const char* key, std::string_view what) const {
+    if (where_.empty()) throw ReadError{fmt::format("campo '{}': {}", key, what)};
+    throw ReadError{fmt::format("campo '{}': {} (in {})", key, what, where_)};
+}
+
+void ObjectReader::fail_missing(const char* key) const {
+    if (where_.empty()) throw ReadError{fmt::format("campo '{}' mancante", key)};
+    throw ReadError{fmt::format("campo '{}' mancante (in {})", key, where_)};
+}
+
+void ObjectReader::read(const Json& v, const char* key, double& out) const {
+    // Integer literals are floats too (7 reads as 7.0); the parser already refuses numbers
+    // too large for a double, so every float here is finite.
+    if (v.is_number_float()) {
+        out = v.get<double>();
+    } else if (v.is_number_unsigned()) {
+        out = static_cast<double>(v.get<std::uint64_t>());
+    } else if (v.is_number_integer()) {
+        out = static_cast<double>(v.get<std::int64_t>());
+    } else {
+        fail(key, "atteso un numero");
+    }
+}
+
+namespace {
+
+// A count is an integer literal within range. A float literal (5.0, 1e3) is not a count even
+// when whole; -0 is the integer zero.
+bool read_count(const Json& v, std::uint64_t max, std::uint64_t& out) {
+    if (v.is_number_unsigned()) {
+        out = v.get<std::uint64_t>();
+        return out <= max;
+    }
+    if (v.is_number_integer() && v.get<std::int64_t>() == 0) {
+        out = 0;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void ObjectReader::read(const Json& v, const char* key, std::uint32_t& out) const {
+    std::uint64_t n = 0;
+    if (!read_count(v, std::numeric_limits<std::uint32_t>::max(), n))
+        fail(key, "atteso un numero intero da 0 a 4294967295");
+    out = static_cast<std::uint32_t>(n);
+}
+
+void ObjectReader::read(const Json& v, const char* key, std::uint64_t& out) const {
+    if (!read_count(v, std::numeric_limits<std::uint64_t>::max(), out))
+        fail(key, "atteso un numero intero da 0 a 18446744073709551615");
+}
+
+void ObjectReader::read(const Json& v, const char* key, bool& out) const {
+    if (!v.is_boolean()) fail(key, "atteso true o false");
+    out = v.get<bool>();
+}
+
+void ObjectReader::read(const Json& v, const char* key, std::string& out) const {
+    if (!v.is_string()) fail(key, "atteso un testo");
+    out = v.get_ref<const std::string&>();
+}
+
+void ObjectReader::read(const Json& v, const char* key, std::vector<std::string>& out) const {
+    if (!v.is_array()) fail(key, "attesa una lista di testi");
+    std::vector<std::string> items;
+    items.reserve(v.size());
+    for (const auto& e : v) {
+        if (!e.is_string()) fail(key, "attesa una lista di testi");
+        items.push_back(e.get_ref<const std::string&>());
+    }
+    out = std::move(items);
+}
+
+void ObjectReader::read(const Json& v, const char* key, std::array<std::uint8_t, 3>& out) const {
+    constexpr std::string_view what = "attesi tre numeri interi da 0 a 255";
+    if (!v.is_array() || v.size() != 3) fail(key, what);
+    std::array<std::uint8_t, 3> rgb{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        std::uint64_t n = 0;
+        if (!read_count(v[i], 255, n)) fail(key, what);
+        rgb[i] = static_cast<std::uint8_t>(n);
+    }
+    out = rgb;
+}
+
+}  // namespace tavolinex::jsonio
