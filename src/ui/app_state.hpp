@@ -1,0 +1,114 @@
+#pragma once
+// The application state that every screen reads and edits, and the actions on it. Plain
+// data and functions: the window only draws from this and calls these.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "costing/preventivo.hpp"
+#include "designs/ricamo.hpp"
+#include "storage/archivio.hpp"
+
+namespace tavolinex {
+
+using Clock = std::chrono::steady_clock;
+// The monotonic clock, injectable so that timed behaviour is testable without waiting.
+using ClockFn = std::function<Clock::time_point()>;
+
+enum class Screen { Quote, Archive, Customers, Incoming, PriceList };
+
+struct StatusMessage {
+    std::string text;
+    bool is_error = false;
+    Clock::time_point set_at{};
+};
+
+namespace pending {
+struct NewQuote {};
+struct OpenQuote { std::string numero; };
+struct RepeatOrder { std::string numero; };
+struct DeleteQuote { std::string numero; };
+struct DeleteCustomer { std::uint64_t id = 0; };
+struct ResetPriceList {};
+}  // namespace pending
+
+using PendingAction = std::variant<pending::NewQuote, pending::OpenQuote, pending::RepeatOrder,
+                                   pending::DeleteQuote, pending::DeleteCustomer, pending::ResetPriceList>;
+
+// The question the "Conferma" window asks for an action.
+std::string confirmation_question(const PendingAction& action);
+
+// One design waiting in DA_PREVENTIVARE with the result of reading it.
+struct IncomingDesign {
+    std::filesystem::path path;
+    DesignResult design;
+};
+
+// Where an imported design goes: a new line, or the line with this index.
+struct LineTarget {
+    std::optional<std::size_t> line;
+};
+
+struct AppState {
+    std::optional<PendingAction> pending;
+    DataStore store;
+    Preventivo open_quote;
+    Preventivo saved_quote;
+    std::string date_input;
+    std::string browser_folder;
+    std::string archive_search;
+    std::string customer_search;
+    Cliente customer_form;
+    Impostazioni settings_edit;
+    std::vector<IncomingDesign> incoming;
+    std::optional<StatusMessage> status;
+    std::optional<Clock::time_point> last_incoming_scan;
+    bool show_credits = false;
+    std::optional<QuoteState> archive_filter;
+    Screen screen = Screen::Quote;
+    ClockFn clock = [] { return Clock::now(); };
+};
+
+// Creating the state: loads the data store, starts a new quote, picks the browser's start
+// folder and prepares the exchange tree when it is on.
+AppState create_app_state(DataStore store, ClockFn clock = [] { return Clock::now(); });
+
+void set_info(AppState& s, std::string text);
+void set_error(AppState& s, std::string text);
+// The status text while it is still shown (12 seconds), else nothing.
+std::optional<StatusMessage> visible_status(const AppState& s);
+
+bool quote_is_modified(const AppState& s);
+void request_quote_change(AppState& s, PendingAction action);
+void ask_confirmation(AppState& s, PendingAction action);
+void perform_action(AppState& s, const PendingAction& action);
+// The "Conferma" window's answers.
+void answer_confirmation(AppState& s, bool yes);
+
+// Starts xdg-open with the path as its only argument, without a shell and without waiting.
+void open_with_desktop(const std::filesystem::path& path);
+
+// Saves the open quote ("Salva"); returns whether it succeeded and sets the status line.
+bool save_open_quote(AppState& s);
+
+// Incoming designs: rescans at most every 5 seconds unless forced; empties the list while the
+// exchange is off.
+void refresh_incoming(AppState& s, bool force);
+
+// Reads a design file into the open quote, into a new line or the targeted one.
+void import_design_file(AppState& s, const std::filesystem::path& path, LineTarget target);
+
+// The incoming screen's two buttons.
+void use_incoming_in_new_quote(AppState& s, const std::filesystem::path& design);
+void add_incoming_to_open_quote(AppState& s, const std::filesystem::path& design);
+
+// "Manda a Guidatela": copies the accepted quote's designs and reports in the status line.
+void send_open_quote_to_machine(AppState& s);
+
+}  // namespace tavolinex
