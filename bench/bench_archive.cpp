@@ -1,0 +1,207 @@
+// Reading the quote archive back, as the program does at start, after every save and on
+// "Aggiorna", with 1,000, 5,000 and 10,000 realistic quote files (3 to 8 lines each).
+// Baselines in the same run: nlohmann::json::parse of the same texts already in memory,
+// and the same parse including the file reads. items_per_second counts quote files,
+// bytes_per_second their JSON text.
+// Saving a quote is measured with 10,000 files present; every save re-reads the archive,
+// so its cost is mostly that reload.
+//
+// The files are written once into one temporary folder; the smaller archives are hard
+// links to the same files, so the disk holds one copy. Everything is removed at exit.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "storage/archivio.hpp"
+#include "util/files.hpp"
+
+namespace {
+
+using namespace tavolinex;
+namespace fs = std::filesystem;
+
+constexpr int kSizes[] = {1000, 5000, 10000};
+
+Preventivo realistic_quote(int n) {
+    static const char* kCustomers[] = {"Bar Sport Trento", "ASD Calcio Rovereto", "Hotel Alpino S.r.l.",
+                                       "Pizzeria Da Mario", "Scuola di sci Paganella", "Ristorante Ai Tigli"};
+    static const char* kGarments[] = {"Polo piquet blu", "Felpa con cappuccio nera", "Cappellino baseball",
+                                      "Grembiule da cucina", "Giacca softshell"};
+    Preventivo q;
+    q.numero = fmt::format("P{:03}", n + 1);
+    q.data = fmt::format("20{:02}-{:02}-{:02}", 20 + n % 6, 1 + n % 12, 1 + n % 28);
+    q.cliente.id = static_cast<std::uint64_t>(1 + n % 400);
+    q.cliente.nome = kCustomers[n % 6];
+    q.cliente.indirizzo = "Via Roma 12, 38122 Trento (TN)";
+    q.cliente.piva_cf = "01234567890";
+    q.cliente.telefono = "0461 123456";
+    q.cliente.email = "ordini@esempio.it";
+    q.oggetto = fmt::format("{} capi con logo sul petto e scritta sul dorso", 10 + n % 90);
+    q.consegna = "10 giorni lavorativi, ritiro in negozio";
+    q.note = "Colori come da campione approvato.";
+    q.stato = static_cast<QuoteState>(n % 4);
+    q.pdf = fmt::format("/home/negozio/TAVOLINEX_DATI/PDF/Preventivo_{}.pdf", q.numero);
+    const int lines = 3 + n % 6;
+    for (int i = 0; i < lines; ++i) {
+        Riga r;
+        r.nome = fmt::format("Logo {} posizione {}", q.cliente.nome, i + 1);
+        r.file = fmt::format("/home/negozio/SCAMBIO_RICAMI/PREVENTIVATI/logo_{}_{}.dst", n, i);
+        r.punti = static_cast<std::uint32_t>(3000 + (n * 37 + i * 911) % 25000);
+        r.colori = static_cast<std::uint32_t>(1 + (n + i) % 8);
+        r.larghezza_mm = 60.5 + i;
+        r.altezza_mm = 42.25 + i;
+        r.quantita = static_cast<std::uint32_t>(10 + (n + i) % 200);
+        r.posizioni = static_cast<std::uint32_t>(1 + i % 2);
+        if (i % 2 == 0) r.supplementi = {"Cappello", "Filo speciale"};
+        r.punt_modo = static_cast<DigitizingMode>((n + i) % 4);
+        r.n_modifiche = static_cast<std::uint32_t>(i % 3);
+        r.capi_forniti = i % 3 == 0;
+        r.descr_capo = kGarments[(n + i) % 5];
+        r.prezzo_capo = 6.5;
+        r.costo_capo = 4.2;
+        r.note_colori = "1 bianco, 2 blu navy, 3 oro";
+        for (std::uint32_t c = 0; c < r.colori; ++c)
+            r.fili.push_back({fmt::format("Colore {}", c + 1), "Madeira Polyneon", {static_cast<std::uint8_t>(c * 30), 80, 200}});
+        q.righe.push_back(std::move(r));
+    }
+    return q;
+}
+
+// One archive folder per size; created on first use, removed when the program ends.
+struct Archives {
+    fs::path root;
+    std::vector<DataStore> stores;       // one per entry of kSizes
+    std::vector<std::string> texts;      // the 10,000 file texts, for the in-memory baseline
+    std::vector<fs::path> paths;         // the 10,000 file paths
+
+    std::int64_t bytes_of_first(std::int64_t n) const {
+        std::int64_t sum = 0;
+        for (std::int64_t i = 0; i < n; ++i) sum += static_cast<std::int64_t>(texts[static_cast<std::size_t>(i)].size());
+        return sum;
+    }
+
+    Archives() {
+        std::string tmpl = (fs::temp_directory_path() / "tavolinex-bench-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) std::abort();
+        root = tmpl;
+        for (int size : kSizes) {
+            DataStore s = load_data_store(root / fmt::format("prog{}", size));
+            stores.push_back(std::move(s));
+        }
+        DataStore& biggest = stores.back();
+        for (int n = 0; n < kSizes[2]; ++n) {
+            const Preventivo q = realistic_quote(n);
+            const fs::path path = quote_file_path(biggest, q.numero);
+            texts.push_back(preventivo_to_json(q));
+            // Plain writes: flushing 10,000 files one by one would only slow the set-up.
+            std::ofstream(path, std::ios::binary) << texts.back();
+            paths.push_back(path);
+            for (std::size_t k = 0; k + 1 < stores.size(); ++k)
+                if (n < kSizes[k]) fs::create_hard_link(path, quote_file_path(stores[k], q.numero));
+        }
+    }
+    ~Archives() {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+};
+
+Archives& archives() {
+    static Archives a;
+    return a;
+}
+
+std::size_t index_of(std::int64_t size) {
+    for (std::size_t k = 0; k < std::size(kSizes); ++k)
+        if (kSizes[k] == size) return k;
+    std::abort();
+}
+
+void BM_ReloadArchive(benchmark::State& state) {
+    DataStore& store = archives().stores[index_of(state.range(0))];
+    for (auto _ : state) {
+        reload_archive(store);
+        benchmark::DoNotOptimize(store.quotes.data());
+    }
+    if (store.quotes.size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("archive incomplete");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetBytesProcessed(state.iterations() * archives().bytes_of_first(state.range(0)));
+}
+
+void BM_JsonParseInMemory(benchmark::State& state) {
+    const auto& texts = archives().texts;
+    const auto n = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < n; ++i) {
+            auto j = nlohmann::json::parse(texts[i]);
+            benchmark::DoNotOptimize(j);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetBytesProcessed(state.iterations() * archives().bytes_of_first(state.range(0)));
+}
+
+void BM_JsonReadAndParse(benchmark::State& state) {
+    const auto& paths = archives().paths;
+    const auto n = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < n; ++i) {
+            auto text = read_whole_file(paths[i]);
+            auto j = nlohmann::json::parse(*text);
+            benchmark::DoNotOptimize(j);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetBytesProcessed(state.iterations() * archives().bytes_of_first(state.range(0)));
+}
+
+// Saving a quote the archive already holds: safe replacement of its file, then the reload.
+void BM_SaveQuoteOwnNumber(benchmark::State& state) {
+    DataStore& store = archives().stores.back();
+    reload_archive(store);
+    Preventivo q = realistic_quote(17);
+    for (auto _ : state) {
+        if (!save_quote(store, q)) state.SkipWithError("save failed");
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Saving a new quote: claiming the next number, then the reload. The new file is removed
+// outside the timing, so the archive keeps its size.
+void BM_SaveQuoteNewNumber(benchmark::State& state) {
+    DataStore& store = archives().stores.back();
+    reload_archive(store);
+    const Preventivo fresh = [] {
+        Preventivo q = realistic_quote(17);
+        q.numero.clear();
+        return q;
+    }();
+    for (auto _ : state) {
+        Preventivo q = fresh;
+        if (!save_quote(store, q)) state.SkipWithError("save failed");
+        state.PauseTiming();
+        ::unlink(quote_file_path(store, q.numero).c_str());
+        state.ResumeTiming();
+    }
+    reload_archive(store);
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_ReloadArchive)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonParseInMemory)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonReadAndParse)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveQuoteOwnNumber)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveQuoteNewNumber)->Unit(benchmark::kMillisecond);
+
+}  // namespace

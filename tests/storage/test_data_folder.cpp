@@ -1,0 +1,153 @@
+// Start-up of the data folder: first start, the earlier version's folder, damaged files.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "storage/archivio.hpp"
+#include "storage/storage_support.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tavolinex {
+namespace {
+
+namespace fs = std::filesystem;
+using storage_support::start_in;
+using testing_support::read_file;
+using testing_support::TempDir;
+using testing_support::write_file;
+
+Impostazioni defaults_for(const TempDir& tmp) {
+    Impostazioni s;
+    s.cartella_pdf = (tmp / "prog" / "TAVOLINEX_DATI" / "PDF").string();
+    s.cartella_scambio = (tmp.path() / "SCAMBIO_RICAMI").string();
+    return s;
+}
+
+TEST(DataStoreStartup, FirstStartLeavesACompleteSettingsFile) {
+    TempDir tmp;
+    const DataStore store = start_in(tmp);
+    const fs::path data = tmp / "prog" / "TAVOLINEX_DATI";
+
+    EXPECT_EQ(store.data_folder, data);
+    EXPECT_TRUE(fs::is_directory(data / "preventivi"));
+    EXPECT_FALSE(fs::exists(data / "clienti.json"));
+    EXPECT_FALSE(fs::exists(data / "PDF"));  // only named; the PDF writer makes it
+    EXPECT_EQ(store.settings, defaults_for(tmp));
+    EXPECT_EQ(read_file(data / "impostazioni.json"), impostazioni_to_json(defaults_for(tmp)));
+    EXPECT_EQ(storage_support::names_in(data), (std::set<std::string>{"impostazioni.json", "preventivi"}));
+    EXPECT_TRUE(store.customers.empty());
+    EXPECT_TRUE(store.quotes.empty());
+}
+
+TEST(DataStoreStartup, ExchangeFolderSitsBesideTheProgramFolder) {
+    TempDir tmp;
+    // A trailing separator names the same program folder.
+    const DataStore store = load_data_store((tmp / "prog").string() + "/");
+    EXPECT_EQ(store.settings.cartella_scambio, (tmp.path() / "SCAMBIO_RICAMI").string());
+}
+
+TEST(DataStoreStartup, EarlierVersionsFolderIsMovedOnceWithEverything) {
+    TempDir tmp;
+    const fs::path old_data = tmp / "prog" / "QUARNEVO_DATI";
+    Impostazioni old_settings;
+    old_settings.prefisso = "Q";
+    old_settings.cartella_pdf = (old_data / "PDF").string() + ";" + (old_data / "x").string();
+    write_file(old_data / "impostazioni.json", impostazioni_to_json(old_settings));
+    Cliente anna;
+    anna.id = 3;
+    anna.nome = "Anna";
+    write_file(old_data / "clienti.json", clienti_to_json({anna}));
+    write_file(old_data / "preventivi" / "Q001.json", preventivo_to_json(storage_support::quote("Q001")));
+
+    const DataStore store = start_in(tmp);
+    const fs::path data = tmp / "prog" / "TAVOLINEX_DATI";
+    EXPECT_FALSE(fs::exists(old_data));
+    const std::string rewritten = (data / "PDF").string() + ";" + (data / "x").string();
+    EXPECT_EQ(store.settings.cartella_pdf, rewritten);
+    EXPECT_EQ(store.settings.prefisso, "Q");
+    auto on_disk = impostazioni_from_json(read_file(data / "impostazioni.json"));
+    ASSERT_TRUE(on_disk.has_value());
+    EXPECT_EQ(on_disk->cartella_pdf, rewritten);
+    ASSERT_EQ(store.customers.size(), 1u);
+    EXPECT_EQ(store.customers[0], anna);
+    ASSERT_EQ(store.quotes.size(), 1u);
+    EXPECT_EQ(store.quotes[0].numero, "Q001");
+}
+
+TEST(DataStoreStartup, BothFoldersPresentMovesNothing) {
+    TempDir tmp;
+    Impostazioni current, old;
+    current.prefisso = "NEW";
+    old.prefisso = "OLD";
+    const fs::path old_file = tmp / "prog" / "QUARNEVO_DATI" / "impostazioni.json";
+    write_file(tmp / "prog" / "TAVOLINEX_DATI" / "impostazioni.json", impostazioni_to_json(current));
+    write_file(old_file, impostazioni_to_json(old));
+
+    const DataStore store = start_in(tmp);
+    EXPECT_EQ(store.settings.prefisso, "NEW");
+    EXPECT_EQ(read_file(old_file), impostazioni_to_json(old));
+}
+
+// Hand-edited or broken files never stop the start: settings fall back to their starting
+// values, the book to empty, the quote is skipped, and every file stays as it was.
+TEST(DataStoreStartup, DamagedFilesFallBackAndAreLeftAlone) {
+    const std::string_view contents[] = {
+        "",
+        "{",
+        "{\"prefisso\": \"X\",",                              // truncated
+        "[]",                                                   // wrong shape for settings and quotes
+        "{}{}",                                                 // trailing garbage
+        "{\"numero\": 5, \"prefisso\": 5}",                     // wrong types
+        "{\"prefisso\": \"A\", \"prefisso\": \"B\"}",           // repeated key
+        "[{\"id\": -1, \"nome\": \"x\"}]",                      // negative id
+        "[{\"id\": 1, \"nome\": \"x\", \"nome\": \"y\"}]",      // repeated key in the book
+        "{\"righe\": [{\"punti\": 2.5}], \"numero\": \"P1\"}",  // fractional count
+        "{\"numero\": \"\xff\xfe\"}",                           // invalid UTF-8
+        std::string_view("\x00\x01\x02\x89PNG\r\n\x1a\n", 11),  // binary junk
+        "\xef\xbb\xbf",                                         // a lone byte-order mark
+    };
+    for (std::string_view bad : contents) {
+        TempDir tmp;
+        const fs::path data = tmp / "prog" / "TAVOLINEX_DATI";
+        for (const char* name : {"impostazioni.json", "clienti.json", "preventivi/P001.json"})
+            write_file(data / name, bad);
+
+        const DataStore store = start_in(tmp);
+        EXPECT_EQ(store.settings, defaults_for(tmp)) << bad;
+        EXPECT_TRUE(store.customers.empty()) << bad;
+        EXPECT_TRUE(store.quotes.empty()) << bad;
+        for (const char* name : {"impostazioni.json", "clienti.json", "preventivi/P001.json"})
+            EXPECT_EQ(read_file(data / name), bad) << name;
+    }
+}
+
+TEST(DataStoreStartup, FoldersWhereFilesShouldBeAreSurvived) {
+    TempDir tmp;
+    const fs::path data = tmp / "prog" / "TAVOLINEX_DATI";
+    for (const char* name : {"impostazioni.json", "clienti.json", "preventivi/P001.json"})
+        fs::create_directories(data / name);
+    const DataStore store = start_in(tmp);
+    EXPECT_EQ(store.settings, defaults_for(tmp));
+    EXPECT_TRUE(store.customers.empty());
+    EXPECT_TRUE(store.quotes.empty());
+}
+
+TEST(DataStoreStartup, DataFolderThatIsAFileGivesDefaultsAndSaveMessages) {
+    TempDir tmp;
+    const fs::path data = tmp / "prog" / "TAVOLINEX_DATI";
+    write_file(data, "not a folder");
+
+    DataStore store = start_in(tmp);
+    EXPECT_EQ(store.settings, defaults_for(tmp));
+    EXPECT_TRUE(store.quotes.empty());
+    EXPECT_EQ(read_file(data), "not a folder");
+    auto saved = save_settings(store);
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_EQ(saved.error(), "non riesco a salvare " + (data / "impostazioni.json").string() + " (Not a directory)");
+}
+
+}  // namespace
+}  // namespace tavolinex
