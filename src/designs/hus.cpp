@@ -43,6 +43,17 @@ public:
 
 private:
     void fill() {
+        // Eight bytes at a time where the stream has them. Bits of a byte only partly
+        // taken are loaded again, at the same place, by the next fill.
+        if (const auto word = in_.slice(next_, 8)) {
+            std::uint64_t w = 0;
+            for (std::uint8_t b : *word) w = (w << 8) | b;
+            buf_ |= w >> count_;
+            const unsigned take = (63 - count_) / 8;
+            next_ += take;
+            count_ += take * 8;
+            return;
+        }
         while (count_ <= 56) {
             buf_ |= std::uint64_t{in_.u8(next_).value_or(0)} << (56 - count_);
             ++next_;
@@ -221,9 +232,7 @@ private:
         if (distance > out.size()) return false;
         // Byte by byte: a distance shorter than the length repeats what was just written.
         std::size_t from = out.size() - static_cast<std::size_t>(distance);
-        std::size_t to = out.size();
-        out.resize(out.size() + length);
-        for (std::uint32_t k = 0; k < length; ++k) out[to++] = out[from++];
+        for (std::uint32_t k = 0; k < length; ++k) out.push_back(out[from++]);
         return true;
     }
 
