@@ -227,25 +227,29 @@ std::vector<Filo> parse_colour_sheet(std::string_view text) {
     return threads;
 }
 
-std::optional<std::vector<Filo>> read_colour_sheet(const std::filesystem::path& design_path) {
-    const std::filesystem::path name = design_path.filename();
+std::optional<std::filesystem::path> find_colour_sheet(const std::filesystem::path& design) {
+    const std::filesystem::path name = design.filename();
     if (name.empty() || name == "." || name == "..") return std::nullopt;
-    const std::string stem = design_path.stem().native();
-    const std::filesystem::path folder = design_path.parent_path();
+    const std::string stem = design.stem().native();
+    const std::filesystem::path folder = design.parent_path();
 
-    // Only the first sheet that exists is consulted, whatever it holds.
     for (const char* ending : {"_colori.txt", "_colori_Filoventa.txt"}) {
-        const std::filesystem::path candidate = folder / (stem + ending);
+        std::filesystem::path candidate = folder / (stem + ending);
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(candidate, ec)) continue;
-
-        const auto text = read_whole_file(candidate);
-        if (!text) return std::nullopt;
-        std::vector<Filo> threads = parse_colour_sheet(*text);
-        if (threads.empty()) return std::nullopt;
-        return threads;
+        if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
     }
     return std::nullopt;
+}
+
+std::optional<std::vector<Filo>> read_colour_sheet(const std::filesystem::path& design_path) {
+    // Only the first sheet that exists is consulted, whatever it holds.
+    const auto sheet = find_colour_sheet(design_path);
+    if (!sheet) return std::nullopt;
+    const auto text = read_whole_file(*sheet);
+    if (!text) return std::nullopt;
+    std::vector<Filo> threads = parse_colour_sheet(*text);
+    if (threads.empty()) return std::nullopt;
+    return threads;
 }
 
 }  // namespace tavolinex

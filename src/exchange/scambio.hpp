@@ -44,7 +44,7 @@ Sidecar parse_sidecar(std::string_view notes);
 // sheets; returns how many designs were copied, or the error message.
 std::expected<std::uint32_t, std::string> send_to_machine(const DataStore& store, const Preventivo& q);
 
-// The job sidecar text for line k (from 1) of a quote (CRLF line ends).
+// The job sidecar text for one line of a quote (CRLF line ends).
 std::string job_sidecar_text(const Preventivo& q, const Riga& line);
 
 }  // namespace tavolinex

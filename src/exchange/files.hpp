@@ -1,0 +1,33 @@
+#pragma once
+// File moves and writes shared by the incoming and machine folders. Every destination is a
+// folder plus one plain file name, so a name that came from outside never leads elsewhere.
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavolinex::exchange {
+
+// folder / name when `name` is one plain file name (not empty, not "." or "..", without '/'
+// or NUL) and the joined path's parent is the folder itself; nothing otherwise.
+std::optional<std::filesystem::path> child_path(const std::filesystem::path& folder, std::string_view name);
+
+// True when anything at all has this name, a dangling link included.
+bool name_taken(const std::filesystem::path& path);
+
+// The first free name of stem + ext, stem_2 + ext, stem_3 + ext ... in `folder`; `ext` is
+// empty or starts with its full stop.
+std::optional<std::filesystem::path> unique_child(const std::filesystem::path& folder, std::string_view stem,
+                                                  std::string_view ext);
+
+// Renames, or copies and then removes the source when renaming fails. A failed copy leaves
+// the source in place and nothing new behind; its error text is returned.
+std::expected<void, std::string> move_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Writes the bytes under `target` through a fresh sibling that is renamed over it, so a
+// reader never sees half a file and a link at `target` is replaced rather than followed.
+bool put_file(const std::filesystem::path& target, std::string_view bytes);
+
+}  // namespace tavolinex::exchange

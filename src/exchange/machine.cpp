@@ -1,0 +1,139 @@
+// Copies of accepted designs for the machine-transfer program, each with a job sidecar.
+
+#include <fmt/format.h>
+
+#include "designs/colori.hpp"
+#include "exchange/files.hpp"
+#include "exchange/scambio.hpp"
+#include "util/alnum.hpp"
+#include "util/files.hpp"
+#include "util/text.hpp"
+
+namespace tavolinex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Byte length of the UTF-8 sequence starting with `lead` (the text is valid UTF-8).
+std::size_t sequence_length(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if (lead < 0xE0) return 2;
+    if (lead < 0xF0) return 3;
+    return 4;
+}
+
+char32_t decode(std::string_view s) {
+    const auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(s[i])); };
+    switch (s.size()) {
+        case 1: return b(0);
+        case 2: return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+        case 3: return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+        default: return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+    }
+}
+
+// The line's name as a file-name part: letters, digits and hyphens, anything else an
+// underscore, no underscores at the ends, at most 40 characters.
+std::string short_name(std::string_view nome) {
+    const std::string text = utf8_repair(nome);
+    std::vector<std::string_view> chars;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = std::min(sequence_length(static_cast<unsigned char>(text[i])), text.size() - i);
+        const std::string_view c = std::string_view(text).substr(i, n);
+        const char32_t cp = decode(c);
+        chars.push_back(cp == U'-' || is_alphanumeric(cp) ? c : std::string_view("_"));
+        i += n;
+    }
+    auto first = chars.begin(), last = chars.end();
+    while (first != last && *first == "_") ++first;
+    while (last != first && *(last - 1) == "_") --last;
+    if (last - first > 40) last = first + 40;
+    std::string out;
+    for (auto it = first; it != last; ++it) out += *it;
+    return out.empty() ? std::string("ricamo") : out;
+}
+
+// The source's extension as written; "pes" when it has none, or none that is valid text
+// and fit for a file name.
+std::string copy_extension(const fs::path& source) {
+    std::string ext = source.extension().native();
+    if (!ext.empty()) ext.erase(0, 1);
+    const bool usable = !ext.empty() && is_valid_utf8(ext) && ext.find('\0') == std::string::npos;
+    return usable ? ext : std::string("pes");
+}
+
+// The quote number goes into a file name: a separator (or a NUL, which would cut the name
+// short) must not turn it into a path.
+std::string number_for_file_name(std::string_view numero) {
+    std::string out(numero);
+    for (char& c : out)
+        if (c == '/' || c == '\0') c = '_';
+    return out;
+}
+
+std::string with_crlf(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (const char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string job_sidecar_text(const Preventivo& q, const Riga& line) {
+    std::string text = fmt::format(
+        "preventivo={}\ncliente={}\nricamo={}\nquantita={}\nposizioni={}\npunti={}\ncolori={}\n"
+        "misura_mm={:.1f} x {:.1f}\nconsegna={}\n",
+        q.numero, q.cliente.nome, line.nome, line.quantita, line.posizioni, line.punti, line.colori,
+        line.larghezza_mm, line.altezza_mm, q.consegna);
+    if (!line.note_colori.empty()) text += fmt::format("\n[colori]\n{}\n", line.note_colori);
+    return with_crlf(text);
+}
+
+std::expected<std::uint32_t, std::string> send_to_machine(const DataStore& store, const Preventivo& q) {
+    if (auto tree = ensure_exchange_tree(store); !tree) return std::unexpected(tree.error());
+    const fs::path folder = machine_folder(store);
+    const std::string numero = number_for_file_name(q.numero);
+
+    std::uint32_t copied = 0;
+    for (std::size_t k = 1; k <= q.righe.size(); ++k) {
+        const Riga& line = q.righe[k - 1];
+        const fs::path source(line.file);
+        std::error_code ec;
+        if (line.file.empty() || !fs::exists(source, ec)) continue;  // vanished since it was added
+
+        const std::string stem = fmt::format("{}_{}_{}", numero, k, short_name(line.nome));
+        const auto target = exchange::unique_child(folder, stem, "." + copy_extension(source));
+        if (!target) {
+            ec = std::make_error_code(std::errc::invalid_argument);
+        } else {
+            const bool existed = exchange::name_taken(*target);
+            // Never overwrites: a name taken meanwhile makes the copy fail instead.
+            fs::copy_file(source, *target, fs::copy_options::none, ec);
+            std::error_code ignored;
+            // A copy cut short must not be picked up as a design.
+            if (ec && !existed && ec != std::errc::file_exists &&
+                fs::is_regular_file(fs::symlink_status(*target, ignored)))
+                fs::remove(*target, ignored);
+        }
+        if (ec) return std::unexpected(fmt::format("non riesco a copiare {} ({})", line.file, ec.message()));
+
+        // The companions follow the copy's final name; their failures are not reported.
+        const std::string final_stem = target->stem().native();
+        const auto sidecar = exchange::child_path(folder, final_stem + ".txt");
+        if (sidecar && *sidecar != *target) exchange::put_file(*sidecar, job_sidecar_text(q, line));
+        if (const auto sheet = find_colour_sheet(source)) {
+            const auto bytes = read_whole_file(*sheet);
+            const auto to = exchange::child_path(folder, final_stem + "_colori.txt");
+            if (bytes && to) exchange::put_file(*to, *bytes);
+        }
+        ++copied;
+    }
+    return copied;
+}
+
+}  // namespace tavolinex
