@@ -75,7 +75,7 @@ struct AppState {
     ClockFn clock = [] { return Clock::now(); };
 };
 
-// Creating the state: loads the data store, starts a new quote, picks the browser's start
+// Creating the state from the loaded data store: starts a new quote, picks the browser's start
 // folder and prepares the exchange tree when it is on.
 AppState create_app_state(DataStore store, ClockFn clock = [] { return Clock::now(); });
 
@@ -90,6 +90,12 @@ void ask_confirmation(AppState& s, PendingAction action);
 void perform_action(AppState& s, const PendingAction& action);
 // The "Conferma" window's answers.
 void answer_confirmation(AppState& s, bool yes);
+
+// The user's home folder: USERPROFILE, else HOME, else ".".
+std::filesystem::path home_folder();
+
+// A stitch count with a full stop every three digits: "12.450".
+std::string stitch_count_text(std::uint32_t n);
 
 // Starts xdg-open with the path as its only argument, without a shell and without waiting.
 void open_with_desktop(const std::filesystem::path& path);

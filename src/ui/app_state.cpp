@@ -1,0 +1,227 @@
+// The application state: creation, the status line, confirmed actions and saving the quote.
+
+#include "ui/app_state.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <thread>
+#include <type_traits>
+
+#include <fmt/format.h>
+
+#include "costing/calcolo.hpp"
+#include "exchange/scambio.hpp"
+#include "storage/dates.hpp"
+#include "ui/folder_memory.hpp"
+
+extern char** environ;
+
+namespace tavolinex {
+
+namespace {
+
+constexpr auto kStatusVisible = std::chrono::seconds(12);
+
+constexpr const char* kUnsavedQuestion = "Il preventivo aperto ha modifiche non salvate. Vuoi lasciarle perdere?";
+
+// Where the design browser starts: the folder last chosen from, else the incoming designs,
+// else home.
+std::filesystem::path start_folder(const DataStore& store) {
+    std::error_code ec;
+    if (auto memory = read_folder_memory(folder_memory_file(store.data_folder)); memory && memory->last_folder) {
+        if (std::filesystem::is_directory(*memory->last_folder, ec)) return *memory->last_folder;
+    }
+    const std::filesystem::path incoming = incoming_folder(store);
+    if (std::filesystem::exists(incoming, ec)) return incoming;
+    return home_folder();
+}
+
+void start_new_quote(AppState& s) {
+    s.open_quote = new_quote(s.store.settings.listino, today_iso());
+    s.saved_quote = s.open_quote;
+    s.screen = Screen::Quote;
+}
+
+// A NaN or infinity is written to JSON as null, which no reader takes back: the quote file
+// would be lost. Every floating-point field of the record is checked.
+bool all_finite(const Listino& l) {
+    for (double x : {l.tariffa_1000, l.minimo_posizione, l.avvio_incornicio, l.costo_cambio, l.minimo_ordine,
+                     l.punt_tariffa_1000, l.punt_minimo, l.prezzo_modifica, l.punti_ora, l.costo_orario, l.filo_1000,
+                     l.stabilizzatore, l.min_cambio, l.min_incornicio, l.iva})
+        if (!std::isfinite(x)) return false;
+    for (const Fascia& f : l.sconti)
+        if (!std::isfinite(f.sconto)) return false;
+    for (const auto* items : {&l.supplementi, &l.forfait})
+        for (const Voce& v : *items)
+            if (!std::isfinite(v.prezzo)) return false;
+    return true;
+}
+
+bool all_finite(const Riga& r) {
+    for (double x : {r.larghezza_mm, r.altezza_mm, r.punt_manuale, r.punt_terzi, r.prezzo_capo, r.costo_capo})
+        if (!std::isfinite(x)) return false;
+    return true;
+}
+
+bool all_finite(const Preventivo& q) {
+    if (!std::isfinite(q.avvio_ordine) || !all_finite(q.listino)) return false;
+    for (const Riga& r : q.righe)
+        if (!all_finite(r)) return false;
+    // The total written with the quote is recomputed from these; huge finite values can still
+    // overflow it.
+    return std::isfinite(compute_quote(q.righe, q.listino, q.avvio_ordine).total);
+}
+
+}  // namespace
+
+std::filesystem::path home_folder() {
+    for (const char* name : {"USERPROFILE", "HOME"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return ".";
+}
+
+AppState create_app_state(DataStore store, ClockFn clock) {
+    AppState s;
+    if (clock) s.clock = std::move(clock);
+    s.store = std::move(store);
+    start_new_quote(s);
+    s.browser_folder = start_folder(s.store).string();
+    s.settings_edit = s.store.settings;
+    // Only sending to the machine reports a tree that cannot be made.
+    if (s.store.settings.usa_scambio) (void)ensure_exchange_tree(s.store);
+    return s;
+}
+
+void set_info(AppState& s, std::string text) { s.status = StatusMessage{std::move(text), false, s.clock()}; }
+
+void set_error(AppState& s, std::string text) { s.status = StatusMessage{std::move(text), true, s.clock()}; }
+
+std::optional<StatusMessage> visible_status(const AppState& s) {
+    if (!s.status) return std::nullopt;
+    // Whole seconds: a message set at second 0 is still shown at 11.9 s.
+    const auto shown_for = std::chrono::duration_cast<std::chrono::seconds>(s.clock() - s.status->set_at);
+    if (shown_for >= kStatusVisible) return std::nullopt;
+    return s.status;
+}
+
+std::string confirmation_question(const PendingAction& action) {
+    return std::visit(
+        [](const auto& a) -> std::string {
+            using A = std::decay_t<decltype(a)>;
+            if constexpr (std::is_same_v<A, pending::DeleteQuote>)
+                return fmt::format("Eliminare DEFINITIVAMENTE il preventivo {}?", a.numero);
+            else if constexpr (std::is_same_v<A, pending::DeleteCustomer>)
+                return "Eliminare questo cliente dalla rubrica?";
+            else if constexpr (std::is_same_v<A, pending::ResetPriceList>)
+                return "Rimettere tutti i valori di partenza del listino?";
+            else
+                return kUnsavedQuestion;
+        },
+        action);
+}
+
+bool quote_is_modified(const AppState& s) {
+    // The defaulted comparison walks every field, the customer, each line with its threads and
+    // the quote's own price list; doubles compare by value, so a NaN never equals itself.
+    return !(s.open_quote == s.saved_quote);
+}
+
+void request_quote_change(AppState& s, PendingAction action) {
+    if (quote_is_modified(s))
+        s.pending = std::move(action);
+    else
+        perform_action(s, action);
+}
+
+void ask_confirmation(AppState& s, PendingAction action) { s.pending = std::move(action); }
+
+void perform_action(AppState& s, const PendingAction& action) {
+    std::visit(
+        [&s](const auto& a) {
+            using A = std::decay_t<decltype(a)>;
+            if constexpr (std::is_same_v<A, pending::NewQuote>) {
+                start_new_quote(s);
+            } else if constexpr (std::is_same_v<A, pending::OpenQuote>) {
+                const Preventivo* found = find_quote(s.store, a.numero);
+                if (found == nullptr) return;
+                s.open_quote = *found;
+                s.saved_quote = *found;
+                s.screen = Screen::Quote;
+            } else if constexpr (std::is_same_v<A, pending::RepeatOrder>) {
+                const Preventivo* found = find_quote(s.store, a.numero);
+                if (found == nullptr) return;
+                s.open_quote = repeat_order(s.store, *found);
+                // Compared with an empty quote, the repeat order shows as unsaved until saved.
+                s.saved_quote = new_quote(starting_listino(), today_iso());
+                s.screen = Screen::Quote;
+                set_info(s, "Riordino pronto: puntatura messa a zero e prezzi del listino attuale. Ricordati di salvarlo.");
+            } else if constexpr (std::is_same_v<A, pending::DeleteQuote>) {
+                if (auto done = delete_quote(s.store, a.numero); !done) {
+                    set_error(s, done.error());
+                    return;
+                }
+                if (s.open_quote.numero == a.numero) start_new_quote(s);
+                set_info(s, fmt::format("Preventivo {} eliminato.", a.numero));
+            } else if constexpr (std::is_same_v<A, pending::DeleteCustomer>) {
+                if (auto done = delete_customer(s.store, a.id); !done) {
+                    set_error(s, done.error());
+                    return;
+                }
+                s.customer_form = Cliente{};
+                set_info(s, "Cliente eliminato (i preventivi gia' fatti restano).");
+            } else if constexpr (std::is_same_v<A, pending::ResetPriceList>) {
+                s.settings_edit.listino = starting_listino();
+                set_info(s, "Valori di partenza rimessi. Premi \"Salva\" per tenerli.");
+            }
+        },
+        action);
+}
+
+void answer_confirmation(AppState& s, bool yes) {
+    if (!s.pending) return;
+    const PendingAction action = std::move(*s.pending);
+    s.pending.reset();
+    if (yes) perform_action(s, action);
+}
+
+void open_with_desktop(const std::filesystem::path& path) {
+    std::string program = "xdg-open";
+    std::string argument = path.string();
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t pid = 0;
+    // An argument vector, no shell: a path with blanks or quotes arrives as it is.
+    if (::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return;
+    // Never waited for by the window; a detached waiter reaps it so no zombie remains.
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+    }
+}
+
+bool save_open_quote(AppState& s) {
+    if (!all_finite(s.open_quote)) {
+        set_error(s, "Il preventivo contiene un importo non valido: correggilo prima di salvare.");
+        return false;
+    }
+    Preventivo saved = s.open_quote;
+    if (auto done = save_quote(s.store, saved); !done) {
+        set_error(s, done.error());
+        return false;
+    }
+    s.open_quote = saved;
+    s.saved_quote = std::move(saved);
+    set_info(s, fmt::format("Preventivo {} salvato.", s.open_quote.numero));
+    return true;
+}
+
+}  // namespace tavolinex

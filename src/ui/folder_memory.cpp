@@ -1,0 +1,113 @@
+// The design browser's memory file: reading it and naming it after the computer.
+
+#include "ui/folder_memory.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "util/alnum.hpp"
+#include "util/files.hpp"
+#include "util/text.hpp"
+
+namespace tavolinex {
+
+namespace {
+
+constexpr std::size_t kMaxNameChars = 60;
+
+// Decodes one character of well-formed UTF-8 at s[i]; returns its byte length.
+std::size_t next_char(std::string_view s, std::size_t i, char32_t& cp) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    std::size_t len = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
+    len = std::min(len, s.size() - i);
+    cp = len == 1 ? b0 : b0 & (0xFF >> (len + 1));
+    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    return len;
+}
+
+// A set, non-empty environment variable.
+std::optional<std::string> env(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    return std::string(value);
+}
+
+// Digits only; values beyond 32 bits saturate, which no valid number reaches anyway.
+std::optional<std::uint32_t> unsigned_number(std::string_view s) {
+    if (s.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char ch : s) {
+        if (ch < '0' || ch > '9') return std::nullopt;
+        value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(ch - '0'), 0xFFFFFFFFull);
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+std::string file_safe_computer_name(std::string_view raw) {
+    const std::string repaired = utf8_repair(raw);
+    const std::string_view name = trim(repaired);
+    std::string out;
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < name.size() && chars < kMaxNameChars; ++chars) {
+        char32_t cp = 0;
+        const std::size_t len = next_char(name, i, cp);
+        if (cp == '-' || is_alphanumeric(cp))
+            out.append(name.substr(i, len));
+        else
+            out.push_back('_');
+        i += len;
+    }
+    return out.empty() ? std::string("questo_pc") : out;
+}
+
+std::string computer_name() {
+    if (auto v = env("COMPUTERNAME")) return file_safe_computer_name(*v);
+    if (auto v = env("HOSTNAME")) return file_safe_computer_name(*v);
+    const auto text = read_whole_file("/etc/hostname");
+    return file_safe_computer_name(text ? *text : std::string());
+}
+
+std::filesystem::path folder_memory_file(const std::filesystem::path& data_folder) {
+    return data_folder / fmt::format("cartelle_{}.txt", computer_name());
+}
+
+FolderMemory parse_folder_memory(std::string_view text) {
+    FolderMemory memory;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+
+        const std::size_t first = line.find(';');
+        if (first == std::string_view::npos) continue;
+        const std::size_t second = line.find(';', first + 1);
+        if (second == std::string_view::npos) continue;
+        const auto number = unsigned_number(trim(line.substr(0, first)));
+        const std::string_view name = trim(line.substr(first + 1, second - first - 1));
+        const std::string_view path = trim(line.substr(second + 1));
+        if (!number || path.empty()) continue;
+
+        if (*number == 0) {
+            memory.last_folder = std::filesystem::path(std::string(path));
+        } else if (*number <= MAX_MEMORISED_FOLDERS) {
+            const bool taken = std::any_of(memory.folders.begin(), memory.folders.end(),
+                                           [&](const MemorisedFolder& f) { return f.numero == *number; });
+            if (!taken) memory.folders.push_back({*number, std::string(name), std::string(path)});
+        }
+    }
+    std::stable_sort(memory.folders.begin(), memory.folders.end(),
+                     [](const MemorisedFolder& a, const MemorisedFolder& b) { return a.numero < b.numero; });
+    return memory;
+}
+
+std::optional<FolderMemory> read_folder_memory(const std::filesystem::path& file) {
+    const auto text = read_whole_file(file);
+    if (!text) return std::nullopt;
+    return parse_folder_memory(*text);
+}
+
+}  // namespace tavolinex
