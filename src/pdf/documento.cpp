@@ -1,0 +1,427 @@
+#include "pdf/documento.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <fcntl.h>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "costing/calcolo.hpp"
+#include "costing/presentazione.hpp"
+#include "pdf/pdf.hpp"
+#include "storage/dates.hpp"
+#include "util/alnum.hpp"
+#include "util/files.hpp"
+#include "util/text.hpp"
+
+namespace tavolinex {
+
+namespace {
+
+constexpr PdfColour kBlue{0.1f, 0.31f, 0.54f};
+constexpr PdfColour kDark{0.12f, 0.13f, 0.16f};
+constexpr PdfColour kGrey{0.42f, 0.45f, 0.5f};
+constexpr PdfColour kPale{0.91f, 0.93f, 0.96f};
+constexpr PdfColour kWhite{1.0f, 1.0f, 1.0f};
+
+constexpr float kLeft = 50.0f;
+constexpr float kTop = 782.0f;
+constexpr float kBottom = 70.0f;
+constexpr float kBodyWidth = 495.0f;  // left to right margin
+
+// Table columns: descriptions start at the first two, numbers end at the last three.
+constexpr float kTitleX = 56.0f;
+constexpr float kDetailX = 62.0f;
+constexpr float kDescriptionWidth = 290.0f;
+constexpr float kQuantityEnd = 390.0f;
+constexpr float kUnitPriceEnd = 490.0f;
+constexpr float kAmountEnd = 539.0f;
+
+// Lines of a text split at line feeds, a carriage return before a line feed dropped; a final
+// line feed adds no empty line and an empty text has no lines.
+std::vector<std::string_view> text_lines(std::string_view text) {
+    std::vector<std::string_view> out;
+    while (!text.empty()) {
+        const std::size_t lf = text.find('\n');
+        std::string_view line = text.substr(0, lf);
+        if (lf == std::string_view::npos) {
+            text = {};
+        } else {
+            text.remove_prefix(lf + 1);
+            if (line.ends_with('\r')) line.remove_suffix(1);
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+// Fixed decimals, ties to even, as every number on the page is written.
+std::string fixed(double x, int decimals) { return fmt::format("{:.{}f}", x, decimals); }
+
+std::string euro(double amount) { return "€ " + format_euro(amount); }
+
+// 12345 gives "12.345".
+std::string grouped(std::uint32_t n) {
+    const std::string digits = fmt::format("{}", n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += '.';
+        out += digits[i];
+    }
+    return out;
+}
+
+// The document writes the rate with a decimal comma and at most one decimal: "22", "4,5".
+std::string vat_percent(double iva) {
+    if (std::fabs(iva - std::round(iva)) < 1e-9) return fixed(iva, 0);
+    std::string s = fixed(iva, 1);
+    std::replace(s.begin(), s.end(), '.', ',');
+    return s;
+}
+
+std::string join(const std::vector<std::string>& parts, std::string_view sep) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out += sep;
+        out += parts[i];
+    }
+    return out;
+}
+
+// Lays the document out from top to bottom; y is the document's cursor.
+class QuoteLayout {
+public:
+    QuoteLayout(const Preventivo& q, const Ditta& ditta)
+        : doc_(fmt::format("Preventivo {}", q.numero)), numero_(q.numero), piede_(ditta.piede) {
+        doc_.cursor = kTop;
+    }
+
+    PdfDocument& doc() { return doc_; }
+    float& y() { return doc_.cursor; }
+
+    void text(std::string_view s, bool bold, PdfColour c, float x, float y, float size) {
+        doc_.draw_text(s, bold, c, x, y, size);
+    }
+    // Right-aligned: the text ends at `end`.
+    void text_to(std::string_view s, bool bold, PdfColour c, float end, float y, float size) {
+        doc_.draw_text(s, bold, c, end - text_width(s, bold, size), y, size);
+    }
+
+    void footer() {
+        doc_.draw_line(kPale, kLeft, 45.0f, 45.0f, 0.5f);
+        text(fmt::format("{} - Preventivo {} - pag. {}", piede_, numero_, doc_.pages.size()), false, kGrey, kLeft,
+             32.0f, 8.0f);
+    }
+
+    void page_break() {
+        footer();
+        doc_.add_page();
+        y() = kTop;
+        table_header();
+    }
+
+    void table_header() {
+        doc_.fill_rect(kBlue, kLeft, y() - 6.0f, kBodyWidth, 20.0f);
+        text("Descrizione", true, kWhite, kTitleX, y(), 9.5f);
+        text_to("Q.tà", true, kWhite, kQuantityEnd, y(), 9.5f);
+        text_to("Prezzo unit.", true, kWhite, kUnitPriceEnd, y(), 9.5f);
+        text_to("Importo", true, kWhite, kAmountEnd, y(), 9.5f);
+        y() -= 26.0f;
+    }
+
+    // One table row: a bold title, grey detail lines under it and the three figures on the
+    // title's baseline. The whole row moves to the next page when it does not fit.
+    void row(std::string_view title, const std::vector<std::string>& details, std::string_view quantity,
+             std::string_view unit_price, std::string_view amount) {
+        const std::vector<std::string> title_lines = wrap_text(title, true, 10.0f, kDescriptionWidth);
+        std::vector<std::string> detail_lines;
+        for (const auto& d : details) {
+            if (d.empty()) continue;
+            for (auto& l : wrap_text(d, false, 8.5f, kDescriptionWidth)) detail_lines.push_back(std::move(l));
+        }
+        const float height = 11.0f * static_cast<float>(detail_lines.size()) +
+                             13.0f * static_cast<float>(title_lines.size()) + 8.0f;
+        if (y() - height < kBottom) page_break();
+
+        if (!title_lines.empty()) text(title_lines.front(), true, kDark, kTitleX, y(), 10.0f);
+        text_to(quantity, false, kDark, kQuantityEnd, y(), 10.0f);
+        text_to(unit_price, false, kDark, kUnitPriceEnd, y(), 10.0f);
+        text_to(amount, true, kDark, kAmountEnd, y(), 10.0f);
+        y() -= 13.0f;
+        for (std::size_t i = 1; i < title_lines.size(); ++i) {
+            text(title_lines[i], true, kDark, kTitleX, y(), 10.0f);
+            y() -= 13.0f;
+        }
+        for (const auto& l : detail_lines) {
+            text(l, false, kGrey, kDetailX, y(), 8.5f);
+            y() -= 11.0f;
+        }
+        y() -= 2.0f;
+        doc_.draw_line(kPale, kLeft, y() + 4.0f, y() + 4.0f, 0.4f);
+        y() -= 6.0f;
+    }
+
+private:
+    PdfDocument doc_;
+    const std::string& numero_;
+    const std::string& piede_;
+};
+
+// Company name, its lines and a blue rule; returns the top of the quote and customer blocks.
+float company_header(QuoteLayout& L, const Ditta& ditta) {
+    L.text(ditta.nome, true, kBlue, kLeft, L.y(), 20.0f);
+    L.y() -= 16.0f;
+    for (const auto line : text_lines(ditta.righe)) {
+        L.text(line, false, kGrey, kLeft, L.y(), 9.5f);
+        L.y() -= 12.0f;
+    }
+    L.y() -= 4.0f;
+    L.doc().draw_line(kBlue, kLeft, L.y(), L.y(), 1.2f);
+    L.y() -= 28.0f;
+    return L.y();
+}
+
+void quote_block(QuoteLayout& L, const Preventivo& q, std::uint32_t validita_giorni, float top) {
+    L.text_to(fmt::format("PREVENTIVO N. {}", q.numero), true, kDark, kPdfRightMargin, top, 13.0f);
+    L.text_to(fmt::format("Data: {}", iso_to_display(q.data)), false, kDark, kPdfRightMargin, top - 16.0f, 10.0f);
+    if (validita_giorni != 0) {
+        // A date that cannot be read leaves the validity line with an empty date.
+        L.text_to(fmt::format("Valido fino al {}", iso_to_display(iso_plus_days(q.data, validita_giorni))), false,
+                  kGrey, kPdfRightMargin, top - 29.0f, 10.0f);
+    }
+}
+
+void customer_block(QuoteLayout& L, const Cliente& c) {
+    L.text("Spett.le", false, kGrey, kLeft, L.y(), 9.0f);
+    L.y() -= 14.0f;
+    const std::string_view name = trim(c.nome);
+    L.text(name.empty() ? std::string_view("Cliente") : name, true, kDark, kLeft, L.y(), 11.5f);
+    L.y() -= 13.0f;
+    for (const auto line : text_lines(c.indirizzo)) {
+        const std::string_view t = trim(line);
+        if (t.empty()) continue;
+        L.text(t, false, kDark, kLeft, L.y(), 10.0f);
+        L.y() -= 12.0f;
+    }
+    const std::string_view piva = trim(c.piva_cf);
+    if (!piva.empty()) {
+        L.text(fmt::format("P.IVA / C.F. {}", piva), false, kDark, kLeft, L.y(), 10.0f);
+        L.y() -= 12.0f;
+    }
+}
+
+void subject(QuoteLayout& L, std::string_view oggetto) {
+    const std::string_view t = trim(oggetto);
+    if (t.empty()) return;
+    const auto lines = wrap_text(fmt::format("Oggetto: {}", t), true, 10.5f, kBodyWidth);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        L.text(lines[i], i == 0, kDark, kLeft, L.y(), 10.5f);
+        L.y() -= 14.0f;
+    }
+    L.y() -= 8.0f;
+}
+
+void embroidery_row(QuoteLayout& L, const Riga& r, const LineCost& c) {
+    const std::string_view name = trim(r.nome);
+    const std::string title = name.empty() ? std::string("Ricamo") : fmt::format("Ricamo: {}", name);
+
+    std::vector<std::string> details;
+    std::string first = fmt::format("{} punti, {} {}", grouped(r.punti), r.colori, r.colori == 1 ? "colore" : "colori");
+    if (r.larghezza_mm > 0 && r.altezza_mm > 0)
+        first += fmt::format(", {} x {} mm", fixed(r.larghezza_mm, 0), fixed(r.altezza_mm, 0));
+    first += fmt::format(", {} {} per capo", r.posizioni, r.posizioni == 1 ? "posizione" : "posizioni");
+    details.push_back(std::move(first));
+    if (r.fili_da_scheda && !r.fili.empty()) {
+        std::vector<std::string> threads;
+        threads.reserve(r.fili.size());
+        for (const auto& f : r.fili)
+            threads.push_back(f.marca.empty() ? f.nome : fmt::format("{} ({})", f.nome, f.marca));
+        details.push_back("Fili: " + join(threads, ", "));
+    }
+    if (!r.supplementi.empty()) details.push_back("Comprende: " + to_lower(join(r.supplementi, ", ")));
+    if (c.discount_pct > 0) details.push_back(fmt::format("Sconto quantità {}% già applicato", fixed(c.discount_pct, 0)));
+
+    L.row(title, details, fmt::format("{}", r.quantita), euro(c.price_per_piece), euro(c.embroidery_total));
+}
+
+void digitizing_row(QuoteLayout& L, const Riga& r, const LineCost& c, const Listino& listino) {
+    static constexpr std::string_view title = "Puntatura (preparazione del disegno per la macchina)";
+    if (r.punt_modo == DigitizingMode::Nessuna) {
+        L.row(title, {"File già disponibile: nessun costo"}, "", "", euro(0));
+        return;
+    }
+    if (c.digitizing_free) {
+        L.row(title, {fmt::format("Omaggio per ordini da {} pezzi", listino.punt_gratis_da)}, "1", "", euro(0));
+        return;
+    }
+    std::vector<std::string> details;
+    if (r.n_modifiche > 0)
+        details.push_back(
+            fmt::format("Comprende {} {}", r.n_modifiche, r.n_modifiche == 1 ? "prova/modifica" : "prove/modifiche"));
+    if (auto per_piece = digitizing_per_piece(r, c)) details.push_back(std::move(*per_piece));
+    details.emplace_back("Si paga una volta sola: nei riordini con lo stesso disegno non si ripete");
+    L.row(title, details, "1", euro(c.digitizing), euro(c.digitizing));
+}
+
+void garments_row(QuoteLayout& L, const Riga& r, const LineCost& c) {
+    if (!r.capi_forniti) return;
+    const std::string_view descr = trim(r.descr_capo);
+    L.row(descr.empty() ? std::string_view("Capi forniti da noi") : descr, {}, fmt::format("{}", r.quantita),
+          euro(r.prezzo_capo), euro(c.garments_price));
+}
+
+void totals(QuoteLayout& L, const QuoteCost& cost, double iva) {
+    if (L.y() - 80.0f < kBottom) L.page_break();
+    L.y() -= 6.0f;
+    L.text("Imponibile", false, kDark, 380.0f, L.y(), 10.5f);
+    L.text_to(euro(cost.taxable), false, kDark, kAmountEnd, L.y(), 10.5f);
+    L.y() -= 15.0f;
+    L.text(fmt::format("IVA {}%", vat_percent(iva)), false, kDark, 380.0f, L.y(), 10.5f);
+    L.text_to(euro(cost.vat), false, kDark, kAmountEnd, L.y(), 10.5f);
+    const float vat_y = L.y();
+    L.doc().fill_rect(kPale, 372.0f, vat_y - 26.0f, 173.0f, 22.0f);
+    L.text("TOTALE", true, kBlue, 380.0f, vat_y - 20.0f, 12.0f);
+    L.text_to(euro(cost.total), true, kBlue, kAmountEnd, vat_y - 20.0f, 12.0f);
+    L.y() = vat_y - 20.0f - 34.0f;
+}
+
+void notes(QuoteLayout& L, const Preventivo& q, const Impostazioni& s) {
+    struct Paragraph {
+        std::string text;
+        bool bold;
+        PdfColour colour;
+    };
+    std::vector<Paragraph> paragraphs;
+    if (const auto t = trim(q.consegna); !t.empty()) paragraphs.push_back({fmt::format("Consegna: {}", t), true, kDark});
+    if (const auto t = trim(q.note); !t.empty()) paragraphs.push_back({std::string(t), false, kGrey});
+    if (const auto t = trim(s.note_fisse); !t.empty()) paragraphs.push_back({std::string(t), false, kGrey});
+    for (const auto& p : paragraphs) {
+        for (const auto& line : wrap_text(p.text, p.bold, 9.5f, kBodyWidth)) {
+            if (L.y() - 14.0f < kBottom) L.page_break();
+            L.text(line, p.bold, p.colour, kLeft, L.y(), 9.5f);
+            L.y() -= 12.5f;
+        }
+        L.y() -= 4.0f;
+    }
+}
+
+void signature(QuoteLayout& L) {
+    if (L.y() - 70.0f < kBottom) L.page_break();
+    L.y() -= 26.0f;
+    L.text("Data ______________", false, kDark, kLeft, L.y(), 10.0f);
+    L.text("Firma per accettazione", false, kGrey, 330.0f, L.y() + 18.0f, 9.0f);
+    L.doc().draw_line(kDark, 330.0f, L.y() - 2.0f, L.y() - 2.0f, 0.6f);
+    L.y() -= 20.0f;
+}
+
+// Writes the whole file, replacing what was there; the system's error text on failure.
+std::optional<std::string> write_file(const std::filesystem::path& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return os_error_text(errno);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            return os_error_text(err);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) return os_error_text(errno);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string build_quote_pdf(const Preventivo& q, const Impostazioni& s) {
+    const QuoteCost cost = compute_quote(q.righe, q.listino, q.avvio_ordine);
+    QuoteLayout L(q, s.ditta);
+
+    const float top = s.intestazione ? company_header(L, s.ditta) : kTop;
+    quote_block(L, q, s.validita_giorni, top);
+    L.y() = top;
+    customer_block(L, q.cliente);
+    L.y() = std::min(L.y(), top - 44.0f) - 14.0f;
+    subject(L, q.oggetto);
+    L.table_header();
+
+    for (std::size_t i = 0; i < cost.lines.size() && i < q.righe.size(); ++i) {
+        embroidery_row(L, q.righe[i], cost.lines[i]);
+        digitizing_row(L, q.righe[i], cost.lines[i], q.listino);
+        garments_row(L, q.righe[i], cost.lines[i]);
+    }
+    if (cost.order_start > 0) {
+        L.row("Avvio ordine", {}, "1", euro(cost.order_start), euro(cost.order_start));
+    }
+    if (cost.minimum_topup > 0) {
+        L.row("Integrazione al minimo d'ordine",
+              {fmt::format("Ordine minimo € {} (ricamo e capi)", format_euro(q.listino.minimo_ordine))}, "", "",
+              euro(cost.minimum_topup));
+    }
+
+    totals(L, cost, q.listino.iva);
+    notes(L, q, s);
+    if (q.firma) signature(L);
+    L.footer();
+    return L.doc().to_bytes();
+}
+
+std::string quote_pdf_file_name(const Preventivo& q) {
+    // Letters and digits of the first 30 characters of the name; anything else becomes '_'.
+    std::string customer;
+    const std::string name = utf8_repair(q.cliente.nome);
+    std::size_t i = 0;
+    for (int taken = 0; taken < 30 && i < name.size(); ++taken) {
+        const auto b0 = static_cast<unsigned char>(name[i]);
+        const std::size_t len = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
+        char32_t cp = len == 1 ? b0 : b0 & (0x7F >> len);
+        for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(name[i + k]) & 0x3F);
+        if (is_alphanumeric(cp)) {
+            customer.append(name, i, len);
+        } else {
+            customer += '_';
+        }
+        i += len;
+    }
+    const std::size_t first = customer.find_first_not_of('_');
+    customer = first == std::string::npos ? std::string()
+                                          : customer.substr(first, customer.find_last_not_of('_') - first + 1);
+
+    // The number is written as it is, except for what would take the file out of the folder.
+    std::string numero = q.numero;
+    std::replace(numero.begin(), numero.end(), '/', '_');
+    std::replace(numero.begin(), numero.end(), '\0', '_');
+
+    return customer.empty() ? fmt::format("Preventivo_{}.pdf", numero)
+                            : fmt::format("Preventivo_{}_{}.pdf", numero, customer);
+}
+
+std::expected<std::filesystem::path, std::string> write_quote_pdf(const Preventivo& saved_quote,
+                                                                  const Impostazioni& settings) {
+    const std::string bytes = build_quote_pdf(saved_quote, settings);
+    const std::filesystem::path folder(settings.cartella_pdf);
+    if (!folder.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (ec)
+            return std::unexpected(
+                fmt::format("Non riesco a creare la cartella dei PDF ({}).", os_error_text(ec.value())));
+    }
+    const std::filesystem::path target = folder / quote_pdf_file_name(saved_quote);
+    if (auto err = write_file(target, bytes))
+        return std::unexpected(
+            fmt::format("Non riesco a scrivere il PDF ({}). Forse e' aperto in un altro programma?", *err));
+    return target;
+}
+
+}  // namespace tavolinex

@@ -1,0 +1,30 @@
+#pragma once
+// The customer quote as an A4 PDF document, and writing it into the PDF folder.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+#include "costing/listino.hpp"
+#include "costing/preventivo.hpp"
+
+namespace tavolinex {
+
+// The document's bytes: company header (when the settings ask for it), quote and customer
+// blocks, subject, the priced table, totals, notes, signature and a footer on every page.
+// Pure: writes nothing.
+std::string build_quote_pdf(const Preventivo& quote, const Impostazioni& settings);
+
+// "Preventivo_{numero}_{customer}.pdf", or "Preventivo_{numero}.pdf" when the customer's
+// name has no letter or digit in its first 30 characters. A '/' or NUL in the number
+// becomes '_' so that the file always lands inside the PDF folder.
+std::string quote_pdf_file_name(const Preventivo& quote);
+
+// Builds the document of a saved quote and writes it into `cartella_pdf` (created with its
+// parents when missing), replacing any earlier file of the same name; an empty `cartella_pdf`
+// (normally resolved to the data folder's PDF folder at start) means the current folder.
+// Returns the file's path, or the Italian message for the status line.
+std::expected<std::filesystem::path, std::string> write_quote_pdf(const Preventivo& saved_quote,
+                                                                  const Impostazioni& settings);
+
+}  // namespace tavolinex

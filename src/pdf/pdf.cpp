@@ -1,0 +1,278 @@
+#include "pdf/pdf.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+
+#include <fmt/format.h>
+
+#include "pdf/helvetica_widths.hpp"
+#include "util/text.hpp"
+
+namespace tavolinex {
+
+namespace {
+
+constexpr int kPageWidth = 595;
+constexpr int kPageHeight = 842;
+
+// Decodes well-formed UTF-8 (the caller repairs damaged text first).
+char32_t next_code_point(std::string_view s, std::size_t& i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    std::size_t len = 1;
+    char32_t cp = b0;
+    if (b0 >= 0xF0) {
+        len = 4;
+        cp = b0 & 0x07;
+    } else if (b0 >= 0xE0) {
+        len = 3;
+        cp = b0 & 0x0F;
+    } else if (b0 >= 0xC0) {
+        len = 2;
+        cp = b0 & 0x1F;
+    }
+    for (std::size_t k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    i += len;
+    return cp;
+}
+
+// Calls f with each code point of the text; invalid sequences arrive as U+FFFD.
+template <typename F>
+void for_each_code_point(std::string_view text, F&& f) {
+    std::string repaired;
+    if (!is_valid_utf8(text)) {
+        repaired = utf8_repair(text);
+        text = repaired;
+    }
+    for (std::size_t i = 0; i < text.size();) f(next_code_point(text, i));
+}
+
+// The WinAnsi byte of a character, or '?' when WinAnsi has none.
+unsigned char win_ansi_byte(char32_t cp) {
+    if (cp >= 32 && cp <= 126) return static_cast<unsigned char>(cp);
+    if (cp >= 0xA0 && cp <= 0xFF) return static_cast<unsigned char>(cp);
+    switch (cp) {
+        case 0x20AC: return 0x80;
+        case 0x2018: return 0x91;
+        case 0x2019: return 0x92;
+        case 0x201C: return 0x93;
+        case 0x201D: return 0x94;
+        case 0x2022: return 0x95;
+        case 0x2013: return 0x96;
+        case 0x2014: return 0x97;
+        default: return '?';
+    }
+}
+
+// The ASCII letter whose width an accented Latin-1 letter borrows, or 0.
+char base_letter(unsigned char b) {
+    if (b >= 0xC0 && b <= 0xC5) return 'A';
+    if (b >= 0xC8 && b <= 0xCB) return 'E';
+    if (b >= 0xCC && b <= 0xCF) return 'I';
+    if (b >= 0xD2 && b <= 0xD6) return 'O';
+    if (b >= 0xD9 && b <= 0xDC) return 'U';
+    if (b >= 0xE0 && b <= 0xE5) return 'a';
+    if (b == 0xE7) return 'c';
+    if (b >= 0xE8 && b <= 0xEB) return 'e';
+    if (b >= 0xEC && b <= 0xEF) return 'i';
+    if (b == 0xF1) return 'n';
+    if (b >= 0xF2 && b <= 0xF6) return 'o';
+    if (b >= 0xF9 && b <= 0xFC) return 'u';
+    if (b == 0xB0) return 'o';  // degree sign
+    if (b == 0x80) return '0';  // euro sign
+    return 0;
+}
+
+// Width of one written byte in thousandths of the font size. The fonts' own widths for the
+// Latin-1 letters are not carried; accented letters borrow their base letter's width and
+// the remaining symbols count as a digit.
+unsigned byte_width(unsigned char b, bool bold) {
+    const auto& table = bold ? helvetica::bold : helvetica::regular;
+    if (b >= 32 && b <= 126) return table[b - 32];
+    if (const char base = base_letter(b)) return table[static_cast<unsigned char>(base) - 32];
+    return 556;
+}
+
+// Numbers in content streams: fixed decimals with a full stop. Floats widen to double
+// exactly, so the digits are those of the float's own value.
+void append_numbers(std::string& out, fmt::string_view pattern, fmt::format_args args) {
+    fmt::vformat_to(std::back_inserter(out), pattern, args);
+}
+
+}  // namespace
+
+PdfDocument::PdfDocument(std::string document_title) : pages(1), title(std::move(document_title)) {}
+
+void PdfDocument::add_page() { pages.emplace_back(); }
+
+void PdfDocument::fill_rect(PdfColour c, float x, float y, float width, float height) {
+    append_numbers(pages.back(), "{:.3f} {:.3f} {:.3f} rg {:.2f} {:.2f} {:.2f} {:.2f} re f\n",
+                   fmt::make_format_args(static_cast<double>(c.r), static_cast<double>(c.g), static_cast<double>(c.b),
+                                         static_cast<double>(x), static_cast<double>(y), static_cast<double>(width),
+                                         static_cast<double>(height)));
+}
+
+void PdfDocument::draw_line(PdfColour c, float x, float y_start, float y_end, float thickness) {
+    append_numbers(pages.back(), "{:.3f} {:.3f} {:.3f} RG {:.2f} w {:.2f} {:.2f} m {:.2f} {:.2f} l S\n",
+                   fmt::make_format_args(static_cast<double>(c.r), static_cast<double>(c.g), static_cast<double>(c.b),
+                                         static_cast<double>(thickness), static_cast<double>(x),
+                                         static_cast<double>(y_start), static_cast<double>(kPdfRightMargin),
+                                         static_cast<double>(y_end)));
+}
+
+void PdfDocument::draw_text(std::string_view text, bool bold, PdfColour c, float x, float y, float size) {
+    if (text.empty()) return;
+    std::string& out = pages.back();
+    const std::string_view font = bold ? "F2" : "F1";
+    append_numbers(out, "BT {:.3f} {:.3f} {:.3f} rg /{} {:.1f} Tf {:.2f} {:.2f} Td ",
+                   fmt::make_format_args(static_cast<double>(c.r), static_cast<double>(c.g), static_cast<double>(c.b),
+                                         font, static_cast<double>(size), static_cast<double>(x),
+                                         static_cast<double>(y)));
+    out += encode_pdf_text(text);
+    out += " Tj ET\n";
+}
+
+std::string PdfDocument::to_bytes() const {
+    std::string out;
+    std::size_t content_size = 0;
+    for (const auto& p : pages) content_size += p.size();
+    out.reserve(content_size + 700 + 200 * pages.size());
+
+    std::vector<std::size_t> offsets;
+    offsets.reserve(5 + 2 * pages.size());
+    const auto begin_object = [&] {
+        offsets.push_back(out.size());
+        fmt::format_to(std::back_inserter(out), "{} 0 obj\n", offsets.size());
+    };
+    const auto object = [&](std::string_view body) {
+        begin_object();
+        out += body;
+        out += "\nendobj\n";
+    };
+
+    out += "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+
+    std::string kids;
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+        if (k > 0) kids += ' ';
+        fmt::format_to(std::back_inserter(kids), "{} 0 R", 6 + 2 * k);
+    }
+    object(fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, pages.size()));
+    object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>");
+    object("<< /Producer (TAVOLINEX) /Title " + encode_pdf_text(title) + " >>");
+
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+        object(fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {} {}] /Resources << /Font << /F1 3 0 R "
+                           "/F2 4 0 R >> >> /Contents {} 0 R >>",
+                           kPageWidth, kPageHeight, 7 + 2 * k));
+        begin_object();
+        fmt::format_to(std::back_inserter(out), "<< /Length {} >>\nstream\n", pages[k].size());
+        out += pages[k];
+        out += "\nendstream\nendobj\n";
+    }
+
+    const std::size_t xref = out.size();
+    fmt::format_to(std::back_inserter(out), "xref\n0 {}\n0000000000 65535 f \n", offsets.size() + 1);
+    for (const std::size_t at : offsets) fmt::format_to(std::back_inserter(out), "{:010} 00000 n \n", at);
+    fmt::format_to(std::back_inserter(out), "trailer\n<< /Size {} /Root 1 0 R /Info 5 0 R >>\nstartxref\n{}\n%%EOF\n",
+                   offsets.size() + 1, xref);
+    return out;
+}
+
+namespace {
+
+// Sum of the advance widths in thousandths of the font size.
+std::uint64_t text_units(std::string_view text, bool bold) {
+    std::uint64_t units = 0;
+    for_each_code_point(text, [&](char32_t cp) { units += byte_width(win_ansi_byte(cp), bold); });
+    return units;
+}
+
+float units_to_points(std::uint64_t units, float size) { return static_cast<float>(units) * (size / 1000.0f); }
+
+constexpr bool is_white_space(char32_t cp) {
+    // The Unicode White_Space property.
+    switch (cp) {
+        case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
+        case 0x85: case 0xA0: case 0x1680:
+        case 0x2000: case 0x2001: case 0x2002: case 0x2003: case 0x2004: case 0x2005:
+        case 0x2006: case 0x2007: case 0x2008: case 0x2009: case 0x200A:
+        case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Byte length of the white-space character starting at s[i], or 0.
+std::size_t white_space_at(std::string_view s, std::size_t i) {
+    std::size_t j = i;
+    return is_white_space(next_code_point(s, j)) ? j - i : 0;
+}
+
+}  // namespace
+
+float text_width(std::string_view text, bool bold, float size) { return units_to_points(text_units(text, bold), size); }
+
+std::vector<std::string> wrap_text(std::string_view text, bool bold, float size, float max_width) {
+    std::string repaired;
+    if (!is_valid_utf8(text)) {
+        repaired = utf8_repair(text);
+        text = repaired;
+    }
+    std::vector<std::string> out;
+    while (!text.empty()) {
+        const std::size_t lf = text.find('\n');
+        std::string_view line = text.substr(0, lf);
+        text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+        if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+
+        // Widths are integer sums until the final scaling, so adding a word's units to the
+        // line's units measures the candidate exactly as text_width would.
+        const std::uint64_t space_units = byte_width(' ', bold);
+        std::string current;
+        std::uint64_t current_units = 0;
+        std::size_t i = 0;
+        while (i < line.size()) {
+            if (const std::size_t ws = white_space_at(line, i)) {
+                i += ws;
+                continue;
+            }
+            const std::size_t start = i;
+            while (i < line.size() && white_space_at(line, i) == 0) next_code_point(line, i);
+            const std::string_view word = line.substr(start, i - start);
+            const std::uint64_t word_units = text_units(word, bold);
+            if (current.empty()) {
+                current = word;
+                current_units = word_units;
+            } else if (units_to_points(current_units + space_units + word_units, size) > max_width) {
+                out.push_back(std::move(current));
+                current = word;
+                current_units = word_units;
+            } else {
+                current += ' ';
+                current += word;
+                current_units += space_units + word_units;
+            }
+        }
+        out.push_back(std::move(current));
+    }
+    return out;
+}
+
+std::string encode_pdf_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '(';
+    for_each_code_point(text, [&](char32_t cp) {
+        const unsigned char b = win_ansi_byte(cp);
+        if (b == '(' || b == ')' || b == '\\') out += '\\';
+        out += static_cast<char>(b);
+    });
+    out += ')';
+    return out;
+}
+
+}  // namespace tavolinex

@@ -1,0 +1,54 @@
+#pragma once
+// A small writer of uncompressed A4 PDF 1.4 documents: filled rectangles, straight lines and
+// single lines of text in Helvetica and Helvetica-Bold (never embedded, WinAnsi encoded).
+// It knows nothing about quotes; the quote document drives it from top to bottom.
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tavolinex {
+
+// Red, green and blue between 0 and 1.
+struct PdfColour {
+    float r = 0;
+    float g = 0;
+    float b = 0;
+};
+
+// Every line drawn ends at this x: the right margin of the quote layout.
+inline constexpr float kPdfRightMargin = 545.0f;
+
+struct PdfDocument {
+    std::vector<std::string> pages;  // one content stream per page; drawing goes to the last
+    float cursor = 0;                // vertical layout position, moved only by the caller
+    std::string title;               // written into the information dictionary
+
+    // A document with one empty page.
+    explicit PdfDocument(std::string document_title);
+    static PdfDocument create(std::string document_title) { return PdfDocument(std::move(document_title)); }
+
+    void add_page();
+    void fill_rect(PdfColour c, float x, float y, float width, float height);
+    // From (x, y_start) to (kPdfRightMargin, y_end).
+    void draw_line(PdfColour c, float x, float y_start, float y_end, float thickness);
+    // (x, y) is the start of the baseline; an empty text writes nothing.
+    void draw_text(std::string_view text, bool bold, PdfColour c, float x, float y, float size);
+
+    // The complete file.
+    std::string to_bytes() const;
+};
+
+// Width in points of UTF-8 text as the document would draw it.
+float text_width(std::string_view text, bool bold, float size);
+
+// Splits at line feeds, then fills each line word by word up to max_width; a word wider
+// than max_width stands alone on its line. Empty input lines stay as empty output lines.
+std::vector<std::string> wrap_text(std::string_view text, bool bold, float size, float max_width);
+
+// UTF-8 text as a PDF literal string in WinAnsi bytes, parentheses included; characters
+// WinAnsi cannot write become '?'.
+std::string encode_pdf_text(std::string_view text);
+
+}  // namespace tavolinex
