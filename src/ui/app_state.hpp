@@ -114,6 +114,10 @@ void import_design_file(AppState& s, const std::filesystem::path& path, LineTarg
 void use_incoming_in_new_quote(AppState& s, const std::filesystem::path& design);
 void add_incoming_to_open_quote(AppState& s, const std::filesystem::path& design);
 
+// "Salva e crea il PDF": saves the open quote, writes its document into the PDF folder,
+// records the file in the quote, saves again and opens the document.
+void create_quote_pdf(AppState& s);
+
 // "Manda a Guidatela": copies the accepted quote's designs and reports in the status line.
 void send_open_quote_to_machine(AppState& s);
 
