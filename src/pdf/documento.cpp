@@ -154,7 +154,7 @@ public:
         if (!title_lines.empty()) text(title_lines.front(), true, kDark, kTitleX, y(), 10.0f);
         text_to(quantity, false, kDark, kQuantityEnd, y(), 10.0f);
         text_to(unit_price, false, kDark, kUnitPriceEnd, y(), 10.0f);
-        text_to(amount, true, kDark, kAmountEnd, y(), 10.0f);
+        text_to(amount, true, kDark, kAmountEnd, y(), amount_size(amount, unit_price));
         y() -= 13.0f;
         for (std::size_t i = 1; i < title_lines.size(); ++i) {
             text(title_lines[i], true, kDark, kTitleX, y(), 10.0f);
@@ -170,6 +170,17 @@ public:
     }
 
 private:
+    // Only 49 points separate the unit price's end from the amount's: from € 10.000 on, a
+    // bold amount at size 10 would run into the unit price of its row. Such an amount keeps
+    // its column end and is set just small enough to leave a gap of 4 points.
+    static float amount_size(std::string_view amount, std::string_view unit_price) {
+        constexpr float size = 10.0f;
+        if (unit_price.empty()) return size;
+        const float width = text_width(amount, true, size);
+        if (kAmountEnd - width >= kUnitPriceEnd) return size;
+        return std::floor(size * (kAmountEnd - kUnitPriceEnd - 4.0f) / width * 10.0f) / 10.0f;
+    }
+
     PdfDocument doc_;
     const std::string& numero_;
     const std::string& piede_;

@@ -301,6 +301,35 @@ TEST(DocumentoLayout, SubjectRowsAndTotals) {
               std::string::npos);
 }
 
+TEST(DocumentoLayout, LargeAmountsStayClearOfTheUnitPrice) {
+    Preventivo q = base_quote();
+    Riga big = logo_line();
+    big.punti = 40000;
+    big.colori = 9;
+    big.quantita = 2000;
+    big.posizioni = 3;
+    Riga thousands = logo_line();
+    thousands.quantita = 300;
+    q.righe = {big, thousands};
+    const Built b = build(q);
+    const auto& page = b.pages[0];
+    const struct {
+        const char* amount;
+        bool smaller;
+    } cases[] = {{"€ 298.800,00", true}, {"€ 4.740,00", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.amount);
+        const TextDraw* d = pdf_check::find_text(page, lit(c.amount));
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->bold);
+        EXPECT_EQ(d->size < 10, c.smaller);
+        const float width = text_width(c.amount, true, static_cast<float>(d->size));
+        EXPECT_NEAR(d->x + width, 539, 0.01);
+        EXPECT_GE(d->x, 490);
+    }
+    EXPECT_NE(b.text.find("€ 298.800,00"), std::string::npos);
+}
+
 TEST(DocumentoLayout, LongQuoteRunsOverThreePages) {
     Preventivo q = base_quote();
     q.oggetto = "Divise complete per la squadra";
