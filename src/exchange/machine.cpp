@@ -15,42 +15,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Byte length of the UTF-8 sequence starting with `lead` (the text is valid UTF-8).
-std::size_t sequence_length(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if (lead < 0xE0) return 2;
-    if (lead < 0xF0) return 3;
-    return 4;
-}
-
-char32_t decode(std::string_view s) {
-    const auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(s[i])); };
-    switch (s.size()) {
-        case 1: return b(0);
-        case 2: return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
-        case 3: return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
-        default: return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
-    }
-}
-
 // The line's name as a file-name part: letters, digits and hyphens, anything else an
 // underscore, no underscores at the ends, at most 40 characters.
 std::string short_name(std::string_view nome) {
-    const std::string text = utf8_repair(nome);
-    std::vector<std::string_view> chars;
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = std::min(sequence_length(static_cast<unsigned char>(text[i])), text.size() - i);
-        const std::string_view c = std::string_view(text).substr(i, n);
-        const char32_t cp = decode(c);
-        chars.push_back(cp == U'-' || is_alphanumeric(cp) ? c : std::string_view("_"));
-        i += n;
-    }
-    auto first = chars.begin(), last = chars.end();
-    while (first != last && *first == "_") ++first;
-    while (last != first && *(last - 1) == "_") --last;
-    if (last - first > 40) last = first + 40;
-    std::string out;
-    for (auto it = first; it != last; ++it) out += *it;
+    // Underscores are trimmed before the 40-character cut, so take the characters after them.
+    const std::string all = underscore_non_alnum(nome, true);
+    const std::string out = underscore_non_alnum(trim_underscores(all), true, 40);
     return out.empty() ? std::string("ricamo") : out;
 }
 

@@ -389,24 +389,7 @@ std::string build_quote_pdf(const Preventivo& q, const Impostazioni& s) {
 
 std::string quote_pdf_file_name(const Preventivo& q) {
     // Letters and digits of the first 30 characters of the name; anything else becomes '_'.
-    std::string customer;
-    const std::string name = utf8_repair(q.cliente.nome);
-    std::size_t i = 0;
-    for (int taken = 0; taken < 30 && i < name.size(); ++taken) {
-        const auto b0 = static_cast<unsigned char>(name[i]);
-        const std::size_t len = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-        char32_t cp = len == 1 ? b0 : b0 & (0x7F >> len);
-        for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(name[i + k]) & 0x3F);
-        if (is_alphanumeric(cp)) {
-            customer.append(name, i, len);
-        } else {
-            customer += '_';
-        }
-        i += len;
-    }
-    const std::size_t first = customer.find_first_not_of('_');
-    customer = first == std::string::npos ? std::string()
-                                          : customer.substr(first, customer.find_last_not_of('_') - first + 1);
+    const std::string customer(trim_underscores(underscore_non_alnum(q.cliente.nome, false, 30)));
 
     // The number is written as it is, except for what would take the file out of the folder.
     std::string numero = q.numero;

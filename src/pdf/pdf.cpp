@@ -16,24 +16,11 @@ namespace {
 constexpr int kPageWidth = 595;
 constexpr int kPageHeight = 842;
 
-// Decodes well-formed UTF-8 (the caller repairs damaged text first).
+// Decodes the character at s[i] and moves i past it.
 char32_t next_code_point(std::string_view s, std::size_t& i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    std::size_t len = 1;
-    char32_t cp = b0;
-    if (b0 >= 0xF0) {
-        len = 4;
-        cp = b0 & 0x07;
-    } else if (b0 >= 0xE0) {
-        len = 3;
-        cp = b0 & 0x0F;
-    } else if (b0 >= 0xC0) {
-        len = 2;
-        cp = b0 & 0x1F;
-    }
-    for (std::size_t k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    i += len;
-    return cp;
+    const Utf8Char c = decode_utf8_at(s, i);
+    i += c.len;
+    return c.cp;
 }
 
 // Calls f with each code point of the text; invalid sequences arrive as U+FFFD.
@@ -191,20 +178,6 @@ std::uint64_t text_units(std::string_view text, bool bold) {
 }
 
 float units_to_points(std::uint64_t units, float size) { return static_cast<float>(units) * (size / 1000.0f); }
-
-constexpr bool is_white_space(char32_t cp) {
-    // The Unicode White_Space property.
-    switch (cp) {
-        case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
-        case 0x85: case 0xA0: case 0x1680:
-        case 0x2000: case 0x2001: case 0x2002: case 0x2003: case 0x2004: case 0x2005:
-        case 0x2006: case 0x2007: case 0x2008: case 0x2009: case 0x200A:
-        case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-            return true;
-        default:
-            return false;
-    }
-}
 
 // Byte length of the white-space character starting at s[i], or 0.
 std::size_t white_space_at(std::string_view s, std::size_t i) {

@@ -13,6 +13,7 @@
 #include "util/alnum.hpp"
 #include "util/files.hpp"
 #include "util/text.hpp"
+#include "util/text.hpp"
 
 namespace tavolinex {
 
@@ -22,42 +23,6 @@ namespace {
 constexpr int kMaxNumberAttempts = 10000;
 
 std::filesystem::path archive_folder(const std::filesystem::path& data_folder) { return data_folder / "preventivi"; }
-
-// Length of the well-formed UTF-8 sequence at s[i], or 0 when the bytes there are not one.
-std::size_t utf8_sequence(std::string_view s, std::size_t i, char32_t& cp) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-        cp = b0;
-        return 1;
-    }
-    std::size_t need;
-    unsigned lo = 0x80, hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        need = 1;
-        cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        need = 2;
-        cp = b0 & 0x0F;
-        if (b0 == 0xE0) lo = 0xA0;
-        if (b0 == 0xED) hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        need = 3;
-        cp = b0 & 0x07;
-        if (b0 == 0xF0) lo = 0x90;
-        if (b0 == 0xF4) hi = 0x8F;
-    } else {
-        return 0;
-    }
-    for (std::size_t n = 1; n <= need; ++n) {
-        if (i + n >= s.size()) return 0;
-        const auto b = static_cast<unsigned char>(s[i + n]);
-        if (b < lo || b > hi) return 0;
-        cp = (cp << 6) | (b & 0x3F);
-        lo = 0x80;
-        hi = 0xBF;
-    }
-    return need + 1;
-}
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -133,19 +98,14 @@ std::string safe_file_name(std::string_view numero) {
     std::string out;
     out.reserve(numero.size());
     for (std::size_t i = 0; i < numero.size();) {
-        char32_t cp = 0;
-        const std::size_t len = utf8_sequence(numero, i, cp);
-        if (len == 0) {
-            // Bytes that are no character cannot be kept in a name.
-            out.push_back('_');
-            ++i;
-            continue;
-        }
-        if (cp == '-' || is_alphanumeric(cp))
-            out.append(numero.substr(i, len));
+        const Utf8Char c = decode_utf8_at(numero, i);
+        if (!c.ok)
+            out.append(c.len, '_');  // bytes that are no character cannot be kept in a name
+        else if (c.cp == '-' || is_alphanumeric(c.cp))
+            out.append(numero.substr(i, c.len));
         else
             out.push_back('_');
-        i += len;
+        i += c.len;
     }
     return out;
 }

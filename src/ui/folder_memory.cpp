@@ -17,16 +17,6 @@ namespace {
 
 constexpr std::size_t kMaxNameChars = 60;
 
-// Decodes one character of well-formed UTF-8 at s[i]; returns its byte length.
-std::size_t next_char(std::string_view s, std::size_t i, char32_t& cp) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    std::size_t len = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-    len = std::min(len, s.size() - i);
-    cp = len == 1 ? b0 : b0 & (0xFF >> (len + 1));
-    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    return len;
-}
-
 // A set, non-empty environment variable.
 std::optional<std::string> env(const char* name) {
     const char* value = std::getenv(name);
@@ -49,18 +39,7 @@ std::optional<std::uint32_t> unsigned_number(std::string_view s) {
 
 std::string file_safe_computer_name(std::string_view raw) {
     const std::string repaired = utf8_repair(raw);
-    const std::string_view name = trim(repaired);
-    std::string out;
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < name.size() && chars < kMaxNameChars; ++chars) {
-        char32_t cp = 0;
-        const std::size_t len = next_char(name, i, cp);
-        if (cp == '-' || is_alphanumeric(cp))
-            out.append(name.substr(i, len));
-        else
-            out.push_back('_');
-        i += len;
-    }
+    const std::string out = underscore_non_alnum(trim(repaired), true, kMaxNameChars);
     return out.empty() ? std::string("questo_pc") : out;
 }
 

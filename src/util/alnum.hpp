@@ -2,6 +2,9 @@
 // Unicode "letter or digit": the Alphabetic property or a numeric category (Nd, Nl, No).
 
 #include <cstddef>
+#include <limits>
+#include <string>
+#include <string_view>
 
 namespace tavolinex {
 
@@ -9,6 +12,15 @@ namespace tavolinex {
 // Indic vowel signs, Roman numerals and superscript digits; false for everything else and
 // for values that are no Unicode scalar.
 bool is_alphanumeric(char32_t cp);
+
+// A text fit for a file name: of its first `max_chars` characters, letters and digits (and
+// hyphens when `keep_hyphen`) stay, every other character becomes '_' (an invalid byte
+// sequence counts as one character).
+std::string underscore_non_alnum(std::string_view text, bool keep_hyphen,
+                                 std::size_t max_chars = std::numeric_limits<std::size_t>::max());
+
+// The text without underscores at either end.
+std::string_view trim_underscores(std::string_view text);
 
 namespace alnum {
 struct CodePointSpan {

@@ -12,11 +12,7 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-struct Decoded {
-  char32_t cp;      // kReplacement when !ok
-  std::size_t len;  // bytes consumed; for an error, the length of the maximal invalid subpart
-  bool ok;
-};
+using Decoded = Utf8Char;
 
 // Decodes the sequence starting at s[i] (i < s.size()). Errors follow the "maximal subpart"
 // practice, as Rust's from_utf8_lossy and WHATWG decoders do: the lead byte plus every
@@ -188,7 +184,7 @@ std::string map_case(std::string_view s, bool lower) {
   return out;
 }
 
-constexpr bool is_white_space(char32_t cp) {
+constexpr bool white_space(char32_t cp) {
   // The Unicode White_Space property; the set has not changed since Unicode 6.3.
   switch (cp) {
     case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
@@ -211,7 +207,7 @@ std::size_t trailing_space_len(std::string_view s) {
     const auto b = static_cast<unsigned char>(s[at]);
     if (b >= 0x80 && b < 0xC0) continue;  // continuation byte: look further back
     const Decoded d = decode(s, at);
-    return d.ok && d.len == len && is_white_space(d.cp) ? len : 0;
+    return d.ok && d.len == len && white_space(d.cp) ? len : 0;
   }
   return 0;
 }
@@ -256,11 +252,15 @@ std::string to_upper(std::string_view s) { return map_case(s, false); }
 std::string_view trim(std::string_view s) {
   while (!s.empty()) {
     const Decoded d = decode(s, 0);
-    if (!d.ok || !is_white_space(d.cp)) break;
+    if (!d.ok || !white_space(d.cp)) break;
     s.remove_prefix(d.len);
   }
   while (const std::size_t len = trailing_space_len(s)) s.remove_suffix(len);
   return s;
 }
+
+Utf8Char decode_utf8_at(std::string_view s, std::size_t i) { return decode(s, i); }
+
+bool is_white_space(char32_t cp) { return white_space(cp); }
 
 }  // namespace tavolinex
