@@ -103,6 +103,56 @@ DesignResult decode_design(Bytes data, std::string_view lower_ext);
 // Reads a design file with its notes and colour sheet.
 DesignResult read_design(const std::filesystem::path& path);
 
+// A stitch count with a full stop every three digits: "12.450".
+std::string stitch_count_text(std::uint32_t n);
+
+// ---- Design pictures ------------------------------------------------------------------------
+
+inline constexpr int PREVIEW_SIZE = 220;
+
+// Colours of blocks that have no thread of their own, in block order (modulo 10).
+inline constexpr std::array<std::array<std::uint8_t, 3>, 10> PREVIEW_COLOURS = {{
+    {0x1A, 0x4F, 0x8A}, {0xC6, 0x28, 0x28}, {0x2E, 0x7D, 0x32}, {0xEE, 0x7B, 0x1E}, {0x6A, 0x1B, 0x9A},
+    {0x00, 0x83, 0x8F}, {0xAD, 0x14, 0x57}, {0x55, 0x55, 0x55}, {0x9E, 0x9D, 0x24}, {0x5D, 0x40, 0x37}}};
+
+// The drawing colour of block `i`: its thread's colour, else a fallback colour; threads brighter
+// than 215 are darkened so they stay visible on a light background.
+std::array<std::uint8_t, 3> block_colour(const Design& d, std::size_t i);
+
+// A design drawn into a 220 x 220 RGBA picture (row by row from the top, not premultiplied,
+// transparent where nothing is sewn) with the facts the browser shows beside it.
+struct DesignPreview {
+    std::vector<std::uint8_t> image;  // PREVIEW_SIZE * PREVIEW_SIZE * 4 bytes
+    std::string format;
+    std::vector<Filo> threads;
+    double width_mm = 0;
+    double height_mm = 0;
+    std::uint32_t stitches = 0;
+    std::uint32_t colours = 0;
+    bool threads_from_sheet = false;
+};
+
+// Draws an already read design (pure; safe on any thread).
+DesignPreview render_preview(const Design& d);
+
+// Reads and draws a design file; the error is read_design's, unchanged.
+std::expected<DesignPreview, std::string> build_preview(const std::filesystem::path& path);
+
+// The design as thinned polylines inside a square of `side` points, positions relative to the
+// square's top-left corner. Drawn by the window every frame, so at most about 30000 points.
+struct PaintedRun {
+    std::array<std::uint8_t, 3> rgb{};
+    std::vector<std::array<float, 2>> points;  // at least two
+};
+struct DesignPainting {
+    std::vector<PaintedRun> runs;  // blocks in order, later ones drawn over earlier ones
+    std::size_t step = 1;          // every step-th point of each run is used
+};
+DesignPainting design_painting(const Design& d, float side);
+
+// "{format} - {stitches} punti, {colours} colori, {jumps} salti\n{w:.1} x {h:.1} mm"
+std::string design_hover_text(const Design& d);
+
 // The command-line entry: returns the exit status, or nothing when the window should open.
 // Lines of `--leggi` go to `out`.
 std::optional<int> run_command_line(std::span<const std::string> args, std::ostream& out);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -14,6 +16,7 @@
 #include "costing/preventivo.hpp"
 #include "designs/ricamo.hpp"
 #include "storage/archivio.hpp"
+#include "ui/sfoglia.hpp"
 
 namespace tavolinex {
 
@@ -55,7 +58,16 @@ struct LineTarget {
     std::optional<std::size_t> line;
 };
 
+// The open design browser with the line its chosen file goes into.
+struct OpenBrowser {
+    BrowserState state;
+    LineTarget target;
+};
+
 struct AppState {
+    std::optional<OpenBrowser> browser;
+    // The window's texture of the "Credits" logo, once made.
+    std::optional<std::uint64_t> logo_texture;
     std::optional<PendingAction> pending;
     DataStore store;
     Preventivo open_quote;
@@ -69,6 +81,9 @@ struct AppState {
     std::vector<IncomingDesign> incoming;
     std::optional<StatusMessage> status;
     std::optional<Clock::time_point> last_incoming_scan;
+    // Designs of the quote's lines by their `file` text, read once per run; null when the
+    // file could not be read.
+    std::map<std::string, std::shared_ptr<const Design>> preview_cache;
     bool show_credits = false;
     std::optional<QuoteState> archive_filter;
     Screen screen = Screen::Quote;
@@ -93,9 +108,6 @@ void answer_confirmation(AppState& s, bool yes);
 
 // The user's home folder: USERPROFILE, else HOME, else ".".
 std::filesystem::path home_folder();
-
-// A stitch count with a full stop every three digits: "12.450".
-std::string stitch_count_text(std::uint32_t n);
 
 // Starts xdg-open with the path as its only argument, without a shell and without waiting.
 void open_with_desktop(const std::filesystem::path& path);

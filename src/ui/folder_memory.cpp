@@ -89,4 +89,20 @@ std::optional<FolderMemory> read_folder_memory(const std::filesystem::path& file
     return parse_folder_memory(*text);
 }
 
+std::string format_folder_memory(const FolderMemory& memory) {
+    const auto storable = [](const std::string& path) {
+        return !path.empty() && path.find_first_of("\r\n") == std::string::npos;
+    };
+    std::string out;
+    if (memory.last_folder && storable(memory.last_folder->string()))
+        out += fmt::format("0;ultima;{}\n", memory.last_folder->string());
+    for (const MemorisedFolder& f : memory.folders) {
+        if (!storable(f.path.string())) continue;
+        std::string name = f.nome;
+        std::replace_if(name.begin(), name.end(), [](char c) { return c == ';' || c == '\r' || c == '\n'; }, ' ');
+        out += fmt::format("{};{};{}\n", f.numero, name, f.path.string());
+    }
+    return out;
+}
+
 }  // namespace tavolinex

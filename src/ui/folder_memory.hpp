@@ -42,4 +42,8 @@ FolderMemory parse_folder_memory(std::string_view text);
 // Nothing when the file is missing or unreadable.
 std::optional<FolderMemory> read_folder_memory(const std::filesystem::path& file);
 
+// The file's text, one line per record, the last folder first. A name cannot hold ";" or a
+// line break (they become blanks); a path with a line break cannot be stored and is left out.
+std::string format_folder_memory(const FolderMemory& memory);
+
 }  // namespace tavolinex

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 #include <fmt/format.h>
 
@@ -53,16 +54,6 @@ void use_incoming(AppState& s, const std::filesystem::path& design) {
 }
 
 }  // namespace
-
-std::string stitch_count_text(std::uint32_t n) {
-    const std::string digits = std::to_string(n);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back('.');
-        out.push_back(digits[i]);
-    }
-    return out;
-}
 
 void refresh_incoming(AppState& s, bool force) {
     if (!s.store.settings.usa_scambio) {
@@ -142,6 +133,10 @@ void import_design_file(AppState& s, const std::filesystem::path& path, LineTarg
     s.screen = Screen::Quote;
     set_info(s, fmt::format("Letto {}: {} punti, {} colori, {:.1f} x {:.1f} mm.", path.filename().string(),
                             stitch_count_text(line.punti), line.colori, line.larghezza_mm, line.altezza_mm));
+    // The line's picture comes from this reading: the file is not read a second time. A first
+    // reading is kept as it is, unless that one had failed.
+    auto& cached = s.preview_cache[line.file];
+    if (!cached) cached = std::make_shared<const Design>(std::move(*read));
 }
 
 void use_incoming_in_new_quote(AppState& s, const std::filesystem::path& design) {

@@ -1,0 +1,178 @@
+// Design pictures: the browser's software-drawn thumbnail, the thinned polylines the quote
+// screen paints every frame, and the hover text of its statistics.
+//
+// All geometry is in 32-bit floats, like the stitch points themselves, so that a picture
+// comes out the same pixel for pixel whoever draws it.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "designs/ricamo.hpp"
+
+namespace tavolinex {
+
+namespace {
+
+constexpr float kPreviewDrawn = 204.0f;  // the longer side, leaving at least 8 pixels each side
+constexpr float kPreviewFloorMm = 0.1f;
+constexpr float kPaintFloorMm = 1.0f;
+constexpr float kPaintMargin = 12.0f;
+constexpr std::size_t kPaintedPoints = 30000;
+
+struct Box {
+    float min_x = std::numeric_limits<float>::infinity();
+    float min_y = std::numeric_limits<float>::infinity();
+    float max_x = -std::numeric_limits<float>::infinity();
+    float max_y = -std::numeric_limits<float>::infinity();
+    std::size_t points = 0;
+};
+
+Box bounding_box(const Design& d) {
+    Box b;
+    for (const ColourBlock& block : d.blocks)
+        for (const StitchRun& run : block)
+            for (const StitchPoint& p : run) {
+                b.min_x = std::min(b.min_x, p.x);
+                b.min_y = std::min(b.min_y, p.y);
+                b.max_x = std::max(b.max_x, p.x);
+                b.max_y = std::max(b.max_y, p.y);
+                ++b.points;
+            }
+    return b;
+}
+
+// Colour changes plus the first colour; a corrupt count stays at the top instead of wrapping.
+std::uint32_t colour_count(const Design& d) {
+    return d.colour_changes == std::numeric_limits<std::uint32_t>::max() ? d.colour_changes : d.colour_changes + 1;
+}
+
+void paint_dot(std::vector<std::uint8_t>& image, int c, int r, const std::array<std::uint8_t, 3>& rgb) {
+    for (int y = r; y <= r + 1; ++y) {
+        if (y < 0 || y >= PREVIEW_SIZE) continue;
+        for (int x = c; x <= c + 1; ++x) {
+            if (x < 0 || x >= PREVIEW_SIZE) continue;
+            std::uint8_t* px = &image[(static_cast<std::size_t>(y) * PREVIEW_SIZE + static_cast<std::size_t>(x)) * 4];
+            px[0] = rgb[0];
+            px[1] = rgb[1];
+            px[2] = rgb[2];
+            px[3] = 255;
+        }
+    }
+}
+
+}  // namespace
+
+std::string stitch_count_text(std::uint32_t n) {
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back('.');
+        out.push_back(digits[i]);
+    }
+    return out;
+}
+
+std::array<std::uint8_t, 3> block_colour(const Design& d, std::size_t i) {
+    std::array<std::uint8_t, 3> rgb = i < d.threads.size() ? d.threads[i].rgb : PREVIEW_COLOURS[i % PREVIEW_COLOURS.size()];
+    const float brightness = 0.299f * static_cast<float>(rgb[0]) + 0.587f * static_cast<float>(rgb[1]) +
+                             0.114f * static_cast<float>(rgb[2]);
+    if (brightness > 215.0f) {
+        for (std::uint8_t& ch : rgb)
+            ch = static_cast<std::uint8_t>(std::clamp(static_cast<float>(ch) * 0.78f, 0.0f, 255.0f));
+    }
+    return rgb;
+}
+
+DesignPreview render_preview(const Design& d) {
+    DesignPreview p;
+    p.image.assign(static_cast<std::size_t>(PREVIEW_SIZE) * PREVIEW_SIZE * 4, 0);
+    p.format = d.format;
+    p.threads = d.threads;
+    p.width_mm = d.width_mm;
+    p.height_mm = d.height_mm;
+    p.stitches = d.stitches;
+    p.colours = colour_count(d);
+    p.threads_from_sheet = d.threads_from_sheet;
+
+    const Box box = bounding_box(d);
+    if (box.points == 0) return p;
+    const float w = std::max(box.max_x - box.min_x, kPreviewFloorMm);
+    const float h = std::max(box.max_y - box.min_y, kPreviewFloorMm);
+    const float s = kPreviewDrawn / std::max(w, h);
+    const float ox = (static_cast<float>(PREVIEW_SIZE) - w * s) / 2.0f;
+    const float oy = (static_cast<float>(PREVIEW_SIZE) - h * s) / 2.0f;
+    const auto to_pixels = [&](const StitchPoint& q) {
+        return StitchPoint{(q.x - box.min_x) * s + ox, (q.y - box.min_y) * s + oy};
+    };
+
+    for (std::size_t i = 0; i < d.blocks.size(); ++i) {
+        const auto rgb = block_colour(d, i);
+        for (const StitchRun& run : d.blocks[i]) {
+            if (run.size() < 2) continue;
+            for (std::size_t k = 1; k < run.size(); ++k) {
+                const StitchPoint a = to_pixels(run[k - 1]);
+                const StitchPoint b = to_pixels(run[k]);
+                const float dx = b.x - a.x;
+                const float dy = b.y - a.y;
+                const float longest = std::ceil(std::max(std::fabs(dx), std::fabs(dy)));
+                // Every point lies inside the box, so a segment spans at most about 205 pixels;
+                // anything else is not a finite coordinate and is not drawn.
+                if (!(longest <= 1000.0f)) continue;
+                const int n = std::max(1, static_cast<int>(longest));
+                const float nf = static_cast<float>(n);
+                for (int t = 0; t <= n; ++t) {
+                    const float tf = static_cast<float>(t);
+                    const float x = a.x + dx * tf / nf;
+                    const float y = a.y + dy * tf / nf;
+                    // std::round takes halves away from zero.
+                    paint_dot(p.image, static_cast<int>(std::round(x)), static_cast<int>(std::round(y)), rgb);
+                }
+            }
+        }
+    }
+    return p;
+}
+
+std::expected<DesignPreview, std::string> build_preview(const std::filesystem::path& path) {
+    DesignResult d = read_design(path);
+    if (!d) return std::unexpected(std::move(d.error()));
+    return render_preview(*d);
+}
+
+DesignPainting design_painting(const Design& d, float side) {
+    DesignPainting out;
+    const Box box = bounding_box(d);
+    if (box.points == 0) return out;
+    const float gx = std::max(box.max_x - box.min_x, kPaintFloorMm);
+    const float gy = std::max(box.max_y - box.min_y, kPaintFloorMm);
+    const float s = (side - kPaintMargin) / std::max(gx, gy);
+    const float ox = (side - s * gx) / 2.0f;
+    const float oy = (side - s * gy) / 2.0f;
+
+    // The window repaints every frame: a design of any size costs about the same.
+    out.step = std::max<std::size_t>(1, box.points / kPaintedPoints);
+    for (std::size_t i = 0; i < d.blocks.size(); ++i) {
+        const auto rgb = block_colour(d, i);
+        for (const StitchRun& run : d.blocks[i]) {
+            if (run.size() < 2) continue;
+            const std::size_t used = (run.size() + out.step - 1) / out.step;
+            if (used < 2) continue;
+            PaintedRun painted{rgb, {}};
+            painted.points.reserve(used);
+            for (std::size_t k = 0; k < run.size(); k += out.step)
+                painted.points.push_back({ox + (run[k].x - box.min_x) * s, oy + (run[k].y - box.min_y) * s});
+            out.runs.push_back(std::move(painted));
+        }
+    }
+    return out;
+}
+
+std::string design_hover_text(const Design& d) {
+    return fmt::format("{} - {} punti, {} colori, {} salti\n{:.1f} x {:.1f} mm", d.format, stitch_count_text(d.stitches),
+                       colour_count(d), d.jumps, d.width_mm, d.height_mm);
+}
+
+}  // namespace tavolinex

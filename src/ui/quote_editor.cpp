@@ -1,0 +1,232 @@
+// The decisions of the shell and of the quote screen: tabs, dropped files, the design browser's
+// opening and result, the line commands, the euro and date fields, the customer picker and the
+// summary's buttons.
+
+#include "ui/quote_editor.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "exchange/scambio.hpp"
+#include "util/dates.hpp"
+#include "ui/folder_memory.hpp"
+#include "util/text.hpp"
+
+namespace tavolinex {
+
+namespace {
+
+constexpr double kMoneyMax = 100000.0;
+constexpr std::string_view kEuro = "\xE2\x82\xAC";
+
+}  // namespace
+
+// ---- Shell ----------------------------------------------------------------------------------
+
+std::string tab_label(const AppState& s, Screen screen) {
+    switch (screen) {
+        case Screen::Quote:
+            return "Preventivo";
+        case Screen::Archive:
+            return fmt::format("Archivio ({})", s.store.quotes.size());
+        case Screen::Customers:
+            return "Clienti";
+        case Screen::Incoming:
+            return s.incoming.empty() ? std::string("Ricami in arrivo")
+                                      : fmt::format("Ricami in arrivo ({})", s.incoming.size());
+        case Screen::PriceList:
+            return "Listino e impostazioni";
+    }
+    return {};
+}
+
+bool incoming_tab_attention(const AppState& s) { return !s.incoming.empty(); }
+
+void click_tab(AppState& s, Screen screen) {
+    if (screen == Screen::Incoming) refresh_incoming(s, true);
+    // Unsaved edits of the settings screen are dropped, also when it is the current tab.
+    if (screen == Screen::PriceList) s.settings_edit = s.store.settings;
+    s.screen = screen;
+}
+
+void take_dropped_files(AppState& s, std::span<const std::string> paths) {
+    for (const std::string& p : paths) {
+        if (p.empty()) continue;
+        const std::filesystem::path path(p);
+        if (is_design_extension(path))
+            import_design_file(s, path, LineTarget{});
+        else
+            set_error(s, "Si possono trascinare solo file da ricamo (PES, DST, JEF, EXP, HUS, VP3...).");
+    }
+}
+
+void open_browser(AppState& s, LineTarget target) {
+    const bool exchange = s.store.settings.usa_scambio;
+    // The shortcut to the incoming folder needs the tree; a failure only loses the shortcut.
+    if (exchange) (void)ensure_exchange_tree(s.store);
+    std::error_code ec;
+    const std::filesystem::path remembered(s.browser_folder);
+    const std::filesystem::path home = home_folder();
+    const std::filesystem::path start =
+        !remembered.empty() && std::filesystem::is_directory(remembered, ec) ? remembered : home;
+    std::optional<std::filesystem::path> incoming;
+    if (exchange) incoming = incoming_folder(s.store);
+    s.browser = OpenBrowser{open_file_browser(start, s.store.data_folder, incoming, home, s.wake_window), target};
+}
+
+void browser_chose_file(AppState& s, const std::filesystem::path& file) {
+    LineTarget target;
+    if (s.browser) {
+        target = s.browser->target;
+        choose_design(s.browser->state, file);  // the file's folder becomes the last folder
+        // The memory only spares the user some clicks next time: the import goes on without it,
+        // and its own message takes the status line anyway.
+        (void)save_browser_memory(s.browser->state);
+    }
+    s.browser.reset();
+    import_design_file(s, file, target);
+}
+
+void close_browser(AppState& s) { s.browser.reset(); }
+
+// ---- Quote screen ---------------------------------------------------------------------------
+
+const Design* cached_design(AppState& s, const std::string& file) {
+    if (file.empty()) return nullptr;
+    auto it = s.preview_cache.find(file);
+    if (it == s.preview_cache.end()) {
+        DesignResult read = read_design(file);
+        std::shared_ptr<const Design> design;
+        if (read) design = std::make_shared<const Design>(std::move(*read));
+        it = s.preview_cache.emplace(file, std::move(design)).first;
+    }
+    return it->second.get();
+}
+
+void apply_line_actions(AppState& s, const LineActions& actions) {
+    std::vector<Riga>& lines = s.open_quote.righe;
+    // No request is an index past every line, which is ignored like any other out of range.
+    constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+    const std::size_t remove = actions.remove.value_or(none);
+    std::size_t duplicate = actions.duplicate.value_or(none);
+    std::size_t change_file = actions.change_file.value_or(none);
+
+    if (remove < lines.size()) {
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(remove));
+        // Indices are those of the lines as they were drawn: they follow their line up, and a
+        // request on the removed line itself is dropped.
+        for (std::size_t* i : {&duplicate, &change_file}) {
+            if (*i == remove)
+                *i = none;
+            else if (*i > remove && *i != none)
+                --*i;
+        }
+    }
+    if (duplicate < lines.size()) {
+        Riga copy = lines[duplicate];
+        copy.nome = fmt::format("{} (copia)", copy.nome);
+        // The design is digitized once, whatever the number of lines that sew it.
+        copy.punt_modo = DigitizingMode::Nessuna;
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(duplicate) + 1, std::move(copy));
+        if (change_file > duplicate && change_file != none) ++change_file;
+    }
+    if (change_file < lines.size()) open_browser(s, LineTarget{change_file});
+}
+
+void add_manual_line(AppState& s) { s.open_quote.righe.push_back(new_manual_line(s.open_quote)); }
+
+std::optional<double> parse_money_text(std::string_view typed) {
+    std::string_view rest = trim(typed);
+    while (rest.starts_with(kEuro)) {
+        rest.remove_prefix(kEuro.size());
+        rest = trim(rest);
+    }
+    std::string number;
+    number.reserve(rest.size());
+    for (char c : rest) {
+        if (c == '.') continue;  // a thousands separator
+        number.push_back(c == ',' ? '.' : c);
+    }
+    std::string_view digits = number;
+    if (digits.starts_with('+') && !digits.substr(1).starts_with('-')) digits.remove_prefix(1);
+    if (digits.empty()) return std::nullopt;
+    double value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+double clamp_money(double value) {
+    // Also turns a NaN and a negative zero into a plain 0.
+    if (!(value > 0)) return 0.0;
+    return std::min(value, kMoneyMax);
+}
+
+void update_date_field(AppState& s, bool focused) {
+    if (focused) {
+        if (auto date = parse_typed_date(s.date_input)) s.open_quote.data = *date;
+    } else {
+        s.date_input = iso_to_display(s.open_quote.data);
+    }
+}
+
+bool date_input_is_valid(const AppState& s) { return parse_typed_date(s.date_input).has_value(); }
+
+void set_date_today(AppState& s) {
+    s.open_quote.data = today_iso();
+    s.date_input = iso_to_display(s.open_quote.data);
+}
+
+void pick_customer(AppState& s, const Cliente& c) { s.open_quote.cliente = c; }
+
+bool can_store_customer(const AppState& s) { return !trim(s.open_quote.cliente.nome).empty(); }
+
+void store_quote_customer(AppState& s) {
+    const auto id = upsert_customer(s.store, s.open_quote.cliente);
+    if (!id) {
+        set_error(s, id.error());
+        return;
+    }
+    s.open_quote.cliente.id = *id;
+    set_info(s, "Cliente salvato nella rubrica.");
+}
+
+std::string quote_label(const AppState& s) {
+    if (s.open_quote.numero.empty()) return fmt::format("Preventivo nuovo ({})", next_quote_number(s.store));
+    return fmt::format("Preventivo {}", s.open_quote.numero);
+}
+
+bool can_create_pdf(const AppState& s) { return !s.open_quote.righe.empty(); }
+
+bool can_open_last_pdf(const AppState& s) {
+    if (s.open_quote.pdf.empty()) return false;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(s.open_quote.pdf, ec);
+}
+
+bool can_send_to_machine(const AppState& s) {
+    return s.open_quote.stato == QuoteState::Accettato && s.store.settings.usa_scambio;
+}
+
+bool uses_other_price_list(const AppState& s) {
+    // Field by field like the unsaved-changes check: a NaN never matches.
+    return !(s.open_quote.listino == s.store.settings.listino);
+}
+
+void use_current_price_list(AppState& s) { s.open_quote.listino = s.store.settings.listino; }
+
+void set_supplement(Riga& line, const std::string& name, bool ticked) {
+    auto& list = line.supplementi;
+    if (ticked) {
+        if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
+    } else {
+        std::erase(list, name);
+    }
+}
+
+}  // namespace tavolinex
