@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "designs/ricamo.hpp"
+#include "util/text.hpp"
 
 namespace tavolinex {
 
@@ -65,15 +66,7 @@ void paint_dot(std::vector<std::uint8_t>& image, int c, int r, const std::array<
 
 }  // namespace
 
-std::string stitch_count_text(std::uint32_t n) {
-    const std::string digits = std::to_string(n);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back('.');
-        out.push_back(digits[i]);
-    }
-    return out;
-}
+std::string stitch_count_text(std::uint32_t n) { return group_thousands(std::to_string(n)); }
 
 std::array<std::uint8_t, 3> block_colour(const Design& d, std::size_t i) {
     std::array<std::uint8_t, 3> rgb = i < d.threads.size() ? d.threads[i].rgb : PREVIEW_COLOURS[i % PREVIEW_COLOURS.size()];
