@@ -3,10 +3,12 @@
 #include "exchange/files.hpp"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
+
+#include "util/file_safety.hpp"
+#include "util/files.hpp"
 
 namespace tavolinex::exchange {
 
@@ -22,15 +24,9 @@ fs::path without_trailing_separators(const fs::path& folder) {
     return fs::path(std::move(s));
 }
 
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
+// A name taken meanwhile by another program makes the next free name the target; this
+// many tries before giving up.
+constexpr int kNameTries = 64;
 
 }  // namespace
 
@@ -52,44 +48,60 @@ bool name_taken(const fs::path& path) {
     return type != fs::file_type::not_found && type != fs::file_type::none;
 }
 
+std::optional<std::string> free_stem(const fs::path& folder, std::string_view stem,
+                                     std::span<const std::string> suffixes) {
+    for (unsigned long long n = 1;; ++n) {
+        std::string candidate = n == 1 ? std::string(stem) : fmt::format("{}_{}", stem, n);
+        bool taken = false;
+        for (const auto& suffix : suffixes) {
+            const auto path = child_path(folder, candidate + suffix);
+            if (!path) return std::nullopt;
+            taken = taken || name_taken(*path);
+        }
+        if (!taken) return candidate;
+    }
+}
+
 std::optional<fs::path> unique_child(const fs::path& folder, std::string_view stem, std::string_view ext) {
-    auto candidate = child_path(folder, fmt::format("{}{}", stem, ext));
-    for (unsigned long long n = 2; candidate && name_taken(*candidate); ++n)
-        candidate = child_path(folder, fmt::format("{}_{}{}", stem, n, ext));
-    return candidate;
+    const std::string suffix(ext);
+    const auto found = free_stem(folder, stem, std::span(&suffix, 1));
+    if (!found) return std::nullopt;
+    return child_path(folder, *found + suffix);
 }
 
 std::expected<void, std::string> move_file(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    if (!ec) return {};
-
-    // Renaming fails across file systems; a copy then does the move. A link at the
-    // destination is removed first so that the copy cannot write through it.
-    const bool existed = name_taken(to);
-    if (existed && fs::is_symlink(fs::symlink_status(to, ec))) fs::remove(to, ec);
-    ec.clear();
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-        std::error_code ignored;
-        if (!existed && fs::is_regular_file(fs::symlink_status(to, ignored))) fs::remove(to, ignored);
-        return std::unexpected(ec.message());
-    }
-    fs::remove(from, ec);  // a source that stays behind is only a leftover
+    if (auto moved = file_safety::move_no_replace(from, to); !moved) return std::unexpected(os_error_text(moved.error()));
     return {};
 }
 
+std::expected<fs::path, int> copy_under_free_name(const fs::path& source, const fs::path& folder,
+                                                  std::string_view stem, std::string_view ext) {
+    auto target = unique_child(folder, stem, ext);
+    if (!target) return std::unexpected(EINVAL);
+    const fs::path temp = file_safety::hidden_temporary(*target);
+    if (auto copied = file_safety::copy_to_new_file(source, temp, true); !copied) return std::unexpected(copied.error());
+    int err = EEXIST;
+    for (int attempt = 0; attempt < kNameTries; ++attempt) {
+        const auto placed = file_safety::rename_no_replace(temp, *target);
+        if (placed) {
+            (void)file_safety::sync_folder(*target);
+            return *target;
+        }
+        err = placed.error();
+        if (err != EEXIST) break;
+        target = unique_child(folder, stem, ext);  // taken meanwhile by another program
+        if (!target) {
+            err = EINVAL;
+            break;
+        }
+    }
+    ::unlink(temp.c_str());
+    return std::unexpected(err);
+}
+
 bool put_file(const fs::path& target, std::string_view bytes) {
-    const auto temp = child_path(target.parent_path(), "." + target.filename().native() + ".tmp");
-    if (!temp) return false;
-    ::unlink(temp->c_str());  // a leftover of an earlier failure
-    const int fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    bool ok = write_all(fd, bytes);
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(temp->c_str(), target.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(temp->c_str());
-    return ok;
+    if (!child_path(target.parent_path(), target.filename().native())) return false;
+    return file_safety::replace_file(target, file_safety::hidden_temporary(target), bytes).has_value();
 }
 
 }  // namespace tavolinex::exchange

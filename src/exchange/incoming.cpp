@@ -35,27 +35,43 @@ std::expected<fs::path, std::string> take_incoming(const DataStore& store, const
     if (ec) return std::unexpected(ec.message());
 
     const std::string stem = design.stem().native();
-    // A path without a plain file name names no design that could be moved.
-    const auto target = exchange::unique_child(used, stem, design.extension().native());
-    if (!target) return std::unexpected(os_error_text(EINVAL));
-    const std::string new_stem = target->stem().native();
+    const std::string ext = design.extension().native();
+    // The new stem leaves every name of the design's family free, whether or not this design
+    // brings that companion: a design must not land beside another job's sidecar or colour
+    // sheet, nor move its own over them.
+    const std::string family[] = {ext, ".txt", "_colori.txt", "_colori_Filoventa.txt"};
 
-    std::vector<std::pair<fs::path, fs::path>> moves{{design, *target}};
+    // A name taken between the choice and the move (another program at work) makes the next
+    // free stem the destination.
+    std::string new_stem;
+    fs::path target;
+    for (int attempt = 0;; ++attempt) {
+        const auto found = exchange::free_stem(used, stem, family);
+        // A path without a plain file name names no design that could be moved.
+        const auto to = found ? exchange::child_path(used, *found + ext) : std::nullopt;
+        if (!to) return std::unexpected(os_error_text(EINVAL));
+        const auto moved = exchange::move_file(design, *to);
+        if (moved) {
+            new_stem = *found;
+            target = *to;
+            break;
+        }
+        if (attempt >= 15 || !exchange::name_taken(*to)) return std::unexpected(moved.error());
+    }
+
+    // The design is in its new place: a companion that cannot follow stays where it is, and
+    // the import goes on from the design's new path.
     fs::path sidecar = design;
     sidecar.replace_extension("txt");
-    if (fs::exists(sidecar, ec)) {
-        if (auto to = exchange::child_path(used, new_stem + ".txt")) moves.emplace_back(sidecar, *to);
+    if (sidecar != design && fs::exists(sidecar, ec)) {
+        if (const auto to = exchange::child_path(used, new_stem + ".txt")) (void)exchange::move_file(sidecar, *to);
     }
     if (const auto sheet = find_colour_sheet(design)) {
         std::string name = sheet->filename().native();
         if (const auto at = name.find(stem); at != std::string::npos) name.replace(at, stem.size(), new_stem);
-        if (auto to = exchange::child_path(used, name)) moves.emplace_back(*sheet, *to);
+        if (const auto to = exchange::child_path(used, name)) (void)exchange::move_file(*sheet, *to);
     }
-
-    // In this order, so that a failure never leaves companions moved without their design.
-    for (const auto& [from, to] : moves)
-        if (auto moved = exchange::move_file(from, to); !moved) return std::unexpected(moved.error());
-    return *target;
+    return target;
 }
 
 Sidecar parse_sidecar(std::string_view notes) {

@@ -77,29 +77,20 @@ std::expected<std::uint32_t, std::string> send_to_machine(const DataStore& store
         if (line.file.empty() || !fs::exists(source, ec)) continue;  // vanished since it was added
 
         const std::string stem = fmt::format("{}_{}_{}", numero, k, short_name(line.nome));
-        const auto target = exchange::unique_child(folder, stem, "." + copy_extension(source));
-        if (!target) {
-            ec = std::make_error_code(std::errc::invalid_argument);
-        } else {
-            const bool existed = exchange::name_taken(*target);
-            // Never overwrites: a name taken meanwhile makes the copy fail instead.
-            fs::copy_file(source, *target, fs::copy_options::none, ec);
-            std::error_code ignored;
-            // A copy cut short must not be picked up as a design.
-            if (ec && !existed && ec != std::errc::file_exists &&
-                fs::is_regular_file(fs::symlink_status(*target, ignored)))
-                fs::remove(*target, ignored);
-        }
-        if (ec) return std::unexpected(fmt::format("non riesco a copiare {} ({})", line.file, ec.message()));
+        // Copied under a hidden name and renamed in, never over an existing file: the
+        // machine program sees either the whole design or none.
+        const auto target = exchange::copy_under_free_name(source, folder, stem, "." + copy_extension(source));
+        if (!target)
+            return std::unexpected(fmt::format("non riesco a copiare {} ({})", line.file, os_error_text(target.error())));
 
         // The companions follow the copy's final name; their failures are not reported.
         const std::string final_stem = target->stem().native();
         const auto sidecar = exchange::child_path(folder, final_stem + ".txt");
-        if (sidecar && *sidecar != *target) exchange::put_file(*sidecar, job_sidecar_text(q, line));
+        if (sidecar && *sidecar != *target) (void)exchange::put_file(*sidecar, job_sidecar_text(q, line));
         if (const auto sheet = find_colour_sheet(source)) {
             const auto bytes = read_whole_file(*sheet);
             const auto to = exchange::child_path(folder, final_stem + "_colori.txt");
-            if (bytes && to) exchange::put_file(*to, *bytes);
+            if (bytes && to) (void)exchange::put_file(*to, *bytes);
         }
         ++copied;
     }

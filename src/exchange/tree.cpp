@@ -1,12 +1,12 @@
 // The exchange folder tree and its read-me.
 
-#include <cerrno>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 
+#include "exchange/files.hpp"
 #include "exchange/scambio.hpp"
+#include "util/file_safety.hpp"
 
 namespace tavolinex {
 
@@ -38,29 +38,24 @@ const std::string_view EXCHANGE_README =
     "  .txt con preventivo, cliente, quantita', posizioni, punti e colori.\r\n"
     "  Da qui Guidatela-PLUS li puo' aprire e mandare alla macchina.\r\n";
 
-fs::path exchange_folder(const DataStore& store) { return fs::path(store.settings.cartella_scambio); }
+fs::path exchange_folder(const DataStore& store) { return effective_exchange_folder(store); }
 fs::path incoming_folder(const DataStore& store) { return exchange_folder(store) / "DA_PREVENTIVARE"; }
 fs::path used_folder(const DataStore& store) { return incoming_folder(store) / "PREVENTIVATI"; }
 fs::path machine_folder(const DataStore& store) { return exchange_folder(store) / "PER_MACCHINA"; }
 
 namespace {
 
-// The read-me is written once: the exclusive create never touches an existing file (or
-// follows a link left under its name), and a half-written one is removed so that the next
-// start tries again. Failures are nobody's business.
+// The read-me is written once: it goes to a hidden temporary and is renamed in without
+// replacing, so an existing read-me (or a link left under its name) is never touched and
+// nobody reads half of it. Failures are nobody's business; the next start tries again.
 void write_readme_once(const fs::path& target) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return;
-    std::string_view rest = EXCHANGE_README;
-    bool ok = true;
-    while (ok && !rest.empty()) {
-        const ssize_t n = ::write(fd, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (::close(fd) != 0) ok = false;
-    if (!ok) ::unlink(target.c_str());
+    if (exchange::name_taken(target)) return;
+    const fs::path temp = file_safety::hidden_temporary(target);
+    if (!file_safety::write_new_file(temp, EXCHANGE_README, true)) return;
+    if (file_safety::rename_no_replace(temp, target))
+        (void)file_safety::sync_folder(target);
+    else
+        ::unlink(temp.c_str());
 }
 
 }  // namespace

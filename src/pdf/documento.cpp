@@ -19,6 +19,7 @@
 #include "pdf/pdf.hpp"
 #include "storage/dates.hpp"
 #include "util/alnum.hpp"
+#include "util/file_safety.hpp"
 #include "util/files.hpp"
 #include "util/text.hpp"
 
@@ -333,22 +334,11 @@ void signature(QuoteLayout& L) {
     L.y() -= 20.0f;
 }
 
-// Writes the whole file, replacing what was there; the system's error text on failure.
+// Writes the whole file through a hidden sibling renamed over it, so a viewer never opens
+// half a document and a failed write keeps the earlier one; the system's error text on failure.
 std::optional<std::string> write_file(const std::filesystem::path& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return os_error_text(errno);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            return os_error_text(err);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) return os_error_text(errno);
+    if (auto written = file_safety::replace_file(path, file_safety::hidden_temporary(path), bytes); !written)
+        return os_error_text(written.error());
     return std::nullopt;
 }
 

@@ -7,14 +7,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <fcntl.h>
 #include <sys/random.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 
 #include "storage/archivio.hpp"
+#include "util/file_safety.hpp"
 #include "util/files.hpp"
 
 namespace tavolinex {
@@ -23,56 +22,6 @@ namespace {
 
 std::string save_error(const std::filesystem::path& target, int err) {
     return fmt::format("non riesco a salvare {} ({})", target.string(), os_error_text(err));
-}
-
-// Writes every byte; a short write is retried, so a full disk or a size limit surfaces
-// as the error of the next call. Returns 0 or the errno.
-int write_all(int fd, std::string_view bytes) {
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) return ENOSPC;
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
-// Writes, flushes and closes an open file; the descriptor is closed in every case.
-int fill_and_close(int fd, std::string_view bytes) {
-    int err = write_all(fd, bytes);
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && err == 0) err = errno;
-    return err;
-}
-
-// Creates or truncates `path` and fills it; 0 or the errno.
-int write_new(const std::filesystem::path& path, std::string_view bytes, int extra_flags) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | extra_flags, 0666);
-    if (fd < 0) return errno;
-    return fill_and_close(fd, bytes);
-}
-
-// Makes a rename or link inside `folder` survive a power cut. Filesystems that cannot
-// flush a folder say so with EINVAL or ENOTSUP; that is no failure of ours.
-int sync_folder(const std::filesystem::path& file) {
-    std::filesystem::path folder = file.parent_path();
-    if (folder.empty()) folder = ".";
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return 0;  // the entry itself is in place; nothing more can be done here
-    int err = ::fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    if (err == EINVAL || err == ENOTSUP || err == EOPNOTSUPP) err = 0;
-    return err;
-}
-
-bool unsupported(int err) {
-    return err == EPERM || err == ENOTSUP || err == EOPNOTSUPP || err == ENOSYS || err == EINVAL;
 }
 
 std::uint64_t random_tag() {
@@ -86,17 +35,12 @@ std::uint64_t random_tag() {
 }  // namespace
 
 Outcome replace_file_safely(const std::filesystem::path& target, std::string_view bytes) {
+    // The sibling programs know the ".tmp" name; it is removed and created afresh, so a
+    // link planted there is never written through.
     std::filesystem::path tmp = target;
     tmp.replace_extension("tmp");
-    int err = write_new(tmp, bytes, O_TRUNC);
-    if (err == 0 && ::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
-    if (err != 0) {
-        ::unlink(tmp.c_str());
-        return std::unexpected(save_error(target, err));
-    }
-    // The new content is in place; report a folder that could not be flushed all the same,
-    // since the replacement may not survive a power cut.
-    if (const int sync_err = sync_folder(target)) return std::unexpected(save_error(target, sync_err));
+    if (auto done = file_safety::replace_file(target, tmp, bytes); !done)
+        return std::unexpected(save_error(target, done.error()));
     return {};
 }
 
@@ -108,16 +52,13 @@ namespace {
 // a damaged file under the new number, which the archive skips, rather than touching
 // anybody else's file.
 std::expected<bool, std::string> claim_by_exclusive_create(const std::filesystem::path& target, std::string_view bytes) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        if (errno == EEXIST) return false;
-        return std::unexpected(save_error(target, errno));
+    if (const auto written = file_safety::write_new_file(target, bytes, false); !written) {
+        if (written.error() == EEXIST) return false;
+        return std::unexpected(save_error(target, written.error()));
     }
-    int err = fill_and_close(fd, bytes);
-    if (err == 0) err = sync_folder(target);
-    if (err != 0) {
+    if (const auto synced = file_safety::sync_folder(target); !synced) {
         ::unlink(target.c_str());
-        return std::unexpected(save_error(target, err));
+        return std::unexpected(save_error(target, synced.error()));
     }
     return true;
 }
@@ -129,44 +70,29 @@ std::expected<bool, std::string> claim_new_file(const std::filesystem::path& tar
     if (method == ClaimMethod::CreateExclusive) return claim_by_exclusive_create(target, bytes);
 
     // The temporary name is unique: two programs racing for the same number must not
-    // write into one shared temporary file.
+    // write into one shared temporary file, nor remove each other's.
     std::filesystem::path tmp;
     int err = EEXIST;
     for (int attempt = 0; attempt < 16 && err == EEXIST; ++attempt) {
         tmp = target;
         tmp.replace_extension(fmt::format("{:016x}.tmp", random_tag()));
-        err = write_new(tmp, bytes, O_EXCL);
-        if (err != 0 && err != EEXIST) ::unlink(tmp.c_str());
+        const auto written = file_safety::write_new_file(tmp, bytes, false);
+        err = written ? 0 : written.error();
     }
     if (err != 0) return std::unexpected(save_error(target, err));
 
-    bool linked = false;
-    if (method == ClaimMethod::Best || method == ClaimMethod::Link) {
-        if (::link(tmp.c_str(), target.c_str()) == 0) {
-            linked = true;
-            ::unlink(tmp.c_str());
-        } else {
-            err = errno;
-            if (err == EEXIST || method == ClaimMethod::Link || !unsupported(err)) {
-                ::unlink(tmp.c_str());
-                if (err == EEXIST) return false;
-                return std::unexpected(save_error(target, err));
-            }
-        }
+    const file_safety::NoReplace way = method == ClaimMethod::Link              ? file_safety::NoReplace::Link
+                                       : method == ClaimMethod::RenameNoReplace ? file_safety::NoReplace::RenameFlag
+                                                                                : file_safety::NoReplace::Best;
+    if (const auto placed = file_safety::rename_no_replace(tmp, target, way); !placed) {
+        ::unlink(tmp.c_str());
+        if (placed.error() == EEXIST) return false;
+        return std::unexpected(save_error(target, placed.error()));
     }
-    if (!linked) {
-        if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-            err = errno;
-            ::unlink(tmp.c_str());
-            if (err == EEXIST) return false;
-            if (method == ClaimMethod::Best && unsupported(err)) return claim_by_exclusive_create(target, bytes);
-            return std::unexpected(save_error(target, err));
-        }
-    }
-    if (const int sync_err = sync_folder(target)) {
+    if (const auto synced = file_safety::sync_folder(target); !synced) {
         // Give the number back rather than leave it claimed by a save reported as failed.
         ::unlink(target.c_str());
-        return std::unexpected(save_error(target, sync_err));
+        return std::unexpected(save_error(target, synced.error()));
     }
     return true;
 }

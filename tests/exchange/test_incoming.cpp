@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <set>
 #include <string>
@@ -113,6 +116,16 @@ TEST(IncomingTake, DesignAndCompanionsMoveUnderAFreeName) {
         {"colori.jef", {"colori.txt", "colori_colori.txt"}, {"colori.jef"},
          {"colori_2.jef", "colori_2.txt", "colori_2_colori.txt"}, {}},
         {"Logo.Fronte.PES", {"Logo.Fronte.txt"}, {"Logo.Fronte.PES"}, {"Logo.Fronte_2.PES", "Logo.Fronte_2.txt"}, {}},
+        // Another job's design of the same stem: its companions keep their names and this
+        // job's companions follow the new stem.
+        {"logo.dst", {"logo.txt", "logo_colori.txt"}, {"logo.pes", "logo.txt", "logo_colori.txt"},
+         {"logo_2.dst", "logo_2.txt", "logo_2_colori.txt"}, {}},
+        // A companion of another job alone is enough: the design must not land beside it.
+        {"logo.dst", {}, {"logo.txt"}, {"logo_2.dst"}, {}},
+        {"logo.dst", {"logo.txt"}, {"logo_colori_Filoventa.txt"}, {"logo_2.dst", "logo_2.txt"}, {}},
+        {"logo.pes", {"logo.txt"}, {"logo_colori.txt", "logo_2.txt"}, {"logo_3.pes", "logo_3.txt"}, {}},
+        // Only the family's names count; a name that merely starts like it does not.
+        {"logo.pes", {"logo.txt"}, {"logo_2.pes", "logo.jpg", "logo_note.txt"}, {"logo.pes", "logo.txt"}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.design);
@@ -189,10 +202,6 @@ TEST(IncomingTake, FailuresKeepEveryFile) {
          {"logo.pes", "logo.txt", "logo_colori.txt", "PREVENTIVATI"}, {}},
         {"the design vanished", [](const fs::path& in, const fs::path&) { fs::remove(in / "logo.pes"); },
          {"logo.txt", "logo_colori.txt", "PREVENTIVATI"}, {}},
-        // The design has moved; the sidecar and, after it, the sheet stay where they were.
-        {"the sidecar's new name is taken by a folder",
-         [](const fs::path&, const fs::path& used) { fs::create_directories(used / "logo.txt" / "dentro"); },
-         {"logo.txt", "logo_colori.txt", "PREVENTIVATI"}, {"logo.pes", "logo.txt"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -219,9 +228,133 @@ TEST(IncomingTake, FailuresKeepEveryFile) {
                 EXPECT_EQ(read_file(folder / "logo.txt"), "cliente=Rossi");
             }
         }
-        if (fs::is_directory(used / "logo.txt")) {
-            EXPECT_EQ(names_in(used / "logo.txt"), Names{"dentro"});
+    }
+}
+
+// Two customers' designs named alike, taken one after the other: each keeps its own
+// sidecar and colour sheet, and each reads with them from PREVENTIVATI.
+TEST(IncomingTake, SameStemDesignsOfTwoFormatsKeepTheirOwnCompanions) {
+    TempDir tmp;
+    const DataStore store = store_in(tmp);
+    const fs::path in = incoming_folder(store), used = used_folder(store);
+    std::string dst(512, ' ');  // header, then four stitches 0.1 mm to the right
+    for (int i = 0; i < 4; ++i) dst.append("\x01\x00\x03", 3);
+    std::string exp;  // seven stitches 1 mm to the right
+    for (int i = 0; i < 7; ++i) exp.append("\x0a\x00", 2);
+
+    struct Job {
+        std::string design, bytes, sidecar, sheet;
+        std::uint32_t stitches;
+        std::array<std::uint8_t, 3> rgb;
+    };
+    const Job jobs[] = {
+        {"logo.exp", exp, "cliente=Rossi", "1\t#FF0000\tMadeira\t1147\tRosso", 7, {0xFF, 0, 0}},
+        {"logo.dst", dst, "cliente=Bianchi", "1\t#0000FF\tMadeira\t1076\tBlu", 4, {0, 0, 0xFF}},
+    };
+    std::vector<fs::path> taken;
+    for (const auto& job : jobs) {
+        write_file(in / job.design, job.bytes);
+        write_file(in / "logo.txt", job.sidecar);
+        write_file(in / "logo_colori.txt", job.sheet);
+        const auto moved = take_incoming(store, in / job.design);
+        ASSERT_TRUE(moved.has_value()) << moved.error();
+        taken.push_back(*moved);
+    }
+    EXPECT_EQ(taken, (std::vector<fs::path>{used / "logo.exp", used / "logo_2.dst"}));
+    EXPECT_EQ(names_in(used),
+              (Names{"logo.exp", "logo.txt", "logo_colori.txt", "logo_2.dst", "logo_2.txt", "logo_2_colori.txt"}));
+    EXPECT_EQ(names_in(in), Names{"PREVENTIVATI"});
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        SCOPED_TRACE(jobs[i].design);
+        const auto d = read_design(taken[i]);
+        ASSERT_TRUE(d.has_value()) << d.error();
+        EXPECT_EQ(d->stitches, jobs[i].stitches);
+        EXPECT_EQ(d->notes, jobs[i].sidecar);
+        ASSERT_EQ(d->threads.size(), 1u);
+        EXPECT_EQ(d->threads[0].rgb, jobs[i].rgb);
+    }
+}
+
+// A folder on another file system, removed with the test; `usable` is false when there is
+// none on this machine.
+struct OtherFileSystem {
+    fs::path path;
+    bool usable = false;
+    explicit OtherFileSystem(const fs::path& here) {
+        std::string tmpl = "/dev/shm/tavolinex-test-XXXXXX";
+        if (!fs::is_directory("/dev/shm") || !mkdtemp(tmpl.data())) return;
+        path = tmpl;
+        struct stat a {}, b {};
+        usable = ::stat(here.c_str(), &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev != b.st_dev;
+    }
+    ~OtherFileSystem() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+};
+
+// Once the design has moved, a companion that cannot follow stays where it is: the move is
+// still a success, and the design is read from its new place with what did follow.
+TEST(IncomingTake, CompanionThatCannotFollowStaysBehind) {
+    // A name at the length limit: the colour sheet's name no longer fits once "_2" is added.
+    const std::string stem(244, 'a');
+    ASSERT_EQ((stem + "_colori.txt").size(), 255u);
+    const std::string sheet_text = "1\t#FF0000\tMadeira\t1147\tRosso";
+    struct Case {
+        const char* what;
+        std::string design;
+        // Returns false when the case cannot be set up on this machine.
+        std::function<bool(const fs::path& in, const fs::path& used, OtherFileSystem& other)> prepare;
+        std::string moved_as;
+        Names used_after, in_after;
+        bool sheet_followed;
+    };
+    const std::vector<Case> cases = {
+        {"the sheet's new name is too long", stem + ".dst",
+         [&](const fs::path& in, const fs::path& used, OtherFileSystem&) {
+             write_file(in / (stem + "_colori.txt"), sheet_text);
+             write_file(used / (stem + ".dst"), "vecchio");
+             return true;
+         },
+         stem + "_2.dst", {stem + ".dst", stem + "_2.dst", stem + "_2.txt"}, {"PREVENTIVATI", stem + "_colori.txt"},
+         false},
+        // PREVENTIVATI on another file system: the sidecar, a folder by mistake, cannot be
+        // copied there; the sheet after it still follows.
+        {"a sidecar that cannot be copied", "logo.dst",
+         [&](const fs::path& in, const fs::path& used, OtherFileSystem& other) {
+             if (!other.usable) return false;
+             fs::remove(in / "logo.txt");
+             fs::create_directories(in / "logo.txt" / "dentro");
+             write_file(in / "logo_colori.txt", sheet_text);
+             fs::create_directories(used.parent_path());
+             fs::create_symlink(other.path, used);
+             return true;
+         },
+         "logo.dst", {"logo.dst", "logo_colori.txt"}, {"PREVENTIVATI", "logo.txt"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        OtherFileSystem other(tmp.path());
+        const DataStore store = store_in(tmp);
+        const fs::path in = incoming_folder(store), used = used_folder(store);
+        std::string dst(512, ' ');
+        dst.append("\x01\x00\x03", 3);
+        write_file(in / c.design, dst);
+        write_file(in / (fs::path(c.design).stem().string() + ".txt"), "cliente=Rossi");
+        if (!c.prepare(in, used, other)) {
+            std::cerr << "not possible here: " << c.what << "\n";
+            continue;
         }
+
+        const auto taken = take_incoming(store, in / c.design);
+        ASSERT_TRUE(taken.has_value()) << taken.error();
+        EXPECT_EQ(*taken, used / c.moved_as);
+        EXPECT_EQ(names_in(used), c.used_after);
+        EXPECT_EQ(names_in(in), c.in_after);
+        const auto d = read_design(*taken);
+        ASSERT_TRUE(d.has_value()) << d.error();
+        EXPECT_EQ(d->threads_from_sheet, c.sheet_followed);
     }
 }
 

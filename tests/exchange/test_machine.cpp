@@ -6,10 +6,13 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <vector>
 
 #include "exchange/exchange_support.hpp"
 #include "exchange/scambio.hpp"
+#include "support/size_limit.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tavolinex {
@@ -219,6 +222,43 @@ TEST(MachineSend, FailuresAreReportedAndEarlierCopiesStay) {
         EXPECT_EQ(read_file(src / "uno.pes"), "uno");
         EXPECT_EQ(read_file(src / "tre.pes"), "tre");
     }
+}
+
+// The machine program may pick up a design the moment it shows up under its name, so a
+// copy cut short (here by a file-size limit, as by a full disk) must never appear there; the
+// message names the real cause.
+TEST(MachineSend, CopyCutShortNeverShowsUnderItsName) {
+    TempDir tmp;
+    const DataStore store = store_in(tmp);
+    ASSERT_TRUE(ensure_exchange_tree(store).has_value());
+    write_file(tmp / "lavori" / "piccolo.pes", "piccolo");
+    write_file(tmp / "lavori" / "grande.pes", std::string(20000, 'g'));
+    const Preventivo q =
+        quote("P001", {line("Piccolo", tmp / "lavori" / "piccolo.pes"), line("Grande", tmp / "lavori" / "grande.pes")});
+
+    // Every name that shows up in the folder while the copies run, however briefly.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, machine_folder(store).c_str(), IN_CREATE | IN_MOVED_TO), 0);
+
+    const std::string msg = testing_support::with_file_size_limit(4096, [&] {
+        const auto sent = send_to_machine(store, q);
+        return sent ? std::to_string(*sent) : sent.error();
+    });
+    EXPECT_EQ(msg, "non riesco a copiare " + (tmp / "lavori" / "grande.pes").string() + " (File too large)");
+    EXPECT_EQ(names_in(machine_folder(store)), (Names{"P001_1_Piccolo.pes", "P001_1_Piccolo.txt"}));
+
+    Names shown;
+    alignas(inotify_event) char buf[16384];
+    for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;)
+        for (ssize_t at = 0; at < n;) {
+            const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
+            if (ev->len > 0) shown.insert(ev->name);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+        }
+    ::close(watch);
+    EXPECT_TRUE(shown.contains("P001_1_Piccolo.pes"));
+    for (const auto& name : shown) EXPECT_FALSE(name.starts_with("P001_2_")) << name;
 }
 
 TEST(MachineSend, CompanionFailuresAreIgnored) {

@@ -67,6 +67,40 @@ TEST(SafeWrite, FailureLeavesTheTargetAndNamesIt) {
     EXPECT_EQ(names_in(tmp.path()), (std::set<std::string>{"dir.json", "file"}));
 }
 
+// The sibling programs know the ".tmp" name, so another user of a shared drive may leave a
+// link there: the save must neither write through it nor turn the data file into a link.
+TEST(SafeWrite, LinkAtTheTemporaryNameIsNotFollowed) {
+    struct Case {
+        const char* what;
+        fs::path link_to;  // relative to the folder
+    };
+    const Case cases[] = {
+        {"a link to another file", "altrove.json"},
+        {"a dangling link", "nuovo.json"},
+        {"a link into another folder", "altro/clienti.json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        write_file(tmp / "altrove.json", "non toccare");
+        write_file(tmp / "altro" / "clienti.json", "nemmeno questo");
+        DataStore store = storage_support::start_in(tmp);
+        const fs::path target = store.data_folder / "clienti.json";
+        write_file(target, "[]");
+        fs::create_symlink(tmp.path() / c.link_to, store.data_folder / "clienti.tmp");
+
+        Cliente anna;
+        anna.nome = "Anna";
+        ASSERT_TRUE(upsert_customer(store, anna).has_value());
+        EXPECT_EQ(read_file(tmp / "altrove.json"), "non toccare");
+        EXPECT_EQ(read_file(tmp / "altro" / "clienti.json"), "nemmeno questo");
+        EXPECT_FALSE(fs::exists(tmp / "nuovo.json"));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+        EXPECT_NE(read_file(target).find("\"Anna\""), std::string::npos);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(store.data_folder / "clienti.tmp")));
+    }
+}
+
 // Runs `save` in a child whose files may not grow past a few kilobytes, as on a full disk,
 // and returns its message ("" on success).
 std::string save_with_size_limit(const std::function<Outcome()>& save) {
