@@ -88,6 +88,10 @@ std::string machine_time_text(double minutes) {
   return fmt::format("Tempo macchina: {}{:.0f} h {:02.0f} min", sign, hours, mins);
 }
 
+std::string loss_threshold_text(double threshold) {
+  return fmt::format("Soglia di perdita: € {} ogni 1.000 punti", format_euro(threshold));
+}
+
 MarginPanel margin_panel(const QuoteCost& q) {
   MarginPanel p;
   p.heading = "Uso interno";
@@ -95,7 +99,7 @@ MarginPanel margin_panel(const QuoteCost& q) {
   p.margin = fmt::format("Margine: € {}  ({}%)", format_euro(q.margin), whole_percent(q.margin_pct));
   p.loss = q.margin < 0;
   p.machine_time = machine_time_text(q.machine_minutes);
-  p.threshold = fmt::format("Soglia di perdita: € {} ogni 1.000 punti", format_euro(q.loss_threshold));
+  p.threshold = loss_threshold_text(q.loss_threshold);
   return p;
 }
 

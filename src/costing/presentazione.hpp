@@ -66,6 +66,9 @@ struct MarginPanel {
   std::string threshold;  // "Soglia di perdita: € {} ogni 1.000 punti"
 };
 
+// "Soglia di perdita: € {} ogni 1.000 punti"; the margin panel and the settings screen.
+std::string loss_threshold_text(double threshold);
+
 MarginPanel margin_panel(const QuoteCost& q);
 
 }  // namespace tavolinex

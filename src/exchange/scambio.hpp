@@ -40,6 +40,14 @@ struct Sidecar {
 };
 Sidecar parse_sidecar(std::string_view notes);
 
+// Every key line of a sidecar in file order, also those with keys the import does not use:
+// the lower-cased key and the value with surrounding white space removed.
+struct SidecarKeyLine {
+    std::string key, value;
+    bool operator==(const SidecarKeyLine&) const = default;
+};
+std::vector<SidecarKeyLine> sidecar_key_lines(std::string_view notes);
+
 // Copies an accepted quote's designs into PER_MACCHINA with their job sidecars and colour
 // sheets; returns how many designs were copied, or the error message.
 std::expected<std::uint32_t, std::string> send_to_machine(const DataStore& store, const Preventivo& q);

@@ -112,7 +112,7 @@ ArchiveRow archive_row(const Preventivo& q);
 // "Elimina" asks "Conferma" at once (asking changes nothing in the archive).
 void ask_delete_quote(AppState& s, const std::string& numero);
 
-// The first `max_chars` characters of UTF-8 text; an invalid byte counts as one character.
+// The first `max_chars` characters of UTF-8 text; an invalid sequence counts as one character.
 std::string first_characters(std::string_view text, std::size_t max_chars);
 
 // ---- Price list and settings ----------------------------------------------------------------
