@@ -45,6 +45,11 @@ constexpr float kDescriptionWidth = 290.0f;
 constexpr float kQuantityEnd = 390.0f;
 constexpr float kUnitPriceEnd = 490.0f;
 constexpr float kAmountEnd = 539.0f;
+// The least room kept between the unit price of a row and its amount.
+constexpr float kAmountGap = 4.0f;
+
+// The largest size, in tenths of a point, at which a text of `width` at `size` fits `room`.
+float fitting_size(float size, float width, float room) { return std::floor(size * room / width * 10.0f) / 10.0f; }
 
 // Lines of a text split at line feeds, a carriage return before a line feed dropped; a final
 // line feed adds no empty line and an empty text has no lines.
@@ -171,15 +176,15 @@ public:
     }
 
 private:
-    // Only 49 points separate the unit price's end from the amount's: from € 10.000 on, a
-    // bold amount at size 10 would run into the unit price of its row. Such an amount keeps
-    // its column end and is set just small enough to leave a gap of 4 points.
+    // Only 49 points separate the unit price's end from the amount's: from € 1.000 on, a
+    // bold amount at size 10 would touch or run into the unit price of its row. Such an
+    // amount keeps its column end and is set just small enough to leave a gap of 4 points.
     static float amount_size(std::string_view amount, std::string_view unit_price) {
         constexpr float size = 10.0f;
         if (unit_price.empty()) return size;
         const float width = text_width(amount, true, size);
-        if (kAmountEnd - width >= kUnitPriceEnd) return size;
-        return std::floor(size * (kAmountEnd - kUnitPriceEnd - 4.0f) / width * 10.0f) / 10.0f;
+        if (kAmountEnd - width - kUnitPriceEnd >= kAmountGap) return size;
+        return fitting_size(size, width, kAmountEnd - kUnitPriceEnd - kAmountGap);
     }
 
     PdfDocument doc_;
@@ -201,22 +206,55 @@ float company_header(QuoteLayout& L, const Ditta& ditta) {
     return L.y();
 }
 
-void quote_block(QuoteLayout& L, const Preventivo& q, std::uint32_t validita_giorni, float top) {
-    L.text_to(fmt::format("PREVENTIVO N. {}", q.numero), true, kDark, kPdfRightMargin, top, 13.0f);
-    L.text_to(fmt::format("Data: {}", iso_to_display(q.data)), false, kDark, kPdfRightMargin, top - 16.0f, 10.0f);
+// Returns where the block's widest line starts.
+float quote_block(QuoteLayout& L, const Preventivo& q, std::uint32_t validita_giorni, float top) {
+    float left = kPdfRightMargin;
+    const auto line = [&](const std::string& s, bool bold, PdfColour c, float y, float size) {
+        L.text_to(s, bold, c, kPdfRightMargin, y, size);
+        left = std::min(left, kPdfRightMargin - text_width(s, bold, size));
+    };
+    line(fmt::format("PREVENTIVO N. {}", q.numero), true, kDark, top, 13.0f);
+    line(fmt::format("Data: {}", iso_to_display(q.data)), false, kDark, top - 16.0f, 10.0f);
     if (validita_giorni != 0) {
         // A date that cannot be read leaves the validity line with an empty date.
-        L.text_to(fmt::format("Valido fino al {}", iso_to_display(iso_plus_days(q.data, validita_giorni))), false,
-                  kGrey, kPdfRightMargin, top - 29.0f, 10.0f);
+        line(fmt::format("Valido fino al {}", iso_to_display(iso_plus_days(q.data, validita_giorni))), false, kGrey,
+             top - 29.0f, 10.0f);
+    }
+    return left;
+}
+
+// The customer's name in bold 11.5, 13 points per line. A name that would come within 10
+// points of the quote block (an association's full name, say) is set smaller, but not below
+// the size of the address under it; below that it wraps onto further lines at that size.
+void customer_name(QuoteLayout& L, std::string_view name, float quote_block_left) {
+    constexpr float size = 11.5f;
+    constexpr float least_size = 10.0f;
+    const float room = quote_block_left - 10.0f - kLeft;
+    const float width = text_width(name, true, size);
+    std::vector<std::string> lines{std::string(name)};
+    float drawn_size = size;
+    // A quote number so long that no room is left changes nothing.
+    if (width > room && room > 0) {
+        drawn_size = fitting_size(size, width, room);
+        if (drawn_size < least_size) {
+            lines = wrap_text(name, true, least_size, room);
+            float widest = 0;
+            for (const auto& l : lines) widest = std::max(widest, text_width(l, true, least_size));
+            // Only a single word wider than the room needs less.
+            drawn_size = widest > room ? std::max(1.0f, fitting_size(least_size, widest, room)) : least_size;
+        }
+    }
+    for (const auto& l : lines) {
+        L.text(l, true, kDark, kLeft, L.y(), drawn_size);
+        L.y() -= 13.0f;
     }
 }
 
-void customer_block(QuoteLayout& L, const Cliente& c) {
+void customer_block(QuoteLayout& L, const Cliente& c, float quote_block_left) {
     L.text("Spett.le", false, kGrey, kLeft, L.y(), 9.0f);
     L.y() -= 14.0f;
     const std::string_view name = trim(c.nome);
-    L.text(name.empty() ? std::string_view("Cliente") : name, true, kDark, kLeft, L.y(), 11.5f);
-    L.y() -= 13.0f;
+    customer_name(L, name.empty() ? std::string_view("Cliente") : name, quote_block_left);
     for (const auto line : text_lines(c.indirizzo)) {
         const std::string_view t = trim(line);
         if (t.empty()) continue;
@@ -349,9 +387,9 @@ std::string build_quote_pdf(const Preventivo& q, const Impostazioni& s) {
     QuoteLayout L(q, s.ditta);
 
     const float top = s.intestazione ? company_header(L, s.ditta) : kTop;
-    quote_block(L, q, s.validita_giorni, top);
+    const float quote_block_left = quote_block(L, q, s.validita_giorni, top);
     L.y() = top;
-    customer_block(L, q.cliente);
+    customer_block(L, q.cliente, quote_block_left);
     L.y() = std::min(L.y(), top - 44.0f) - 14.0f;
     subject(L, q.oggetto);
     L.table_header();

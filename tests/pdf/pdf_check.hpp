@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "pdf/pdf.hpp"
 #include "support/temp_dir.hpp"
 
 namespace pdf_check {
@@ -94,6 +95,54 @@ inline const TextDraw* find_text(const std::vector<TextDraw>& draws, const std::
     for (const auto& d : draws)
         if (d.literal == literal) return &d;
     return nullptr;
+}
+
+// The UTF-8 text of a literal as text_draws reads it: escapes removed, WinAnsi decoded.
+inline std::string utf8_of(const std::string& literal) {
+    std::string out;
+    for (std::size_t i = 0; i < literal.size(); ++i) {
+        unsigned char b = static_cast<unsigned char>(literal[i]);
+        if (b == '\\' && i + 1 < literal.size()) b = static_cast<unsigned char>(literal[++i]);
+        char32_t cp = b;
+        if (b == 0x80) cp = 0x20AC;
+        if (b >= 0x91 && b <= 0x97) {
+            static constexpr char32_t typographic[] = {0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014};
+            cp = typographic[b - 0x91];
+        }
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+// Where a drawn text ends on its baseline.
+inline double end_of(const TextDraw& d) {
+    return d.x + tavolinex::text_width(utf8_of(d.literal), d.bold, static_cast<float>(d.size));
+}
+
+// Pairs of texts on a page whose boxes overlap: each box reaches from Helvetica's descender
+// (0.207 of the size) to its ascender (0.718) and is widened by half of `gap` on both sides,
+// so texts on overlapping lines must stand at least `gap` points apart.
+inline std::vector<std::string> overlapping_texts(const std::vector<TextDraw>& page, double gap) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        for (std::size_t j = i + 1; j < page.size(); ++j) {
+            const TextDraw& a = page[i];
+            const TextDraw& b = page[j];
+            const bool across = a.x - gap / 2 < end_of(b) + gap / 2 && b.x - gap / 2 < end_of(a) + gap / 2;
+            const bool down = a.y - 0.207 * a.size < b.y + 0.718 * b.size && b.y - 0.207 * b.size < a.y + 0.718 * a.size;
+            if (across && down) out.push_back(utf8_of(a.literal) + " / " + utf8_of(b.literal));
+        }
+    }
+    return out;
 }
 
 inline std::string run(const std::string& command, int& status) {

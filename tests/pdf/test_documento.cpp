@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -316,7 +318,7 @@ TEST(DocumentoLayout, LargeAmountsStayClearOfTheUnitPrice) {
     const struct {
         const char* amount;
         bool smaller;
-    } cases[] = {{"€ 298.800,00", true}, {"€ 4.740,00", false}};
+    } cases[] = {{"€ 298.800,00", true}, {"€ 4.740,00", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.amount);
         const TextDraw* d = pdf_check::find_text(page, lit(c.amount));
@@ -328,6 +330,229 @@ TEST(DocumentoLayout, LargeAmountsStayClearOfTheUnitPrice) {
         EXPECT_GE(d->x, 490);
     }
     EXPECT_NE(b.text.find("€ 298.800,00"), std::string::npos);
+}
+
+// FNV-1a over every byte: a short fingerprint of a whole document.
+std::uint64_t fingerprint(const std::string& bytes) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// Garments at € 45,03 a piece on the logo line.
+Riga with_garments(Riga r, std::uint32_t quantity, double price) {
+    r.quantita = quantity;
+    r.capi_forniti = true;
+    r.descr_capo = "Polo piquet blu";
+    r.prezzo_capo = price;
+    return r;
+}
+
+TEST(DocumentoLayout, DocumentsWithoutCrowdedAmountsOrLongNamesKeepEveryByte) {
+    // Fingerprints taken from documents written before amounts of four digits and long
+    // customer names were set apart. None of these documents has either case, so each must
+    // come out exactly as it did then.
+    struct Case {
+        const char* name;
+        std::function<void(Preventivo&, Impostazioni&)> change;
+        std::size_t size;
+        std::uint64_t fnv;
+    };
+    const std::vector<Case> cases = {
+        {"no line", [](Preventivo&, Impostazioni&) {}, 3044, 0x9e91278b0fc1cf5bull},
+        {"amounts of up to three digits, address, subject and notes",
+         [](Preventivo& q, Impostazioni&) {
+             Riga stitches;
+             stitches.nome = "Scritta schiena";
+             stitches.punti = 3000;
+             stitches.colori = 2;
+             stitches.quantita = 2;
+             stitches.supplementi = {"Cappello", "Filo speciale"};
+             stitches.punt_modo = DigitizingMode::APunti;
+             stitches.n_modifiche = 1;
+             stitches.punt_addebito = DigitizingCharge::Ripartita;
+             q.righe = {logo_line(), with_garments(logo_line(), 20, 45.03), stitches};
+             q.cliente.indirizzo = "Via Garibaldi 3\n38100 Trento";
+             q.oggetto = "Polo per la squadra";
+             q.consegna = "entro tre settimane";
+             q.note = "Prova di ricamo su un capo prima della produzione.";
+             q.avvio_ordine = 15;
+         },
+         7514, 0x7df3fff1d6278cf2ull},
+        {"amounts of five and six digits, set smaller since they were written",
+         [](Preventivo& q, Impostazioni&) {
+             Riga big = with_garments(logo_line(), 2000, 45.03);
+             big.punti = 40000;
+             big.colori = 9;
+             big.posizioni = 3;
+             q.righe = {big};
+         },
+         4472, 0x4709c3de5ee135faull},
+        {"plain sheet, a name that fits beside the quote number, three pages",
+         [](Preventivo& q, Impostazioni& s) {
+             s.intestazione = false;
+             s.validita_giorni = 0;
+             q.firma = false;
+             q.cliente.nome = "Associazione Sportiva Dilettantistica Aurora";
+             for (int i = 0; i < 11; ++i) {
+                 Riga r = logo_line();
+                 r.nome = "Logo " + std::to_string(i + 1);
+                 r.fili_da_scheda = true;
+                 r.fili = {{"Rosso", "Madeira 1147", {200, 0, 0}}};
+                 q.righe.push_back(i % 2 == 0 ? with_garments(r, 30, 6.5) : r);
+             }
+         },
+         17798, 0x11381e52e5384e39ull},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Preventivo q = base_quote();
+        Impostazioni s;
+        c.change(q, s);
+        const Built b = build(q, s);
+        EXPECT_EQ(b.pdf.size(), c.size);
+        EXPECT_EQ(fingerprint(b.pdf), c.fnv) << std::hex << fingerprint(b.pdf);
+    }
+}
+
+TEST(DocumentoLayout, AmountsKeepFourPointsFromTheUnitPrice) {
+    // Garments at € 45,03 a piece, so that the amounts have three to six digits before the
+    // comma; 40 pieces make the row that read "€ 45,03€ 1.801,20".
+    const struct {
+        std::uint32_t quantity;
+        double price;
+        const char* amount;
+        bool smaller;
+    } cases[] = {
+        {20, 45.03, "€ 900,60", false},       {40, 45.03, "€ 1.801,20", true},
+        {1, 9999.99, "€ 9.999,99", true},     {250, 45.03, "€ 11.257,50", true},
+        {3000, 45.03, "€ 135.090,00", true},
+    };
+    Preventivo garments = base_quote();
+    for (const auto& c : cases) garments.righe.push_back(with_garments(logo_line(), c.quantity, c.price));
+    // A minimum top-up has no unit price beside it, so four digits keep the full size.
+    Preventivo topup = base_quote();
+    Riga small = logo_line();
+    small.quantita = 1;
+    small.punt_modo = DigitizingMode::Nessuna;
+    topup.righe = {small};
+    topup.listino.minimo_ordine = 2000;
+
+    for (const Preventivo* q : {&garments, &topup}) {
+        const Built b = build(*q);
+        for (std::size_t k = 0; k < b.pages.size(); ++k) {
+            SCOPED_TRACE(k);
+            const auto& page = b.pages[k];
+            EXPECT_EQ(pdf_check::overlapping_texts(page, 4), std::vector<std::string>{});
+            // Every unit price, wherever it is, and the amount on its baseline.
+            for (const auto& price : page) {
+                if (price.bold || !price.literal.starts_with("\x80") || std::abs(pdf_check::end_of(price) - 490) > 0.01)
+                    continue;
+                const auto amount = std::find_if(page.begin(), page.end(), [&](const TextDraw& d) {
+                    return d.bold && d.y == price.y && std::abs(pdf_check::end_of(d) - 539) < 0.01;
+                });
+                ASSERT_NE(amount, page.end()) << price.literal;
+                EXPECT_GE(amount->x - pdf_check::end_of(price), 4 - 0.01) << amount->literal;
+            }
+        }
+        if (q == &topup) {
+            const TextDraw* d = pdf_check::find_text(b.pages[0], lit("€ 1.980,60"));
+            ASSERT_NE(d, nullptr) << b.text;
+            EXPECT_EQ(d->size, 10);
+        }
+    }
+
+    const Built b = build(garments);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.amount);
+        // The amount, not a unit price of the same figures.
+        const TextDraw* d = nullptr;
+        for (const auto& page : b.pages)
+            for (const auto& t : page)
+                if (!d && t.bold && t.literal == lit(c.amount)) d = &t;
+        ASSERT_NE(d, nullptr);
+        EXPECT_NEAR(pdf_check::end_of(*d), 539, 0.01);
+        if (!c.smaller) {
+            EXPECT_EQ(d->size, 10);
+            continue;
+        }
+        // Smaller, but only as far as the gap needs: a tenth of a point more would close it.
+        EXPECT_LT(d->size, 10);
+        EXPECT_LT(539 - text_width(c.amount, true, static_cast<float>(d->size + 0.1)) - 490, 4);
+    }
+}
+
+TEST(DocumentoLayout, LongCustomerNamesStayClearOfTheQuoteNumber) {
+    const std::string ninety =
+        "Associazione Sportiva Dilettantistica Gruppo Escursionisti Val di Fiemme e Fassa, dal 1921";
+    ASSERT_EQ(ninety.size(), 90u);
+    const struct {
+        const char* label;
+        std::string name;
+        bool intestazione;
+        std::size_t lines;
+        double least_size;
+        double most_size;
+    } cases[] = {
+        {"short", "Rossi & Figli", true, 1, 11.5, 11.5},
+        {"a little too long", "Associazione Culturale e Ricreativa Amici della Montagna di Predazzo", true, 1, 10,
+         11.4},
+        {"ninety characters", ninety, true, 2, 10, 10},
+        {"ninety characters on a plain sheet", ninety, false, 2, 10, 10},
+        {"longer still", ninety + " - Sezione giovanile, scuola di sci di fondo e di arrampicata sportiva", true, 3,
+         10, 10},
+        {"one word wider than the room", std::string(3, 'W') + std::string(60, 'm'), true, 1, 1, 9.9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Preventivo q = base_quote();
+        q.cliente.nome = "  " + c.name + " ";
+        q.cliente.indirizzo = "Via Roma 12\n38033 Cavalese (TN)";
+        q.oggetto = "Divise per la stagione";
+        q.righe = {logo_line()};
+        Impostazioni s;
+        s.intestazione = c.intestazione;
+        const Built b = build(q, s);
+        const auto& page = b.pages[0];
+        EXPECT_EQ(pdf_check::overlapping_texts(page, 4), std::vector<std::string>{});
+
+        double block_left = 545;
+        for (const char* line : {"PREVENTIVO N. P001", "Data: 07/03/2025", "Valido fino al 06/04/2025"}) {
+            const TextDraw* d = pdf_check::find_text(page, line);
+            ASSERT_NE(d, nullptr) << line;
+            block_left = std::min(block_left, d->x);
+        }
+        // The name's lines are the bold texts between "Spett.le" and the address.
+        const auto spett = std::find_if(page.begin(), page.end(), [](const TextDraw& d) { return d.literal == "Spett.le"; });
+        ASSERT_NE(spett, page.end());
+        std::vector<TextDraw> name_lines;
+        for (auto it = spett + 1; it != page.end() && it->bold; ++it) name_lines.push_back(*it);
+        ASSERT_EQ(name_lines.size(), c.lines);
+        std::string joined;
+        for (std::size_t i = 0; i < name_lines.size(); ++i) {
+            const TextDraw& d = name_lines[i];
+            joined += (i > 0 ? " " : "") + pdf_check::utf8_of(d.literal);
+            EXPECT_EQ(d.x, 50);
+            EXPECT_EQ(d.y, spett->y - 14 - 13 * static_cast<double>(i));
+            EXPECT_EQ(d.size, name_lines[0].size);
+            EXPECT_GE(d.size, c.least_size);
+            EXPECT_LE(d.size, c.most_size);
+            EXPECT_LE(pdf_check::end_of(d), block_left - 10 + 0.01) << d.literal;
+        }
+        EXPECT_EQ(joined, c.name);
+        // What follows moves down with the name.
+        const TextDraw* address = pdf_check::find_text(page, "Via Roma 12");
+        ASSERT_NE(address, nullptr);
+        EXPECT_EQ(address->y, name_lines.back().y - 13);
+        const TextDraw* subject = pdf_check::find_text(page, "Oggetto: Divise per la stagione");
+        const TextDraw* piva = pdf_check::find_text(page, "P.IVA / C.F. IT01234567890");
+        ASSERT_TRUE(subject && piva);
+        EXPECT_EQ(piva->y, address->y - 24);
+        EXPECT_EQ(subject->y, std::min(piva->y - 12, spett->y - 44) - 14);
+    }
 }
 
 TEST(DocumentoLayout, LongQuoteRunsOverThreePages) {
