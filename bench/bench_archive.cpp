@@ -103,7 +103,7 @@ struct Archives {
         for (int n = 0; n < kSizes[2]; ++n) {
             const Preventivo q = realistic_quote(n);
             const fs::path path = quote_file_path(biggest, q.numero);
-            texts.push_back(preventivo_to_json(q));
+            texts.push_back(preventivo_to_json(q).value());
             // Plain writes: flushing 10,000 files one by one would only slow the set-up.
             std::ofstream(path, std::ios::binary) << texts.back();
             paths.push_back(path);

@@ -15,8 +15,10 @@ template <class Read, class Write>
 void check_round_trip(std::string_view text, Read read, Write write) {
     const auto first = read(text);
     if (!first) return;
-    const std::string written = write(*first);
-    const auto second = read(written);
+    // Every number that reads is finite, so whatever reads must write.
+    const auto written = write(*first);
+    if (!written) __builtin_trap();
+    const auto second = read(*written);
     if (!second || *second != *first || write(*second) != written) __builtin_trap();
 }
 

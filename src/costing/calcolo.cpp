@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "util/text.hpp"
+
 namespace tavolinex {
 
 namespace {
@@ -160,11 +162,7 @@ std::string format_euro(double x) {
 
   const std::size_t euro_digits = digits.size() - 2;
   std::string out = sign;
-  out.reserve(out.size() + digits.size() + euro_digits / 3 + 1);
-  for (std::size_t i = 0; i < euro_digits; ++i) {
-    if (i > 0 && (euro_digits - i) % 3 == 0) out += '.';
-    out += digits[i];
-  }
+  out += group_thousands(std::string_view(digits).substr(0, euro_digits));
   out += ',';
   out.append(digits, euro_digits, 2);
   return out;

@@ -165,9 +165,13 @@ Listino read_listino(const Json& j, const std::string& where) {
 
 }  // namespace jsonio
 
-std::string listino_to_json(const Listino& l) { return jsonio::dump(jsonio::listino_to_ojson(l)); }
+std::expected<std::string, std::string> listino_to_json(const Listino& l) {
+    return jsonio::dump(jsonio::listino_to_ojson(l));
+}
 
-std::string impostazioni_to_json(const Impostazioni& s) { return jsonio::dump(jsonio::impostazioni_to_ojson(s)); }
+std::expected<std::string, std::string> impostazioni_to_json(const Impostazioni& s) {
+    return jsonio::dump(jsonio::impostazioni_to_ojson(s));
+}
 
 std::expected<Listino, std::string> listino_from_json(std::string_view text) {
     return jsonio::read_text<Listino>(text, [](const jsonio::Json& j) { return jsonio::read_listino(j, ""); });

@@ -157,9 +157,11 @@ std::vector<Cliente> read_clienti(const Json& j) {
 
 }  // namespace jsonio
 
-std::string preventivo_to_json(const Preventivo& q) { return jsonio::dump(jsonio::preventivo_to_ojson(q)); }
+std::expected<std::string, std::string> preventivo_to_json(const Preventivo& q) {
+    return jsonio::dump(jsonio::preventivo_to_ojson(q));
+}
 
-std::string clienti_to_json(const std::vector<Cliente>& book) {
+std::expected<std::string, std::string> clienti_to_json(const std::vector<Cliente>& book) {
     jsonio::OJson j = jsonio::OJson::array();
     for (const auto& c : book) j.push_back(jsonio::cliente_to_ojson(c));
     return jsonio::dump(j);

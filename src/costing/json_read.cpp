@@ -52,7 +52,37 @@ std::expected<Json, std::string> parse_strict(std::string_view text) {
     }
 }
 
-std::string dump(const OJson& j) { return j.dump(2, ' ', false, OJson::error_handler_t::replace); }
+namespace {
+
+// The path of the first number that is not finite, in writing order; nothing when all are.
+bool find_non_finite(const OJson& j, std::string& path) {
+    if (j.is_number_float()) return !std::isfinite(j.get<double>());
+    if (j.is_object()) {
+        const std::size_t length = path.size();
+        for (const auto& [key, value] : j.items()) {
+            if (!path.empty()) path += '.';
+            path += key;
+            if (find_non_finite(value, path)) return true;
+            path.resize(length);
+        }
+    } else if (j.is_array()) {
+        const std::size_t length = path.size();
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            path += fmt::format("[{}]", i);
+            if (find_non_finite(j[i], path)) return true;
+            path.resize(length);
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> dump(const OJson& j) {
+    if (std::string field; find_non_finite(j, field))
+        return std::unexpected(fmt::format("numero non valido in {}", field));
+    return j.dump(2, ' ', false, OJson::error_handler_t::replace);
+}
 
 ObjectReader::ObjectReader(const Json& j, std::string where) : obj_(j), where_(std::move(where)) {
     if (obj_.is_object()) return;

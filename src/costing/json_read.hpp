@@ -31,8 +31,11 @@ struct ReadError {
 std::expected<Json, std::string> parse_strict(std::string_view text);
 
 // Pretty text of a written record: two-space indentation, invalid UTF-8 replaced by U+FFFD
-// (texts from outside, such as file names, may hold it), no trailing line end.
-std::string dump(const OJson& j);
+// (texts from outside, such as file names, may hold it), no trailing line end. JSON has no
+// NaN or infinity (the library would write null, which no reader takes back): such a number
+// fails the write with "numero non valido in {field}", the field named by its path
+// ("listino.sconti[2].sconto").
+[[nodiscard]] std::expected<std::string, std::string> dump(const OJson& j);
 
 // Runs a record reader on parsed text, turning read errors and library exceptions into the
 // message of a failed read.

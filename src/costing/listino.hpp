@@ -82,8 +82,9 @@ inline Ditta starting_ditta() { return Ditta{}; }
 inline Impostazioni starting_impostazioni() { return Impostazioni{}; }
 
 // JSON forms: two-space pretty printing, keys in their fixed order, no trailing line end.
-std::string listino_to_json(const Listino& l);
-std::string impostazioni_to_json(const Impostazioni& s);
+// A NaN or infinite number is refused: "numero non valido in {field}" ("listino.iva").
+[[nodiscard]] std::expected<std::string, std::string> listino_to_json(const Listino& l);
+[[nodiscard]] std::expected<std::string, std::string> impostazioni_to_json(const Impostazioni& s);
 
 // Reading: missing keys take starting values, unknown keys are skipped; a repeated key or
 // a value of the wrong type fails with an Italian message naming the field.

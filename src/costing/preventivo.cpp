@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "storage/dates.hpp"
+#include "util/dates.hpp"
 #include "util/text.hpp"
 
 namespace tavolinex {

@@ -91,9 +91,10 @@ Riga line_from_design(const Listino& quote_listino, const Design& d, const std::
 // The reorder copy of a saved quote: digitizing set to zero, today's date, current prices.
 Preventivo reorder_copy(const Preventivo& source, const Listino& current, const std::string& today_iso);
 
-// JSON forms.
-std::string preventivo_to_json(const Preventivo& q);
-std::string clienti_to_json(const std::vector<Cliente>& book);
+// JSON forms. Writing refuses a NaN or infinite number with "numero non valido in {field}"
+// ("righe[0].prezzo_capo").
+[[nodiscard]] std::expected<std::string, std::string> preventivo_to_json(const Preventivo& q);
+[[nodiscard]] std::expected<std::string, std::string> clienti_to_json(const std::vector<Cliente>& book);
 std::expected<Preventivo, std::string> preventivo_from_json(std::string_view text, const std::string& today_iso);
 std::expected<Cliente, std::string> cliente_from_json(std::string_view text);
 std::expected<std::vector<Cliente>, std::string> clienti_from_json(std::string_view text);

@@ -134,15 +134,6 @@ std::vector<std::string_view> split_words(std::string_view s) {
     return words;
 }
 
-std::string join(std::span<const std::string_view> words) {
-    std::string out;
-    for (auto w : words) {
-        if (!out.empty()) out += ' ';
-        out += w;
-    }
-    return out;
-}
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Digits only, at least one; the value itself is never needed, so no size limit applies.
@@ -181,11 +172,11 @@ std::optional<Filo> parse_numbered_line(std::string_view line) {
         const auto rgb = parse_colour(words[j]);
         if (!rgb || !is_unsigned_number(words[j + 1]) || words[j + 2] != "punti") continue;
         if (j == 0) return std::nullopt;  // a colour without a name is no thread
-        std::string nome = join(std::span(words).first(j));
+        std::string nome = join(std::span(words).first(j), " ");
         // Filoventa appends "(~N punti)" to names; that part is not the name.
         if (const auto cut = nome.find("(~"); cut != std::string::npos)
             nome = std::string(trim(std::string_view(nome).substr(0, cut)));
-        return Filo{std::move(nome), join(std::span(words).subspan(j + 3)), *rgb};
+        return Filo{std::move(nome), join(std::span(words).subspan(j + 3), " "), *rgb};
     }
     return std::nullopt;
 }
@@ -205,7 +196,7 @@ std::optional<Filo> parse_line(std::string_view line) {
         std::vector<std::string_view> marca;
         for (auto f : {fields[2], fields[3]})
             if (!f.empty()) marca.push_back(f);
-        return Filo{std::string(fields[4]), join(marca), *rgb};
+        return Filo{std::string(fields[4]), join(marca, " "), *rgb};
     }
     return parse_numbered_line(line);
 }

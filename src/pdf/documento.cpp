@@ -17,8 +17,8 @@
 #include "costing/calcolo.hpp"
 #include "costing/presentazione.hpp"
 #include "pdf/pdf.hpp"
-#include "storage/dates.hpp"
 #include "util/alnum.hpp"
+#include "util/dates.hpp"
 #include "util/file_safety.hpp"
 #include "util/files.hpp"
 #include "util/text.hpp"
@@ -74,32 +74,12 @@ std::string fixed(double x, int decimals) { return fmt::format("{:.{}f}", x, dec
 
 std::string euro(double amount) { return "€ " + format_euro(amount); }
 
-// 12345 gives "12.345".
-std::string grouped(std::uint32_t n) {
-    const std::string digits = fmt::format("{}", n);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += '.';
-        out += digits[i];
-    }
-    return out;
-}
-
 // The document writes the rate with a decimal comma and at most one decimal: "22", "4,5".
 std::string vat_percent(double iva) {
     if (std::fabs(iva - std::round(iva)) < 1e-9) return fixed(iva, 0);
     std::string s = fixed(iva, 1);
     std::replace(s.begin(), s.end(), '.', ',');
     return s;
-}
-
-std::string join(const std::vector<std::string>& parts, std::string_view sep) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) out += sep;
-        out += parts[i];
-    }
-    return out;
 }
 
 // Lays the document out from top to bottom; y is the document's cursor.
@@ -284,7 +264,8 @@ void embroidery_row(QuoteLayout& L, const Riga& r, const LineCost& c) {
     const std::string title = name.empty() ? std::string("Ricamo") : fmt::format("Ricamo: {}", name);
 
     std::vector<std::string> details;
-    std::string first = fmt::format("{} punti, {} {}", grouped(r.punti), r.colori, r.colori == 1 ? "colore" : "colori");
+    std::string first = fmt::format("{} punti, {} {}", group_thousands(fmt::format("{}", r.punti)), r.colori,
+                                    r.colori == 1 ? "colore" : "colori");
     if (r.larghezza_mm > 0 && r.altezza_mm > 0)
         first += fmt::format(", {} x {} mm", fixed(r.larghezza_mm, 0), fixed(r.altezza_mm, 0));
     first += fmt::format(", {} {} per capo", r.posizioni, r.posizioni == 1 ? "posizione" : "posizioni");
@@ -429,9 +410,9 @@ std::string quote_pdf_file_name(const Preventivo& q) {
 }
 
 std::expected<std::filesystem::path, std::string> write_quote_pdf(const Preventivo& saved_quote,
-                                                                  const Impostazioni& settings) {
+                                                                  const Impostazioni& settings,
+                                                                  const std::filesystem::path& folder) {
     const std::string bytes = build_quote_pdf(saved_quote, settings);
-    const std::filesystem::path folder(settings.cartella_pdf);
     if (!folder.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);

@@ -20,11 +20,11 @@ std::string build_quote_pdf(const Preventivo& quote, const Impostazioni& setting
 // becomes '_' so that the file always lands inside the PDF folder.
 std::string quote_pdf_file_name(const Preventivo& quote);
 
-// Builds the document of a saved quote and writes it into `cartella_pdf` (created with its
-// parents when missing), replacing any earlier file of the same name; an empty `cartella_pdf`
-// (normally resolved to the data folder's PDF folder at start) means the current folder.
+// Builds the document of a saved quote and writes it into `folder`, the PDF folder in use
+// (created with its parents when missing), replacing any earlier file of the same name.
 // Returns the file's path, or the Italian message for the status line.
-std::expected<std::filesystem::path, std::string> write_quote_pdf(const Preventivo& saved_quote,
-                                                                  const Impostazioni& settings);
+[[nodiscard]] std::expected<std::filesystem::path, std::string> write_quote_pdf(const Preventivo& saved_quote,
+                                                                                const Impostazioni& settings,
+                                                                                const std::filesystem::path& folder);
 
 }  // namespace tavolinex

@@ -13,7 +13,6 @@
 #include "util/alnum.hpp"
 #include "util/files.hpp"
 #include "util/text.hpp"
-#include "util/text.hpp"
 
 namespace tavolinex {
 
@@ -23,11 +22,6 @@ namespace {
 constexpr int kMaxNumberAttempts = 10000;
 
 std::filesystem::path archive_folder(const std::filesystem::path& data_folder) { return data_folder / "preventivi"; }
-
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
 
 // Every readable quote file of the folder, in archive order.
 std::vector<Preventivo> read_archive(const std::filesystem::path& data_folder) {
@@ -60,26 +54,15 @@ std::vector<Preventivo> read_archive(const std::filesystem::path& data_folder) {
     return quotes;
 }
 
-// The number after the prefix when it counts: digits with at most one leading plus, 32 bits.
-std::optional<std::uint32_t> counted_number(std::string_view rest) {
-    if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);
-    if (rest.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char ch : rest) {
-        if (ch < '0' || ch > '9') return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(ch - '0');
-        if (value > 0xFFFFFFFFull) return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(value);
-}
-
 // One more than the largest counted number of the archive.
 std::uint64_t next_number_value(const std::vector<Preventivo>& quotes, std::string_view prefix) {
     std::uint64_t largest = 0;
     for (const auto& q : quotes) {
         std::string_view numero = q.numero;
         if (numero.size() <= prefix.size() || !numero.starts_with(prefix)) continue;
-        if (auto n = counted_number(numero.substr(prefix.size()))) largest = std::max<std::uint64_t>(largest, *n);
+        // The number after the prefix counts when it is digits with at most one leading plus, 32 bits.
+        if (auto n = parse_u32(numero.substr(prefix.size()), PlusSign::Allowed))
+            largest = std::max<std::uint64_t>(largest, *n);
     }
     return largest + 1;
 }
@@ -121,7 +104,7 @@ Outcome save_quote(DataStore& store, Preventivo& q) {
 
     if (!trim(out.numero).empty()) {
         // A number the quote already has (or that was typed) replaces its file.
-        if (auto written = replace_file_safely(quote_file_path(store, out.numero), preventivo_to_json(out)); !written)
+        if (auto written = save_record(quote_file_path(store, out.numero), preventivo_to_json(out)); !written)
             return written;
     } else {
         // A fresh number must not overwrite a quote that another program saved on the shared
@@ -133,7 +116,9 @@ Outcome save_quote(DataStore& store, Preventivo& q) {
         for (int attempt = 0; attempt < kMaxNumberAttempts && !claimed; ++attempt) {
             out.numero = format_number(prefix, candidate);
             target = quote_file_path(store, out.numero);
-            auto result = storage::claim_new_file(target, preventivo_to_json(out));
+            const auto json = preventivo_to_json(out);
+            if (!json) return std::unexpected(save_error_text(target, json.error()));
+            auto result = storage::claim_new_file(target, *json);
             if (!result) return std::unexpected(result.error());
             claimed = *result;
             if (!claimed) {
@@ -143,7 +128,7 @@ Outcome save_quote(DataStore& store, Preventivo& q) {
                 candidate = std::max(fresh, candidate + 1);
             }
         }
-        if (!claimed) return std::unexpected(fmt::format("non riesco a salvare {} ({})", target.string(), os_error_text(EEXIST)));
+        if (!claimed) return std::unexpected(save_error_text(target, os_error_text(EEXIST)));
     }
     q = std::move(out);
     reload_archive(store);

@@ -11,7 +11,7 @@
 
 #include "costing/listino.hpp"
 #include "costing/preventivo.hpp"
-#include "storage/dates.hpp"
+#include "util/dates.hpp"
 
 namespace tavolinex {
 
@@ -27,6 +27,12 @@ struct DataStore {
 // Folder of the running executable (/proc/self/exe), else ".".
 std::filesystem::path program_folder();
 
+// The folders in use. A setting saved empty means its default, never the working folder:
+// "PDF" inside the data folder, and "SCAMBIO_RICAMI" in the folder holding the program folder
+// (the program folder itself at the root).
+std::filesystem::path effective_pdf_folder(const DataStore& store);
+std::filesystem::path effective_exchange_folder(const DataStore& store);
+
 // Start-up: finds or creates the data folder beside the program and loads everything.
 // Never fails; problems fall back to starting values.
 DataStore load_data_store();
@@ -37,8 +43,16 @@ DataStore load_data_store(const std::filesystem::path& program_dir);
 // and the message is "non riesco a salvare {target} ({system error})".
 Outcome replace_file_safely(const std::filesystem::path& target, std::string_view bytes);
 
-Outcome save_settings(const DataStore& store);
-Outcome save_customers(const DataStore& store);
+// "non riesco a salvare {target} ({why})", the message of every file the storage cannot save.
+std::string save_error_text(const std::filesystem::path& target, std::string_view why);
+
+// Writes a record's JSON text by safe replacement. A record its writer refused (a number
+// that is not finite) writes nothing and fails with the writer's reason in the message.
+[[nodiscard]] Outcome save_record(const std::filesystem::path& target,
+                                  const std::expected<std::string, std::string>& json);
+
+[[nodiscard]] Outcome save_settings(const DataStore& store);
+[[nodiscard]] Outcome save_customers(const DataStore& store);
 std::expected<std::uint64_t, std::string> upsert_customer(DataStore& store, Cliente c);
 Outcome delete_customer(DataStore& store, std::uint64_t id);
 

@@ -27,7 +27,7 @@ void sort_book(std::vector<Cliente>& book) {
 }  // namespace
 
 Outcome save_customers(const DataStore& store) {
-    return replace_file_safely(store.data_folder / "clienti.json", clienti_to_json(store.customers));
+    return save_record(store.data_folder / "clienti.json", clienti_to_json(store.customers));
 }
 
 std::expected<std::uint64_t, std::string> upsert_customer(DataStore& store, Cliente c) {

@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "storage/archivio.hpp"
 #include "util/files.hpp"
+#include "util/text.hpp"
 
 namespace tavolinex {
 
@@ -12,11 +15,6 @@ namespace {
 
 constexpr const char* kDataFolder = "TAVOLINEX_DATI";
 constexpr const char* kOldDataFolder = "QUARNEVO_DATI";
-
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
 
 // The folder that holds the program folder; the program folder itself at the root.
 std::filesystem::path parent_of(std::filesystem::path folder) {
@@ -41,6 +39,18 @@ std::filesystem::path program_folder() {
     return exe.parent_path();
 }
 
+std::filesystem::path effective_pdf_folder(const DataStore& store) {
+    const std::string& setting = store.settings.cartella_pdf;
+    return setting.empty() ? store.data_folder / "PDF" : std::filesystem::path(setting);
+}
+
+std::filesystem::path effective_exchange_folder(const DataStore& store) {
+    const std::string& setting = store.settings.cartella_scambio;
+    // The data folder always lies in the program folder.
+    return setting.empty() ? parent_of(store.data_folder.parent_path()) / "SCAMBIO_RICAMI"
+                           : std::filesystem::path(setting);
+}
+
 DataStore load_data_store() { return load_data_store(program_folder()); }
 
 DataStore load_data_store(const std::filesystem::path& program_dir) {
@@ -62,12 +72,13 @@ DataStore load_data_store(const std::filesystem::path& program_dir) {
     }
 
     Impostazioni& s = store.settings;
-    if (s.cartella_pdf.empty()) s.cartella_pdf = (data / "PDF").string();
+    // The defaults are written into the settings too, so the settings screen shows them.
+    if (s.cartella_pdf.empty()) s.cartella_pdf = effective_pdf_folder(store).string();
     if (s.cartella_pdf.find(kOldDataFolder) != std::string::npos) {
         replace_all(s.cartella_pdf, kOldDataFolder, kDataFolder);
         (void)save_settings(store);
     }
-    if (s.cartella_scambio.empty()) s.cartella_scambio = (parent_of(program_dir) / "SCAMBIO_RICAMI").string();
+    if (s.cartella_scambio.empty()) s.cartella_scambio = effective_exchange_folder(store).string();
     // A first start leaves a complete settings file for the user to find.
     if (!std::filesystem::exists(data / "impostazioni.json", ec)) (void)save_settings(store);
 
@@ -75,8 +86,17 @@ DataStore load_data_store(const std::filesystem::path& program_dir) {
     return store;
 }
 
+std::string save_error_text(const std::filesystem::path& target, std::string_view why) {
+    return fmt::format("non riesco a salvare {} ({})", target.string(), why);
+}
+
+Outcome save_record(const std::filesystem::path& target, const std::expected<std::string, std::string>& json) {
+    if (!json) return std::unexpected(save_error_text(target, json.error()));
+    return replace_file_safely(target, *json);
+}
+
 Outcome save_settings(const DataStore& store) {
-    return replace_file_safely(store.data_folder / "impostazioni.json", impostazioni_to_json(store.settings));
+    return save_record(store.data_folder / "impostazioni.json", impostazioni_to_json(store.settings));
 }
 
 }  // namespace tavolinex

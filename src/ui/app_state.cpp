@@ -3,7 +3,6 @@
 #include "ui/app_state.hpp"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,9 +12,8 @@
 
 #include <fmt/format.h>
 
-#include "costing/calcolo.hpp"
 #include "exchange/scambio.hpp"
-#include "storage/dates.hpp"
+#include "util/dates.hpp"
 #include "ui/folder_memory.hpp"
 
 extern char** environ;
@@ -44,36 +42,6 @@ void start_new_quote(AppState& s) {
     s.open_quote = new_quote(s.store.settings.listino, today_iso());
     s.saved_quote = s.open_quote;
     s.screen = Screen::Quote;
-}
-
-// A NaN or infinity is written to JSON as null, which no reader takes back: the quote file
-// would be lost. Every floating-point field of the record is checked.
-bool all_finite(const Listino& l) {
-    for (double x : {l.tariffa_1000, l.minimo_posizione, l.avvio_incornicio, l.costo_cambio, l.minimo_ordine,
-                     l.punt_tariffa_1000, l.punt_minimo, l.prezzo_modifica, l.punti_ora, l.costo_orario, l.filo_1000,
-                     l.stabilizzatore, l.min_cambio, l.min_incornicio, l.iva})
-        if (!std::isfinite(x)) return false;
-    for (const Fascia& f : l.sconti)
-        if (!std::isfinite(f.sconto)) return false;
-    for (const auto* items : {&l.supplementi, &l.forfait})
-        for (const Voce& v : *items)
-            if (!std::isfinite(v.prezzo)) return false;
-    return true;
-}
-
-bool all_finite(const Riga& r) {
-    for (double x : {r.larghezza_mm, r.altezza_mm, r.punt_manuale, r.punt_terzi, r.prezzo_capo, r.costo_capo})
-        if (!std::isfinite(x)) return false;
-    return true;
-}
-
-bool all_finite(const Preventivo& q) {
-    if (!std::isfinite(q.avvio_ordine) || !all_finite(q.listino)) return false;
-    for (const Riga& r : q.righe)
-        if (!all_finite(r)) return false;
-    // The total written with the quote is recomputed from these; huge finite values can still
-    // overflow it.
-    return std::isfinite(compute_quote(q.righe, q.listino, q.avvio_ordine).total);
 }
 
 }  // namespace
@@ -209,10 +177,6 @@ void open_with_desktop(const std::filesystem::path& path) {
 }
 
 bool save_open_quote(AppState& s) {
-    if (!all_finite(s.open_quote)) {
-        set_error(s, "Il preventivo contiene un importo non valido: correggilo prima di salvare.");
-        return false;
-    }
     Preventivo saved = s.open_quote;
     if (auto done = save_quote(s.store, saved); !done) {
         set_error(s, done.error());

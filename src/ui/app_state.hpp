@@ -47,10 +47,19 @@ using PendingAction = std::variant<pending::NewQuote, pending::OpenQuote, pendin
 // The question the "Conferma" window asks for an action.
 std::string confirmation_question(const PendingAction& action);
 
+// Size and modification time of a file as it was when read.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t modified_ns = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
 // One design waiting in DA_PREVENTIVARE with the result of reading it.
 struct IncomingDesign {
     std::filesystem::path path;
     DesignResult design;
+    // Nothing when the file could not be looked at; the design is then read again next scan.
+    std::optional<FileStamp> stamp;
 };
 
 // Where an imported design goes: a new line, or the line with this index.
@@ -116,10 +125,11 @@ void open_with_desktop(const std::filesystem::path& path);
 bool save_open_quote(AppState& s);
 
 // Incoming designs: rescans at most every 5 seconds unless forced; empties the list while the
-// exchange is off.
+// exchange is off. A listed design is read again only when its size or time changed.
 void refresh_incoming(AppState& s, bool force);
 
-// Reads a design file into the open quote, into a new line or the targeted one.
+// Reads a design file into the open quote, into a new line or the targeted one. A path that
+// is not valid UTF-8 is refused (the quote could not store it and find the design again).
 void import_design_file(AppState& s, const std::filesystem::path& path, LineTarget target);
 
 // The incoming screen's two buttons.

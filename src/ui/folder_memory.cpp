@@ -24,17 +24,6 @@ std::optional<std::string> env(const char* name) {
     return std::string(value);
 }
 
-// Digits only; values beyond 32 bits saturate, which no valid number reaches anyway.
-std::optional<std::uint32_t> unsigned_number(std::string_view s) {
-    if (s.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char ch : s) {
-        if (ch < '0' || ch > '9') return std::nullopt;
-        value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(ch - '0'), 0xFFFFFFFFull);
-    }
-    return static_cast<std::uint32_t>(value);
-}
-
 }  // namespace
 
 std::string file_safe_computer_name(std::string_view raw) {
@@ -65,7 +54,8 @@ FolderMemory parse_folder_memory(std::string_view text) {
         if (first == std::string_view::npos) continue;
         const std::size_t second = line.find(';', first + 1);
         if (second == std::string_view::npos) continue;
-        const auto number = unsigned_number(trim(line.substr(0, first)));
+        // Digits only; a number beyond 32 bits is no memorised folder either.
+        const auto number = parse_u32(trim(line.substr(0, first)));
         const std::string_view name = trim(line.substr(first + 1, second - first - 1));
         const std::string_view path = trim(line.substr(second + 1));
         if (!number || path.empty()) continue;

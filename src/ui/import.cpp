@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <sys/stat.h>
 
 #include <fmt/format.h>
 
@@ -17,19 +18,6 @@ namespace {
 
 constexpr auto kRescanInterval = std::chrono::seconds(5);
 
-// A sidecar count: decimal digits with at most one leading plus, within 32 bits.
-std::optional<std::uint32_t> sidecar_count(std::string_view s) {
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char ch : s) {
-        if (ch < '0' || ch > '9') return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(ch - '0');
-        if (value > 0xFFFFFFFFull) return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(value);
-}
-
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
@@ -37,13 +25,20 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
            });
 }
 
-std::string join_lines(const std::vector<std::string>& lines) {
-    std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) out.push_back('\n');
-        out += lines[i];
-    }
-    return out;
+// The quote stores the path as UTF-8 text: any other name would come back with replacement
+// characters and no longer find its design.
+bool refuse_unstorable_name(AppState& s, const std::filesystem::path& path) {
+    if (is_valid_utf8(path.native())) return false;
+    set_error(s, fmt::format("{}: il nome del file contiene caratteri non validi; rinomina il file e riprova.",
+                             utf8_repair(path.native())));
+    return true;
+}
+
+std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileStamp{static_cast<std::uint64_t>(st.st_size),
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
 void use_incoming(AppState& s, const std::filesystem::path& design) {
@@ -66,19 +61,30 @@ void refresh_incoming(AppState& s, bool force) {
         return;
     s.last_incoming_scan = now;
 
-    // A design is read once, when it first shows up; its result stays while it is listed.
-    std::map<std::filesystem::path, DesignResult> known;
-    for (auto& d : s.incoming) known.emplace(std::move(d.path), std::move(d.design));
+    // A design is read when it first shows up, and again whenever its size or time has changed
+    // since: the digitizing program may still have been writing it. One stat per file.
+    std::map<std::filesystem::path, IncomingDesign> known;
+    for (auto& d : s.incoming) {
+        auto path = d.path;
+        known.emplace(std::move(path), std::move(d));
+    }
     std::vector<IncomingDesign> fresh;
     for (auto& path : scan_incoming(s.store)) {
-        auto cached = known.find(path);
-        DesignResult design = cached != known.end() ? std::move(cached->second) : read_design(path);
-        fresh.push_back({std::move(path), std::move(design)});
+        // Looked at before reading: a change while it is read shows at the next scan.
+        const std::optional<FileStamp> stamp = file_stamp(path);
+        const auto cached = known.find(path);
+        if (cached != known.end() && stamp && cached->second.stamp == stamp) {
+            fresh.push_back(std::move(cached->second));
+        } else {
+            DesignResult design = read_design(path);
+            fresh.push_back({std::move(path), std::move(design), stamp});
+        }
     }
     s.incoming = std::move(fresh);
 }
 
 void import_design_file(AppState& s, const std::filesystem::path& path, LineTarget target) {
+    if (refuse_unstorable_name(s, path)) return;
     DesignResult read = read_design(path);
     if (!read) {
         set_error(s, fmt::format("{}: {}", path.string(), read.error()));
@@ -102,7 +108,7 @@ void import_design_file(AppState& s, const std::filesystem::path& path, LineTarg
     line.altezza_mm = from_design.altezza_mm;
     line.fili = from_design.fili;
     line.fili_da_scheda = from_design.fili_da_scheda;
-    line.note_colori = std::string(trim(join_lines(sidecar.colour_notes)));
+    line.note_colori = std::string(trim(join(sidecar.colour_notes, "\n")));
 
     if (line.nome.empty()) {
         if (sidecar.ricamo) {
@@ -112,10 +118,11 @@ void import_design_file(AppState& s, const std::filesystem::path& path, LineTarg
             std::replace(line.nome.begin(), line.nome.end(), '_', ' ');
         }
     }
+    // Counts: decimal digits with at most one leading plus, within 32 bits.
     if (sidecar.quantita)
-        if (auto n = sidecar_count(*sidecar.quantita)) line.quantita = *n;
+        if (auto n = parse_u32(*sidecar.quantita, PlusSign::Allowed)) line.quantita = *n;
     if (sidecar.posizioni)
-        if (auto n = sidecar_count(*sidecar.posizioni)) line.posizioni = *n;
+        if (auto n = parse_u32(*sidecar.posizioni, PlusSign::Allowed)) line.posizioni = *n;
 
     if (q.cliente.nome.empty() && sidecar.cliente) {
         const auto& book = s.store.customers;
@@ -146,11 +153,16 @@ void use_incoming_in_new_quote(AppState& s, const std::filesystem::path& design)
                   "preventivo aperto\".");
         return;
     }
+    // Refused before anything starts or moves.
+    if (refuse_unstorable_name(s, design)) return;
     perform_action(s, pending::NewQuote{});
     use_incoming(s, design);
 }
 
-void add_incoming_to_open_quote(AppState& s, const std::filesystem::path& design) { use_incoming(s, design); }
+void add_incoming_to_open_quote(AppState& s, const std::filesystem::path& design) {
+    if (refuse_unstorable_name(s, design)) return;
+    use_incoming(s, design);
+}
 
 void send_open_quote_to_machine(AppState& s) {
     const auto sent = send_to_machine(s.store, s.open_quote);

@@ -11,7 +11,7 @@ void create_quote_pdf(AppState& s) {
     // The document always shows a saved quote, so its number exists and matches the archive.
     if (!save_open_quote(s)) return;
 
-    auto written = write_quote_pdf(s.open_quote, s.store.settings);
+    auto written = write_quote_pdf(s.open_quote, s.store.settings, effective_pdf_folder(s.store));
     if (!written) {
         // The quote stays saved and keeps its previous `pdf`.
         set_error(s, written.error());

@@ -261,6 +261,42 @@ std::string_view trim(std::string_view s) {
 
 Utf8Char decode_utf8_at(std::string_view s, std::size_t i) { return decode(s, i); }
 
+std::optional<std::uint64_t> parse_decimal(std::string_view s, std::uint64_t max, PlusSign plus) {
+  if (plus == PlusSign::Allowed && !s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char ch : s) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(ch - '0');
+    // Checked before multiplying, so that no value can wrap.
+    if (digit > max || value > (max - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+std::optional<std::uint32_t> parse_u32(std::string_view s, PlusSign plus) {
+  const auto value = parse_decimal(s, std::numeric_limits<std::uint32_t>::max(), plus);
+  if (!value) return std::nullopt;
+  return static_cast<std::uint32_t>(*value);
+}
+
+std::string group_thousands(std::string_view digits) {
+  std::string out;
+  out.reserve(digits.size() + digits.size() / 3);
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += '.';
+    out += digits[i];
+  }
+  return out;
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  if (from.empty()) return;
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
 bool is_white_space(char32_t cp) { return white_space(cp); }
 
 }  // namespace tavolinex

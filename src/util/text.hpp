@@ -2,6 +2,9 @@
 // Text helpers shared by every module: UTF-8 checks, repair and Unicode case mapping.
 
 #include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,5 +36,36 @@ std::string to_upper(std::string_view s);
 
 // Removes leading and trailing Unicode white space.
 std::string_view trim(std::string_view s);
+
+// Whether a decimal number may start with one '+'.
+enum class PlusSign { Refused, Allowed };
+
+// The whole text as an unsigned decimal number up to `max`: ASCII digits only (after one
+// leading '+' when allowed); nothing for an empty text, any other character or a larger value.
+std::optional<std::uint64_t> parse_decimal(std::string_view s, std::uint64_t max,
+                                           PlusSign plus = PlusSign::Refused);
+
+// The same within 32 bits, as counts and sequence numbers are kept.
+std::optional<std::uint32_t> parse_u32(std::string_view s, PlusSign plus = PlusSign::Refused);
+
+// A run of decimal digits with a full stop every three from the right: "12450" gives "12.450".
+std::string group_thousands(std::string_view digits);
+
+// The parts one after the other with `separator` between them.
+template <class Parts>
+std::string join(const Parts& parts, std::string_view separator) {
+    std::string out;
+    bool first = true;
+    for (const auto& part : parts) {
+        if (!first) out += separator;
+        first = false;
+        out += part;
+    }
+    return out;
+}
+
+// Replaces every occurrence of `from` (not empty) from left to right; replaced text is not
+// searched again.
+void replace_all(std::string& text, std::string_view from, std::string_view to);
 
 }  // namespace tavolinex

@@ -126,7 +126,7 @@ std::string nested(std::string_view text) {
 }
 
 TEST(JsonWrite, StartingSettingsGiveTheFirstFile) {
-    EXPECT_EQ(impostazioni_to_json(Impostazioni{}), STARTING_SETTINGS);
+    EXPECT_EQ(impostazioni_to_json(Impostazioni{}).value(), STARTING_SETTINGS);
     EXPECT_EQ(impostazioni_from_json(STARTING_SETTINGS), Impostazioni{});
 }
 
@@ -199,13 +199,37 @@ TEST(JsonWrite, QuoteKeysInOrderWithNestedRecords) {
   "note": "",
   "firma": true,
   "stato": "Bozza",
-  "listino": )" + nested(listino_to_json(Listino{})) +
+  "listino": )" + nested(listino_to_json(Listino{}).value()) +
                                  R"(,
   "pdf": "",
   "totale": 61.0
 })";
-    EXPECT_EQ(preventivo_to_json(q), expected);
-    EXPECT_EQ(clienti_to_json({}), "[]");
+    EXPECT_EQ(preventivo_to_json(q).value(), expected);
+    EXPECT_EQ(clienti_to_json({}).value(), "[]");
+}
+
+TEST(JsonWrite, NumbersJsonCannotHoldAreRefusedByTheirPath) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    Listino l;
+    l.sconti[1].sconto = -inf;
+    l.iva = nan;  // later in writing order: the first one is named
+    EXPECT_EQ(listino_to_json(l), std::unexpected(std::string("numero non valido in sconti[1].sconto")));
+
+    Preventivo q;
+    q.righe = {Riga{}, Riga{}};
+    q.righe[1].costo_capo = inf;
+    EXPECT_EQ(preventivo_to_json(q), std::unexpected(std::string("numero non valido in righe[1].costo_capo")));
+    q.righe[1].costo_capo = 0;
+    q.listino.punti_ora = nan;
+    EXPECT_EQ(preventivo_to_json(q), std::unexpected(std::string("numero non valido in listino.punti_ora")));
+
+    // The largest finite numbers are written as they are.
+    q.listino.punti_ora = std::numeric_limits<double>::max();
+    q.totale = -std::numeric_limits<double>::max();
+    const auto text = preventivo_to_json(q);
+    ASSERT_TRUE(text.has_value()) << text.error();
+    EXPECT_EQ(preventivo_from_json(*text, TODAY), q);
 }
 
 TEST(JsonRead, EmptyObjectGivesStartingRecords) {
@@ -425,14 +449,14 @@ Preventivo awkward_quote() {
 
 TEST(JsonRoundTrip, RecordsComeBackEqual) {
     const Preventivo q = awkward_quote();
-    const std::string text = preventivo_to_json(q);
+    const std::string text = preventivo_to_json(q).value();
     EXPECT_EQ(text.back(), '}');
     EXPECT_NE(text.find("\"note\": \"\\u0001\\u001f\x7f/\""), std::string::npos);
     EXPECT_NE(text.find("Caffè \\\"Roma\\\""), std::string::npos);  // non-ASCII left as it is
     const auto back = preventivo_from_json(text, TODAY);
     ASSERT_TRUE(back.has_value()) << back.error();
     EXPECT_EQ(*back, q);
-    EXPECT_EQ(preventivo_to_json(*back), text);
+    EXPECT_EQ(preventivo_to_json(*back).value(), text);
 
     Impostazioni s;
     s.listino = q.listino;
@@ -445,12 +469,12 @@ TEST(JsonRoundTrip, RecordsComeBackEqual) {
     s.validita_giorni = 4294967295u;
     s.mostra_margine = false;
     s.note_fisse = "";
-    const std::string settings_text = impostazioni_to_json(s);
+    const std::string settings_text = impostazioni_to_json(s).value();
     EXPECT_NE(settings_text.find("\"forfait\": [],"), std::string::npos);
     EXPECT_EQ(impostazioni_from_json(settings_text), s);
 
     const std::vector<Cliente> book{q.cliente, Cliente{}, {7, "Zeta", "", "", "", "", ""}};
-    EXPECT_EQ(clienti_from_json(clienti_to_json(book)), book);
+    EXPECT_EQ(clienti_from_json(clienti_to_json(book).value()), book);
 }
 
 TEST(JsonRoundTrip, InvalidUtf8IsReplacedOnWriting) {
@@ -459,13 +483,13 @@ TEST(JsonRoundTrip, InvalidUtf8IsReplacedOnWriting) {
     q.cliente.nome = "Citt\xE0";
     q.righe = {Riga{}};
     q.righe[0].file = "/ricami/\xFF\xFE.dst";
-    const auto back = preventivo_from_json(preventivo_to_json(q), TODAY);
+    const auto back = preventivo_from_json(preventivo_to_json(q).value(), TODAY);
     ASSERT_TRUE(back.has_value()) << back.error();
     EXPECT_EQ(back->cliente.nome, "Citt\uFFFD");
     EXPECT_EQ(back->righe[0].file, "/ricami/\uFFFD\uFFFD.dst");
 
     const std::vector<Cliente> book{{1, "\xC3", "", "", "", "", ""}};
-    const auto book_back = clienti_from_json(clienti_to_json(book));
+    const auto book_back = clienti_from_json(clienti_to_json(book).value());
     ASSERT_TRUE(book_back.has_value()) << book_back.error();
     EXPECT_EQ((*book_back)[0].nome, "\uFFFD");
 }

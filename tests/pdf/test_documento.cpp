@@ -694,15 +694,14 @@ TEST(DocumentoFiles, FileName) {
 
 TEST(DocumentoFiles, WritesIntoTheFolderReplacingAnEarlierFile) {
     testing_support::TempDir dir;
-    Impostazioni s;
-    s.cartella_pdf = (dir / "a" / "b" / "PDF").string();
+    const Impostazioni s;
     Preventivo q = base_quote();
     q.numero = "../P001";
     q.righe = {logo_line()};
     testing_support::write_file(dir / "a" / "b" / "PDF" / "Preventivo_.._P001_Rossi___Figli.pdf",
                                 std::string(100000, 'x'));
 
-    const auto written = write_quote_pdf(q, s);
+    const auto written = write_quote_pdf(q, s, dir / "a" / "b" / "PDF");
     ASSERT_TRUE(written.has_value()) << written.error();
     EXPECT_EQ(*written, dir / "a" / "b" / "PDF" / "Preventivo_.._P001_Rossi___Figli.pdf");
     EXPECT_EQ(testing_support::read_file(*written), build_quote_pdf(q, s));
@@ -720,9 +719,7 @@ TEST(DocumentoFiles, FailuresCarryTheSystemError) {
         {dir / "PDF", "Non riesco a scrivere il PDF (Is a directory). Forse e' aperto in un altro programma?"},
     };
     for (const auto& c : cases) {
-        Impostazioni s;
-        s.cartella_pdf = c.folder.string();
-        const auto written = write_quote_pdf(base_quote(), s);
+        const auto written = write_quote_pdf(base_quote(), Impostazioni{}, c.folder);
         ASSERT_FALSE(written.has_value());
         EXPECT_EQ(written.error(), c.expected);
     }

@@ -29,7 +29,7 @@ inline tavolinex::Preventivo quote(std::string numero, std::string data = "2024-
 // Writes a quote file under its own safe name, as another copy of the program would.
 inline std::filesystem::path put_quote(const tavolinex::DataStore& store, const tavolinex::Preventivo& q) {
     const auto path = tavolinex::quote_file_path(store, q.numero);
-    testing_support::write_file(path, tavolinex::preventivo_to_json(q));
+    testing_support::write_file(path, tavolinex::preventivo_to_json(q).value());
     return path;
 }
 

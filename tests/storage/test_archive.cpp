@@ -74,7 +74,7 @@ TEST(ArchiveNumbering, BlankNumberIsNumberedAndTotalRecomputed) {
         EXPECT_DOUBLE_EQ(q.totale, 73.2);
         const fs::path folder = store.data_folder / "preventivi";
         EXPECT_EQ(names_in(folder), std::set<std::string>{"P001.json"});
-        EXPECT_EQ(read_file(folder / "P001.json"), preventivo_to_json(q));
+        EXPECT_EQ(read_file(folder / "P001.json"), preventivo_to_json(q).value());
         ASSERT_EQ(store.quotes.size(), 1u);
         EXPECT_EQ(store.quotes[0], q);
     }
@@ -169,7 +169,7 @@ TEST(ArchiveReload, OnlyReadableQuoteFilesAppear) {
     const fs::path folder = store.data_folder / "preventivi";
     put_quote(store, quote("P001"));
     for (const char* name : {"P002.JSON", "P003.txt", "P004.json.bak", "P005.tmp", "P006.Json", ".json"})
-        write_file(folder / name, preventivo_to_json(quote(name)));
+        write_file(folder / name, preventivo_to_json(quote(name)).value());
     write_file(folder / "rotto.json", "\x89PNG\r\n\x1a\n");
     fs::create_directory(folder / "cartella.json");
     // A pipe or a device under a quote's name would block or never end.

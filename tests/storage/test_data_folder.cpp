@@ -36,7 +36,7 @@ TEST(DataStoreStartup, FirstStartLeavesACompleteSettingsFile) {
     EXPECT_FALSE(fs::exists(data / "clienti.json"));
     EXPECT_FALSE(fs::exists(data / "PDF"));  // only named; the PDF writer makes it
     EXPECT_EQ(store.settings, defaults_for(tmp));
-    EXPECT_EQ(read_file(data / "impostazioni.json"), impostazioni_to_json(defaults_for(tmp)));
+    EXPECT_EQ(read_file(data / "impostazioni.json"), impostazioni_to_json(defaults_for(tmp)).value());
     EXPECT_EQ(storage_support::names_in(data), (std::set<std::string>{"impostazioni.json", "preventivi"}));
     EXPECT_TRUE(store.customers.empty());
     EXPECT_TRUE(store.quotes.empty());
@@ -55,12 +55,12 @@ TEST(DataStoreStartup, EarlierVersionsFolderIsMovedOnceWithEverything) {
     Impostazioni old_settings;
     old_settings.prefisso = "Q";
     old_settings.cartella_pdf = (old_data / "PDF").string() + ";" + (old_data / "x").string();
-    write_file(old_data / "impostazioni.json", impostazioni_to_json(old_settings));
+    write_file(old_data / "impostazioni.json", impostazioni_to_json(old_settings).value());
     Cliente anna;
     anna.id = 3;
     anna.nome = "Anna";
-    write_file(old_data / "clienti.json", clienti_to_json({anna}));
-    write_file(old_data / "preventivi" / "Q001.json", preventivo_to_json(storage_support::quote("Q001")));
+    write_file(old_data / "clienti.json", clienti_to_json({anna}).value());
+    write_file(old_data / "preventivi" / "Q001.json", preventivo_to_json(storage_support::quote("Q001")).value());
 
     const DataStore store = start_in(tmp);
     const fs::path data = tmp / "prog" / "TAVOLINEX_DATI";
@@ -83,12 +83,12 @@ TEST(DataStoreStartup, BothFoldersPresentMovesNothing) {
     current.prefisso = "NEW";
     old.prefisso = "OLD";
     const fs::path old_file = tmp / "prog" / "QUARNEVO_DATI" / "impostazioni.json";
-    write_file(tmp / "prog" / "TAVOLINEX_DATI" / "impostazioni.json", impostazioni_to_json(current));
-    write_file(old_file, impostazioni_to_json(old));
+    write_file(tmp / "prog" / "TAVOLINEX_DATI" / "impostazioni.json", impostazioni_to_json(current).value());
+    write_file(old_file, impostazioni_to_json(old).value());
 
     const DataStore store = start_in(tmp);
     EXPECT_EQ(store.settings.prefisso, "NEW");
-    EXPECT_EQ(read_file(old_file), impostazioni_to_json(old));
+    EXPECT_EQ(read_file(old_file), impostazioni_to_json(old).value());
 }
 
 // Hand-edited or broken files never stop the start: settings fall back to their starting
@@ -147,6 +147,25 @@ TEST(DataStoreStartup, DataFolderThatIsAFileGivesDefaultsAndSaveMessages) {
     auto saved = save_settings(store);
     ASSERT_FALSE(saved.has_value());
     EXPECT_EQ(saved.error(), "non riesco a salvare " + (data / "impostazioni.json").string() + " (Not a directory)");
+}
+
+TEST(DataStoreFolders, AnEmptySettingMeansItsDefaultAfterStartToo) {
+    TempDir tmp;
+    DataStore store = start_in(tmp);
+    store.settings.cartella_pdf.clear();
+    store.settings.cartella_scambio.clear();
+    EXPECT_EQ(effective_pdf_folder(store), tmp / "prog" / "TAVOLINEX_DATI" / "PDF");
+    EXPECT_EQ(effective_exchange_folder(store), tmp / "SCAMBIO_RICAMI");
+
+    store.settings.cartella_pdf = "/srv/documenti";
+    store.settings.cartella_scambio = "relativa";
+    EXPECT_EQ(effective_pdf_folder(store), "/srv/documenti");
+    EXPECT_EQ(effective_exchange_folder(store), "relativa");
+
+    // A program folder at the root keeps the exchange folder beside its data.
+    DataStore at_root;
+    at_root.data_folder = "/TAVOLINEX_DATI";
+    EXPECT_EQ(effective_exchange_folder(at_root), "/SCAMBIO_RICAMI");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "storage/dates.hpp"
+#include "util/dates.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/app_state.hpp"
 #include "ui/folder_memory.hpp"
@@ -233,26 +233,31 @@ TEST_F(AppStateTest, SaveGivesTheQuoteItsNumberOrKeepsTheEdits) {
 }
 
 TEST_F(AppStateTest, SaveRefusesAnAmountThatJsonCannotHold) {
-    const std::function<void(Preventivo&)> cases[] = {
-        [](Preventivo& q) { q.avvio_ordine = kNaN; },
-        [](Preventivo& q) { q.righe[0].prezzo_capo = kInf; },
-        [](Preventivo& q) { q.righe[0].larghezza_mm = -kInf; },
-        [](Preventivo& q) { q.listino.forfait[0].prezzo = kNaN; },
-        [](Preventivo& q) { q.listino.sconti[0].sconto = kNaN; },
-        [](Preventivo& q) { q.listino.iva = kInf; },
+    // The storage refuses the record; the screen shows its message, which names the field.
+    const struct {
+        std::function<void(Preventivo&)> change;
+        const char* field;
+    } cases[] = {
+        {[](Preventivo& q) { q.avvio_ordine = kNaN; }, "avvio_ordine"},
+        {[](Preventivo& q) { q.righe[0].prezzo_capo = kInf; }, "righe[0].prezzo_capo"},
+        {[](Preventivo& q) { q.righe[1].larghezza_mm = -kInf; }, "righe[1].larghezza_mm"},
+        {[](Preventivo& q) { q.listino.forfait[0].prezzo = kNaN; }, "listino.forfait[0].prezzo"},
+        {[](Preventivo& q) { q.listino.sconti[0].sconto = kNaN; }, "listino.sconti[0].sconto"},
+        {[](Preventivo& q) { q.listino.iva = kInf; }, "listino.iva"},
         // Finite everywhere, but too large to total.
-        [](Preventivo& q) { q.avvio_ordine = 1.7e308; },
+        {[](Preventivo& q) { q.avvio_ordine = 1.7e308; }, "totale"},
     };
     AppState s = shop.start();
-    for (const auto& change : cases) {
+    const fs::path target = s.store.data_folder / "preventivi" / "P001.json";
+    for (const auto& c : cases) {
         s.open_quote = full_quote();
         s.open_quote.numero.clear();
-        change(s.open_quote);
-        const std::string before = preventivo_to_json(s.open_quote);
+        c.change(s.open_quote);
         EXPECT_FALSE(save_open_quote(s));
-        EXPECT_EQ(s.status->text, "Il preventivo contiene un importo non valido: correggilo prima di salvare.");
+        EXPECT_EQ(s.status->text, "non riesco a salvare " + target.string() + " (numero non valido in " + c.field + ")");
         EXPECT_TRUE(s.status->is_error);
-        EXPECT_EQ(preventivo_to_json(s.open_quote), before);
+        EXPECT_TRUE(s.open_quote.numero.empty());
+        EXPECT_TRUE(quote_is_modified(s));
         EXPECT_TRUE(fs::is_empty(s.store.data_folder / "preventivi"));
     }
 }

@@ -154,6 +154,38 @@ TEST_F(ImportTest, AnUnreadableDesignChangesNothing) {
     }
 }
 
+TEST_F(ImportTest, AFileNameThatIsNotUtf8IsRefused) {
+    // A Latin-1 "è" in the name: the line's stored path would come back with a replacement
+    // character and no longer find the design.
+    const std::string name = "logo\xE8.dst";
+    const fs::path p = design(name, "ricamo=Logo petto");
+    const fs::path waiting = design(name, "cliente=Bianchi", shop.incoming());
+    const auto refusal = [](const fs::path& folder) {
+        return (folder / "logo\uFFFD.dst").string() +
+               ": il nome del file contiene caratteri non validi; rinomina il file e riprova.";
+    };
+    s.open_quote.righe.push_back(new_manual_line(s.open_quote));
+    s.screen = Screen::Incoming;
+    const Preventivo before = s.open_quote;
+    for (const LineTarget target : {LineTarget{}, LineTarget{0}}) {
+        import_design_file(s, p, target);
+        EXPECT_EQ(s.status->text, refusal(shop.tmp / "ricami"));
+        EXPECT_TRUE(s.status->is_error);
+        EXPECT_EQ(s.open_quote, before);
+        EXPECT_EQ(s.screen, Screen::Incoming);
+    }
+
+    // Taken from the incoming folder, it is refused before anything moves.
+    refresh_incoming(s, true);
+    ASSERT_EQ(s.incoming.size(), 1u);
+    add_incoming_to_open_quote(s, waiting);
+    EXPECT_EQ(s.status->text, refusal(shop.incoming()));
+    EXPECT_EQ(s.open_quote, before);
+    EXPECT_TRUE(fs::exists(waiting));
+    EXPECT_TRUE(fs::is_empty(shop.incoming() / "PREVENTIVATI"));
+    EXPECT_EQ(s.incoming.size(), 1u);
+}
+
 TEST_F(ImportTest, IncomingListIsRescannedEveryFiveSeconds) {
     refresh_incoming(s, false);
     EXPECT_TRUE(s.incoming.empty());
@@ -170,8 +202,11 @@ TEST_F(ImportTest, IncomingListIsRescannedEveryFiveSeconds) {
     ASSERT_TRUE(s.incoming[0].design);
     EXPECT_TRUE(s.incoming[0].design->threads_from_sheet);
 
-    // A listed design is not read again; a new one is read when it first shows up.
-    write_file(a, "corto");
+    // A listed design whose size and time are unchanged is not read again (here its stitches
+    // change behind the program's back); a new one is read when it first shows up.
+    const auto stamp = fs::last_write_time(a);
+    write_file(a, dst_design(14));  // as long as dst_design(12, 2)
+    fs::last_write_time(a, stamp);
     const fs::path b = shop.incoming() / "B.DST";
     write_file(b, "corto");
     shop.clock.advance(1ms);
@@ -180,12 +215,38 @@ TEST_F(ImportTest, IncomingListIsRescannedEveryFiveSeconds) {
     EXPECT_EQ(s.incoming[0].path, b);
     EXPECT_EQ(s.incoming[0].design.error(), "file DST troppo corto");
     EXPECT_EQ(s.incoming[1].path, a);
-    EXPECT_TRUE(s.incoming[1].design);
+    ASSERT_TRUE(s.incoming[1].design);
+    EXPECT_EQ(s.incoming[1].design->stitches, 12u);
 
     // Turning the exchange off empties the list at once, whatever the time.
     s.store.settings.usa_scambio = false;
     refresh_incoming(s, false);
     EXPECT_TRUE(s.incoming.empty());
+}
+
+TEST_F(ImportTest, AnIncomingDesignThatChangesIsReadAgain) {
+    // The digitizing program was still writing the design at the first scan.
+    const fs::path p = shop.incoming() / "logo.dst";
+    write_file(p, "0123456789");
+    refresh_incoming(s, true);
+    ASSERT_EQ(s.incoming.size(), 1u);
+    EXPECT_FALSE(s.incoming[0].design);
+
+    write_file(p, dst_design(12, 2));
+    refresh_incoming(s, true);
+    ASSERT_EQ(s.incoming.size(), 1u);
+    ASSERT_TRUE(s.incoming[0].design) << s.incoming[0].design.error();
+    EXPECT_EQ(s.incoming[0].design->stitches, 12u);
+    EXPECT_EQ(s.incoming[0].design->colour_changes, 2u);
+
+    // The same size with a later time counts as a change as well.
+    const auto stamp = fs::last_write_time(p);
+    write_file(p, dst_design(14));
+    fs::last_write_time(p, stamp + 1s);
+    refresh_incoming(s, true);
+    ASSERT_EQ(s.incoming.size(), 1u);
+    ASSERT_TRUE(s.incoming[0].design);
+    EXPECT_EQ(s.incoming[0].design->stitches, 14u);
 }
 
 TEST_F(ImportTest, ANewQuoteIsRefusedWhileTheOpenOneHasUnsavedChanges) {

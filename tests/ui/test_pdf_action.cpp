@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "exchange/scambio.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/app_state.hpp"
 #include "ui_support.hpp"
@@ -77,6 +78,54 @@ TEST_F(CreateQuotePdf, FailedSaveWritesNoDocument) {
     EXPECT_EQ(state.status->text.rfind("non riesco a salvare ", 0), 0u) << state.status->text;
     EXPECT_FALSE(fs::exists(state.store.settings.cartella_pdf));
     EXPECT_TRUE(state.open_quote.numero.empty());
+}
+
+// Runs the rest of the scope in another working folder.
+class ScopedWorkingFolder {
+public:
+    explicit ScopedWorkingFolder(const fs::path& folder) : old_(fs::current_path()) { fs::current_path(folder); }
+    ~ScopedWorkingFolder() {
+        std::error_code ec;
+        fs::current_path(old_, ec);
+    }
+    ScopedWorkingFolder(const ScopedWorkingFolder&) = delete;
+    ScopedWorkingFolder& operator=(const ScopedWorkingFolder&) = delete;
+
+private:
+    fs::path old_;
+};
+
+TEST_F(CreateQuotePdf, EmptyFolderSettingsMeanTheDefaultsNotTheWorkingFolder) {
+    // A user saved both folders empty after start; nothing may land where the program runs.
+    const fs::path cwd = shop.tmp / "lavoro";
+    fs::create_directories(cwd);
+    ScopedWorkingFolder in_cwd(cwd);
+    fs::remove_all(shop.tmp / "SCAMBIO_RICAMI");
+    state.store.settings.cartella_pdf.clear();
+    state.store.settings.cartella_scambio.clear();
+
+    create_quote_pdf(state);
+    const fs::path pdf = state.store.data_folder / "PDF" / "Preventivo_P001_Rossi___Figli.pdf";
+    ASSERT_TRUE(state.status);
+    EXPECT_EQ(state.status->text, "PDF creato: " + pdf.string());
+    EXPECT_TRUE(fs::is_regular_file(pdf));
+
+    ASSERT_TRUE(ensure_exchange_tree(state.store));
+    const fs::path exchange = shop.tmp / "SCAMBIO_RICAMI";
+    EXPECT_EQ(exchange_folder(state.store), exchange);
+    EXPECT_TRUE(fs::is_directory(exchange / "DA_PREVENTIVARE" / "PREVENTIVATI"));
+    EXPECT_TRUE(fs::is_directory(exchange / "PER_MACCHINA"));
+    EXPECT_TRUE(fs::is_regular_file(exchange / "LEGGIMI_SCAMBIO.txt"));
+
+    write_file(exchange / "DA_PREVENTIVARE" / "logo.dst", ui_support::dst_design(12));
+    refresh_incoming(state, true);
+    ASSERT_EQ(state.incoming.size(), 1u);
+    EXPECT_EQ(state.incoming[0].path, exchange / "DA_PREVENTIVARE" / "logo.dst");
+
+    EXPECT_TRUE(fs::is_empty(cwd));
+    // The empty settings stay empty: the defaults are not written into them.
+    EXPECT_TRUE(state.store.settings.cartella_pdf.empty());
+    EXPECT_TRUE(state.store.settings.cartella_scambio.empty());
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "storage/dates.hpp"
+#include "util/dates.hpp"
 #include "ui/app_state.hpp"
 #include "ui/ui_support.hpp"
 

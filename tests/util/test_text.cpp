@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tavolinex {
 namespace {
@@ -159,6 +164,78 @@ TEST(TextTrim, StripsUnicodeWhiteSpaceOnly) {
       EXPECT_GE(got.data(), c.in.data());
       EXPECT_LE(got.data() + got.size(), c.in.data() + c.in.size());
     }
+  }
+}
+
+TEST(TextNumbers, WholeDecimalTextsWithinTheirLimit) {
+  constexpr std::uint64_t u32 = 4294967295u;
+  constexpr std::uint64_t u64 = std::numeric_limits<std::uint64_t>::max();
+  struct Case {
+    std::string_view text;
+    std::uint64_t max;
+    PlusSign plus;
+    std::optional<std::uint64_t> value;
+  };
+  const Case cases[] = {
+      {"0"sv, u32, PlusSign::Refused, 0},
+      {"007"sv, u32, PlusSign::Refused, 7},
+      {"+5"sv, u32, PlusSign::Refused, std::nullopt},
+      {"+5"sv, u32, PlusSign::Allowed, 5},
+      {"++5"sv, u32, PlusSign::Allowed, std::nullopt},
+      {"+"sv, u32, PlusSign::Allowed, std::nullopt},
+      {""sv, u32, PlusSign::Allowed, std::nullopt},
+      {"-1"sv, u32, PlusSign::Allowed, std::nullopt},
+      {" 1"sv, u32, PlusSign::Refused, std::nullopt},
+      {"1 "sv, u32, PlusSign::Refused, std::nullopt},
+      {"12a"sv, u32, PlusSign::Refused, std::nullopt},
+      {"\xEF\xBC\x91"sv, u32, PlusSign::Refused, std::nullopt},  // a full-width digit one
+      {"4294967295"sv, u32, PlusSign::Refused, u32},
+      {"4294967296"sv, u32, PlusSign::Refused, std::nullopt},
+      {"18446744073709551615"sv, u64, PlusSign::Refused, u64},
+      {"18446744073709551616"sv, u64, PlusSign::Refused, std::nullopt},
+      {"99999999999999999999999"sv, u64, PlusSign::Refused, std::nullopt},
+      {"5"sv, 5, PlusSign::Refused, 5},
+      {"7"sv, 5, PlusSign::Refused, std::nullopt},  // a digit above a small limit
+      {"0"sv, 0, PlusSign::Refused, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_decimal(c.text, c.max, c.plus), c.value) << c.text << " max " << c.max;
+  EXPECT_EQ(parse_u32("+4294967295", PlusSign::Allowed), std::optional<std::uint32_t>(4294967295u));
+  EXPECT_EQ(parse_u32("4294967296"), std::nullopt);
+}
+
+TEST(TextNumbers, ThousandsAreGroupedFromTheRight) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {""sv, ""sv},           {"0"sv, "0"sv},
+      {"999"sv, "999"sv},     {"1000"sv, "1.000"sv},
+      {"123456"sv, "123.456"sv}, {"1234567"sv, "1.234.567"sv},
+      {"18446744073709551615"sv, "18.446.744.073.709.551.615"sv},
+  };
+  for (const auto& [digits, grouped] : cases) EXPECT_EQ(group_thousands(digits), grouped) << digits;
+}
+
+TEST(TextJoinReplace, JoinPutsTheSeparatorOnlyBetweenParts) {
+  EXPECT_EQ(join(std::vector<std::string>{}, ", "), "");
+  EXPECT_EQ(join(std::vector<std::string>{"a"}, ", "), "a");
+  EXPECT_EQ(join(std::vector<std::string>{"a", "", "b"}, ", "), "a, , b");
+  EXPECT_EQ(join(std::vector<std::string_view>{"Madeira"sv, "Polyneon"sv}, " "), "Madeira Polyneon");
+}
+
+TEST(TextJoinReplace, ReplaceAllDoesNotSearchWhatItWrote) {
+  struct Case {
+    std::string text;
+    std::string_view from, to;
+    std::string result;
+  };
+  const Case cases[] = {
+      {"/a/QUARNEVO_DATI/PDF;QUARNEVO_DATI", "QUARNEVO_DATI"sv, "TAVOLINEX_DATI"sv, "/a/TAVOLINEX_DATI/PDF;TAVOLINEX_DATI"},
+      {"aaa", "a"sv, "aa"sv, "aaaaaa"},
+      {"abab", "ab"sv, ""sv, ""},
+      {"abc", ""sv, "x"sv, "abc"},
+      {"abc", "z"sv, "x"sv, "abc"},
+  };
+  for (auto c : cases) {
+    replace_all(c.text, c.from, c.to);
+    EXPECT_EQ(c.text, c.result) << c.from;
   }
 }
 

@@ -1,4 +1,4 @@
-#include "storage/dates.hpp"
+#include "util/dates.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "storage/dates.hpp"
+#include "util/dates.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -22,19 +22,15 @@ constexpr int MAX_YEAR = 32767;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Reads a run of ASCII digits from the front of `s`, at most `max_digits`; nothing when the
-// run is empty, longer, or its value above `limit`.
+// Reads the run of ASCII digits at the front of `s`, of `min_digits` to `max_digits` digits;
+// nothing when the run is shorter, longer, or its value above `limit`.
 std::optional<std::uint64_t> take_digits(std::string_view& s, std::size_t min_digits, std::size_t max_digits,
                                          std::uint64_t limit) {
     std::size_t n = 0;
-    std::uint64_t value = 0;
-    while (n < s.size() && is_digit(s[n])) {
-        value = value * 10 + static_cast<std::uint64_t>(s[n] - '0');
-        if (value > limit) return std::nullopt;
-        ++n;
-    }
+    while (n < s.size() && is_digit(s[n])) ++n;
     if (n < min_digits || n > max_digits) return std::nullopt;
-    s.remove_prefix(n);
+    const auto value = parse_decimal(s.substr(0, n), limit);
+    if (value) s.remove_prefix(n);
     return value;
 }
 
