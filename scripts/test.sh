@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: once under AddressSanitizer + UndefinedBehaviorSanitizer
-# (core tests and the fuzz corpus replays), then the normal build with everything.
+# (core tests and the fuzz corpus replays), the design browser's worker tests under
+# ThreadSanitizer, then the normal build with everything.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -11,6 +12,14 @@ cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
 cmake --build "$root/build/asan" -j "$jobs"
 (cd "$root/build/asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs" -LE window)
+
+# ThreadSanitizer: the design browser's thumbnail worker and its channel, the only code that
+# runs on a second thread.
+cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTAVOLINEX_TSAN=ON -DTAVOLINEX_GUI=OFF -DTAVOLINEX_BENCH=OFF >/dev/null
+cmake --build "$root/build/tsan" -j "$jobs" --target tavolinex_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  "$root/build/tsan/tests/tavolinex_tests" --gtest_filter='Sfoglia*'
 
 cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build/release" -j "$jobs"

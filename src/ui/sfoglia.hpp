@@ -160,6 +160,7 @@ struct FileBrowser {
     std::vector<std::uint64_t> released_textures;
 
     std::filesystem::path data_folder;
+    std::optional<std::filesystem::path> incoming_folder;  // DA_PREVENTIVARE while the exchange is on
     std::filesystem::path memory_file;  // "cartelle_{computer}.txt" in the data folder
     std::vector<MemorisedFolder> memorised;  // sorted by number, one per number
     std::vector<MemorisedButton> memorised_buttons;
