@@ -97,6 +97,9 @@ struct AppState {
     std::optional<QuoteState> archive_filter;
     Screen screen = Screen::Quote;
     ClockFn clock = [] { return Clock::now(); };
+    // Wakes the sleeping window from another thread (glfwPostEmptyEvent); the design browser's
+    // thumbnail worker calls it after each picture. Empty without a window.
+    std::function<void()> wake_window;
 };
 
 // Creating the state from the loaded data store: starts a new quote, picks the browser's start
