@@ -11,7 +11,7 @@ PACKAGES=(
   libglfw3-dev libgl-dev libgl1-mesa-dri libimgui-dev libstb-dev
   fonts-dejavu-core fonts-symbola
   clang-19 libclang-rt-19-dev
-  xvfb xauth xdotool imagemagick x11-utils
+  xvfb xauth xdotool imagemagick x11-utils libx11-dev
   qpdf poppler-utils
   xdg-utils
 )

@@ -1,0 +1,155 @@
+// One frame of the quote screen (ImGui without a renderer: NewFrame, the whole shell, Render)
+// for quotes of 1, 10 and 100 lines whose designs have 100 000 stitches each. Only the cards
+// in view are built and painted, so the frame should cost about the same for 10 and for 100
+// lines: the run ends with the ratios against the smaller quotes.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <imgui.h>
+
+#include "storage/archivio.hpp"
+#include "ui/app_state.hpp"
+#include "ui/gui/shell.hpp"
+
+namespace {
+
+using namespace tavolinex;
+namespace fs = std::filesystem;
+
+// A fill of `stitches` stitches in four colour blocks, each a rectangle sewn in rows back and
+// forth (3 mm stitches, rows 0.4 mm apart) with a jump to the next block: how a logo's filled
+// areas look to the reader.
+Design fill_design(std::uint32_t stitches, int seed) {
+    DesignBuilder b("DST");
+    constexpr int kBlocks = 4;
+    const std::uint32_t per_block = stitches / kBlocks;
+    for (int block = 0; block < kBlocks; ++block) {
+        if (block > 0) {
+            b.colour_change();
+            b.jump(60 + seed % 7, -b.y() + 15 * block);
+        }
+        const int row_len = 180 + 40 * block + seed % 13;  // 0.1 mm units
+        const int per_row = row_len / 30;
+        bool right = true;
+        for (std::uint32_t done = 0; done < per_block;) {
+            for (int i = 0; i < per_row && done < per_block; ++i, ++done) b.stitch(right ? 30 : -30, (i % 2) ? 1 : -1);
+            if (done < per_block) {
+                b.stitch(0, 4);
+                ++done;
+            }
+            right = !right;
+        }
+    }
+    return b.finish();
+}
+
+// A temporary program folder for the data store, removed at the end of the run.
+struct TempProgramFolder {
+    fs::path path;
+    TempProgramFolder() {
+        std::string tmpl = (fs::temp_directory_path() / "tavolinex-bench-XXXXXX").string();
+        if (mkdtemp(tmpl.data()) == nullptr) std::abort();
+        path = tmpl;
+    }
+    ~TempProgramFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+TempProgramFolder& program_folder_for_bench() {
+    static TempProgramFolder folder;
+    return folder;
+}
+
+// The quote screen with `lines` lines, each with a design of its own already in the cache.
+AppState quote_state(int lines) {
+    AppState s = create_app_state(load_data_store(program_folder_for_bench().path / "prog"));
+    s.store.settings.usa_scambio = false;  // no folder scans in the timing
+    for (int i = 0; i < lines; ++i) {
+        auto design = std::make_shared<const Design>(fill_design(100000, i));
+        const std::string file = "/negozio/ricami/logo_" + std::to_string(i) + ".dst";
+        Riga r = line_from_design(s.open_quote.listino, *design, file, "logo " + std::to_string(i));
+        r.quantita = 24;
+        r.supplementi = {"Cappello"};
+        s.open_quote.righe.push_back(std::move(r));
+        s.preview_cache[file] = std::move(design);
+    }
+    s.screen = Screen::Quote;
+    return s;
+}
+
+void BM_QuoteScreenFrame(benchmark::State& state) {
+    const int lines = static_cast<int>(state.range(0));
+    AppState s = quote_state(lines);
+
+    ImGuiContext* ctx = ImGui::CreateContext();
+    gui::setup_style();
+    ImGuiIO& io = ImGui::GetIO();
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    // As the window's OpenGL 3 renderer declares it: a 100k-stitch picture needs more than 64k
+    // vertices in its card's draw list.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    io.DisplaySize = ImVec2(1440.f, 920.f);
+    io.DeltaTime = 1.f / 60.f;
+    io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    const gui::Services services{};
+    std::vector<std::string> dropped;
+    const auto frame = [&] {
+        ImGui::NewFrame();
+        gui::draw_frame(s, dropped, services);
+        ImGui::Render();
+    };
+    for (int i = 0; i < 3; ++i) frame();  // the cards' heights are learnt on the first frame
+
+    std::int64_t vertices = 0;
+    for (auto _ : state) {
+        frame();
+        vertices = ImGui::GetDrawData()->TotalVtxCount;
+        benchmark::DoNotOptimize(vertices);
+    }
+    state.counters["lines"] = lines;
+    state.counters["vertices"] = static_cast<double>(vertices);
+    ImGui::DestroyContext(ctx);
+}
+BENCHMARK(BM_QuoteScreenFrame)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+// Prints the usual table and keeps each run's CPU time per frame for the ratios (CPU time: the
+// machine running the benchmark may be busy with other work).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+                per_frame[static_cast<int>(r.counters.at("lines"))] = r.GetAdjustedCPUTime();
+    }
+    std::map<int, double> per_frame;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const auto& t = reporter.per_frame;
+    if (t.contains(1) && t.contains(10))
+        std::printf("frame with 10 lines / frame with 1 line: %.2fx\n", t.at(10) / t.at(1));
+    if (t.contains(10) && t.contains(100))
+        std::printf("frame with 100 lines / frame with 10 lines: %.2fx (the cost should follow the visible "
+                    "cards: at most 1.5x)\n",
+                    t.at(100) / t.at(10));
+    return 0;
+}
