@@ -11,13 +11,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <fmt/format.h>
@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 constexpr int kSizes[] = {1000, 5000, 10000};
 
 Preventivo realistic_quote(int n) {
-    static const char* kCustomers[] = {"Bar Sport Trento", "ASD Calcio Rovereto", "Hotel Alpino S.r.l.",
+    static const char* kCustomers[] = {"Bar Sport Trento",  "ASD Calcio Rovereto",     "Hotel Alpino S.r.l.",
                                        "Pizzeria Da Mario", "Scuola di sci Paganella", "Ristorante Ai Tigli"};
     static const char* kGarments[] = {"Polo piquet blu", "Felpa con cappuccio nera", "Cappellino baseball",
                                       "Grembiule da cucina", "Giacca softshell"};
@@ -72,7 +72,8 @@ Preventivo realistic_quote(int n) {
         r.costo_capo = 4.2;
         r.note_colori = "1 bianco, 2 blu navy, 3 oro";
         for (std::uint32_t c = 0; c < r.colori; ++c)
-            r.fili.push_back({fmt::format("Colore {}", c + 1), "Madeira Polyneon", {static_cast<std::uint8_t>(c * 30), 80, 200}});
+            r.fili.push_back(
+                {fmt::format("Colore {}", c + 1), "Madeira Polyneon", {static_cast<std::uint8_t>(c * 30), 80, 200}});
         q.righe.push_back(std::move(r));
     }
     return q;
@@ -81,13 +82,14 @@ Preventivo realistic_quote(int n) {
 // One archive folder per size; created on first use, removed when the program ends.
 struct Archives {
     fs::path root;
-    std::vector<DataStore> stores;       // one per entry of kSizes
-    std::vector<std::string> texts;      // the 10,000 file texts, for the in-memory baseline
-    std::vector<fs::path> paths;         // the 10,000 file paths
+    std::vector<DataStore> stores;   // one per entry of kSizes
+    std::vector<std::string> texts;  // the 10,000 file texts, for the in-memory baseline
+    std::vector<fs::path> paths;     // the 10,000 file paths
 
     std::int64_t bytes_of_first(std::int64_t n) const {
         std::int64_t sum = 0;
-        for (std::int64_t i = 0; i < n; ++i) sum += static_cast<std::int64_t>(texts[static_cast<std::size_t>(i)].size());
+        for (std::int64_t i = 0; i < n; ++i)
+            sum += static_cast<std::int64_t>(texts[static_cast<std::size_t>(i)].size());
         return sum;
     }
 

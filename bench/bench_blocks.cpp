@@ -77,7 +77,8 @@ Data make_shv() {
     for (std::int64_t t = 0; t < THREADS; ++t) {
         std::vector<std::uint8_t> entry(14, 0);
         const std::uint32_t records = static_cast<std::uint32_t>(STITCHES / THREADS + (STITCHES / THREADS / 500) * 4);
-        for (int i = 0; i < 4; ++i) entry[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(records >> (24 - 8 * i));
+        for (int i = 0; i < 4; ++i)
+            entry[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(records >> (24 - 8 * i));
         f.insert(f.end(), entry.begin(), entry.end());
     }
     f.resize(f.size() - 2);
@@ -121,10 +122,18 @@ void read(benchmark::State& state, bool vp3) {
     state.counters["stitches"] = stitches;
 }
 
-void BM_PlainPassVp3(benchmark::State& s) { plain_pass(s, true); }
-void BM_ReadVp3(benchmark::State& s) { read(s, true); }
-void BM_PlainPassShv(benchmark::State& s) { plain_pass(s, false); }
-void BM_ReadShv(benchmark::State& s) { read(s, false); }
+void BM_PlainPassVp3(benchmark::State& s) {
+    plain_pass(s, true);
+}
+void BM_ReadVp3(benchmark::State& s) {
+    read(s, true);
+}
+void BM_PlainPassShv(benchmark::State& s) {
+    plain_pass(s, false);
+}
+void BM_ReadShv(benchmark::State& s) {
+    read(s, false);
+}
 
 }  // namespace
 

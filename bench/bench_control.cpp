@@ -16,7 +16,9 @@ namespace {
 using Data = std::vector<std::uint8_t>;
 constexpr std::int64_t STITCHES = 100'000;
 
-std::uint8_t mag(std::int32_t v) { return static_cast<std::uint8_t>(v < 0 ? -v : v); }
+std::uint8_t mag(std::int32_t v) {
+    return static_cast<std::uint8_t>(v < 0 ? -v : v);
+}
 
 // How one format writes each kind of record; displacements are in 0.1 mm, y downwards.
 struct Encoder {
@@ -35,29 +37,47 @@ std::uint8_t back_signs(std::int32_t dx, std::int32_t dy) {
     return static_cast<std::uint8_t>((dx < 0 ? 0x40 : 0) | (dy > 0 ? 0x20 : 0));
 }
 
-Encoder control_first(const char* ext, std::size_t header, std::uint8_t stitch, std::uint8_t jump,
-                      std::uint8_t colour, std::uint8_t end) {
-    return {ext, header,
+Encoder control_first(const char* ext, std::size_t header, std::uint8_t stitch, std::uint8_t jump, std::uint8_t colour,
+                      std::uint8_t end) {
+    return {ext,
+            header,
             [=](Data& f, std::int32_t dx, std::int32_t dy) {
                 f.insert(f.end(), {static_cast<std::uint8_t>(stitch | front_signs(dx, dy)), mag(dy), mag(dx)});
             },
             [=](Data& f, std::int32_t dx, std::int32_t dy) {
                 f.insert(f.end(), {static_cast<std::uint8_t>(jump | front_signs(dx, dy)), mag(dy), mag(dx)});
             },
-            [=](Data& f) { f.insert(f.end(), {colour, 0, 0}); }, [=](Data& f) { f.insert(f.end(), {end, 0, 0}); }};
+            [=](Data& f) {
+                f.insert(f.end(), {colour, 0, 0});
+            },
+            [=](Data& f) {
+                f.insert(f.end(), {end, 0, 0});
+            }};
 }
 
 Encoder control_last(const char* ext, std::size_t header) {
-    return {ext, header,
-            [](Data& f, std::int32_t dx, std::int32_t dy) { f.insert(f.end(), {mag(dy), mag(dx), back_signs(dx, dy)}); },
+    return {ext,
+            header,
+            [](Data& f, std::int32_t dx, std::int32_t dy) {
+                f.insert(f.end(), {mag(dy), mag(dx), back_signs(dx, dy)});
+            },
             [](Data& f, std::int32_t dx, std::int32_t dy) {
                 f.insert(f.end(), {mag(dy), mag(dx), static_cast<std::uint8_t>(0x01 | back_signs(dx, dy))});
             },
-            [](Data& f) { f.insert(f.end(), {0, 0, 0x82}); }, [](Data& f) { f.insert(f.end(), {0, 0, 0x9C}); }};
+            [](Data& f) {
+                f.insert(f.end(), {0, 0, 0x82});
+            },
+            [](Data& f) {
+                f.insert(f.end(), {0, 0, 0x9C});
+            }};
 }
 
-std::uint8_t dat_value(std::int32_t v) { return static_cast<std::uint8_t>(v < 0 ? 0x80 | -v : v); }
-std::uint8_t value_100(std::int32_t v) { return static_cast<std::uint8_t>(v < 0 ? 128 - v : v); }
+std::uint8_t dat_value(std::int32_t v) {
+    return static_cast<std::uint8_t>(v < 0 ? 0x80 | -v : v);
+}
+std::uint8_t value_100(std::int32_t v) {
+    return static_cast<std::uint8_t>(v < 0 ? 128 - v : v);
+}
 
 const std::vector<Encoder>& encoders() {
     static const std::vector<Encoder> all = {
@@ -69,27 +89,57 @@ const std::vector<Encoder>& encoders() {
         control_first("dat", 0, 0x80, 0x81, 0x88, 0xF8),
         // The second DAT coding: X, Y (upwards), F behind 256 bytes the first attempt rejects.
         {"dat", 256,
-         [](Data& f, std::int32_t dx, std::int32_t dy) { f.insert(f.end(), {dat_value(dx), dat_value(-dy), 0x07}); },
-         [](Data& f, std::int32_t dx, std::int32_t dy) { f.insert(f.end(), {dat_value(dx), dat_value(-dy), 0x04}); },
-         [](Data& f) { f.insert(f.end(), {0, 0, 0x87}); }, [](Data& f) { f.insert(f.end(), {0, 0, 0x05}); }},
+         [](Data& f, std::int32_t dx, std::int32_t dy) {
+             f.insert(f.end(), {dat_value(dx), dat_value(-dy), 0x07});
+         },
+         [](Data& f, std::int32_t dx, std::int32_t dy) {
+             f.insert(f.end(), {dat_value(dx), dat_value(-dy), 0x04});
+         },
+         [](Data& f) {
+             f.insert(f.end(), {0, 0, 0x87});
+         },
+         [](Data& f) {
+             f.insert(f.end(), {0, 0, 0x05});
+         }},
         control_first("10o", 0, 0x00, 0x10, 0x82, 0x87),
         {"inb", 8192,
-         [](Data& f, std::int32_t dx, std::int32_t dy) { f.insert(f.end(), {mag(dx), mag(dy), back_signs(dx, dy)}); },
+         [](Data& f, std::int32_t dx, std::int32_t dy) {
+             f.insert(f.end(), {mag(dx), mag(dy), back_signs(dx, dy)});
+         },
          [](Data& f, std::int32_t dx, std::int32_t dy) {
              f.insert(f.end(), {mag(dx), mag(dy), static_cast<std::uint8_t>(0x02 | back_signs(dx, dy))});
          },
-         [](Data& f) { f.insert(f.end(), {0, 0, 0x01}); }, [](Data& f) { f.insert(f.end(), {0, 0, 0x03}); }},
+         [](Data& f) {
+             f.insert(f.end(), {0, 0, 0x01});
+         },
+         [](Data& f) {
+             f.insert(f.end(), {0, 0, 0x03});
+         }},
         // KSM travels between a cut (code 7) and a resume (code 23).
         {"ksm", 512,
-         [](Data& f, std::int32_t dx, std::int32_t dy) { f.insert(f.end(), {mag(dy), mag(dx), back_signs(dx, dy)}); },
+         [](Data& f, std::int32_t dx, std::int32_t dy) {
+             f.insert(f.end(), {mag(dy), mag(dx), back_signs(dx, dy)});
+         },
          [](Data& f, std::int32_t dx, std::int32_t dy) {
              f.insert(f.end(), {0, 0, 0x07, mag(dy), mag(dx), back_signs(dx, dy), 0, 0, 0x17});
          },
-         [](Data& f) { f.insert(f.end(), {0, 0, 0x05}); }, [](Data& f) { f.insert(f.end(), {0, 0, 0x01}); }},
+         [](Data& f) {
+             f.insert(f.end(), {0, 0, 0x05});
+         },
+         [](Data& f) {
+             f.insert(f.end(), {0, 0, 0x01});
+         }},
         {"100", 0,
-         [](Data& f, std::int32_t dx, std::int32_t dy) { f.insert(f.end(), {0x61, 0, value_100(dx), value_100(-dy)}); },
-         [](Data& f, std::int32_t dx, std::int32_t dy) { f.insert(f.end(), {0x63, 0, value_100(dx), value_100(-dy)}); },
-         [](Data& f) { f.insert(f.end(), {0x62, 0, 0, 0}); }, [](Data&) {}},
+         [](Data& f, std::int32_t dx, std::int32_t dy) {
+             f.insert(f.end(), {0x61, 0, value_100(dx), value_100(-dy)});
+         },
+         [](Data& f, std::int32_t dx, std::int32_t dy) {
+             f.insert(f.end(), {0x63, 0, value_100(dx), value_100(-dy)});
+         },
+         [](Data& f) {
+             f.insert(f.end(), {0x62, 0, 0, 0});
+         },
+         [](Data&) {}},
     };
     return all;
 }

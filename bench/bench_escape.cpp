@@ -44,8 +44,10 @@ Data make_file(const Format& f) {
     for (std::int64_t i = 0; i < STITCHES; ++i) {
         if (i % 5000 == 4999) d.insert(d.end(), f.change.begin(), f.change.end());
         if (i % 500 == 499) d.insert(d.end(), f.jump.begin(), f.jump.end());
-        if (i % 2) d.insert(d.end(), {0x28, 0xFF});  // (+40, +1)
-        else d.insert(d.end(), {0xD8, 0x01});        // (-40, -1)
+        if (i % 2)
+            d.insert(d.end(), {0x28, 0xFF});  // (+40, +1)
+        else
+            d.insert(d.end(), {0xD8, 0x01});  // (-40, -1)
     }
     return d;
 }

@@ -67,7 +67,8 @@ const HusDesign& design() {
         auto rnd = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
         for (std::uint32_t i = 0; i < STITCHES; ++i) {
             if (i % 5000 == 4999) commands.push_back(0x84), xs.push_back(0), ys.push_back(0);
-            if (i % 500 == 499) commands.push_back(0x81), xs.push_back(100), ys.push_back(static_cast<std::uint8_t>(-20));
+            if (i % 500 == 499)
+                commands.push_back(0x81), xs.push_back(100), ys.push_back(static_cast<std::uint8_t>(-20));
             const int swing = 30 + static_cast<int>(rnd() % 8);
             commands.push_back(0x80);
             xs.push_back(static_cast<std::uint8_t>(i % 2 ? swing : -swing));
@@ -100,7 +101,9 @@ void plain_pass(benchmark::State& state, const ByteVec& bytes) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
-void BM_PlainPassHusStream(benchmark::State& state) { plain_pass(state, design().x_stream); }
+void BM_PlainPassHusStream(benchmark::State& state) {
+    plain_pass(state, design().x_stream);
+}
 
 // Bytes per second of decompressed output.
 void BM_HusDecompress(benchmark::State& state) {

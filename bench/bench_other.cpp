@@ -19,9 +19,13 @@ using Data = std::vector<std::uint8_t>;
 
 constexpr std::int64_t kStitches = 100'000;
 
-std::uint8_t u8(std::int64_t v) { return static_cast<std::uint8_t>(v); }
+std::uint8_t u8(std::int64_t v) {
+    return static_cast<std::uint8_t>(v);
+}
 
-void put24(Data& f, std::int64_t v) { f.insert(f.end(), {u8(v), u8(v >> 8), u8(v >> 16)}); }
+void put24(Data& f, std::int64_t v) {
+    f.insert(f.end(), {u8(v), u8(v >> 8), u8(v >> 16)});
+}
 
 // A zig-zag fill of rows: each stitch goes 4 mm left or right and 0.2 mm down, with a jump
 // every 500 stitches and a colour change every 5000, as a satin-filled logo would have.
@@ -122,9 +126,12 @@ Data make_signed(std::size_t header, std::array<std::uint8_t, 4> flags) {
 Data make_xxx() {
     Data f(256, 0x20);
     zig_zag([&](char kind, std::int64_t dx, std::int64_t dy) {
-        if (kind == 's') f.insert(f.end(), {u8(dx), u8(-dy)});
-        else if (kind == 'j') f.insert(f.end(), {0x7F, 0x01, u8(dx), u8(-dy)});
-        else f.insert(f.end(), {0x7F, 0x08, 0, 0});
+        if (kind == 's')
+            f.insert(f.end(), {u8(dx), u8(-dy)});
+        else if (kind == 'j')
+            f.insert(f.end(), {0x7F, 0x01, u8(dx), u8(-dy)});
+        else
+            f.insert(f.end(), {0x7F, 0x08, 0, 0});
     });
     f.insert(f.end(), {0x7F, 0x18, 0, 0});
     return f;

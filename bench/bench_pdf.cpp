@@ -39,7 +39,8 @@ Preventivo quote_of(std::int64_t lines) {
         r.descr_capo = "Polo piquet blu navy";
         r.prezzo_capo = 6.5;
         r.fili_da_scheda = true;
-        r.fili = {{"Blu notte", "Madeira 1243", {10, 20, 60}}, {"Bianco", "Madeira 1001", {250, 250, 250}},
+        r.fili = {{"Blu notte", "Madeira 1243", {10, 20, 60}},
+                  {"Bianco", "Madeira 1001", {250, 250, 250}},
                   {"Oro", "Madeira Metallic 6", {200, 160, 40}}};
         q.righe.push_back(r);
     }

@@ -20,8 +20,10 @@ std::vector<std::uint8_t> make_dst(std::int64_t stitches) {
         if (i % 5000 == 4999) f.insert(f.end(), {0x00, 0x00, 0xC3});
         if (i % 500 == 499) f.insert(f.end(), {0x04, 0x00, 0x83});
         // dx +-(27+9+3), dy +1 or -1
-        if (i % 2) f.insert(f.end(), {0x44, 0x04, 0x03});
-        else f.insert(f.end(), {0x88, 0x08, 0x03});
+        if (i % 2)
+            f.insert(f.end(), {0x44, 0x04, 0x03});
+        else
+            f.insert(f.end(), {0x88, 0x08, 0x03});
     }
     f.insert(f.end(), {0x00, 0x00, 0xF3});
     return f;
@@ -34,9 +36,11 @@ std::vector<std::uint8_t> make_pes(std::int64_t stitches) {
     f[12 + 49] = 5;
     for (std::int64_t i = 0; i < stitches; ++i) {
         if (i % 5000 == 4999) f.insert(f.end(), {0xFE, 0xB0, 0x01});
-        if (i % 500 == 499) f.insert(f.end(), {0x90, 0x20, 0x00});      // long jump x +32
-        if (i % 3 == 0) f.insert(f.end(), {0x8F, 0x00, 0x01});          // long x -256, short y +1
-        else f.insert(f.end(), {0x40, 0x7F});                            // short x -64, short y -1
+        if (i % 500 == 499) f.insert(f.end(), {0x90, 0x20, 0x00});  // long jump x +32
+        if (i % 3 == 0)
+            f.insert(f.end(), {0x8F, 0x00, 0x01});  // long x -256, short y +1
+        else
+            f.insert(f.end(), {0x40, 0x7F});  // short x -64, short y -1
     }
     f.insert(f.end(), {0xFF, 0x00});
     return f;
@@ -71,10 +75,18 @@ void read(benchmark::State& state, bool pes) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_PlainPassDst(benchmark::State& s) { plain_pass(s, false); }
-void BM_ReadDst(benchmark::State& s) { read(s, false); }
-void BM_PlainPassPes(benchmark::State& s) { plain_pass(s, true); }
-void BM_ReadPes(benchmark::State& s) { read(s, true); }
+void BM_PlainPassDst(benchmark::State& s) {
+    plain_pass(s, false);
+}
+void BM_ReadDst(benchmark::State& s) {
+    read(s, false);
+}
+void BM_PlainPassPes(benchmark::State& s) {
+    plain_pass(s, true);
+}
+void BM_ReadPes(benchmark::State& s) {
+    read(s, true);
+}
 
 }  // namespace
 

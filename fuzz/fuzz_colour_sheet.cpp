@@ -7,8 +7,7 @@
 #include "designs/colori.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto threads = tavolinex::parse_colour_sheet(
-        std::string_view(reinterpret_cast<const char*>(data), size));
+    auto threads = tavolinex::parse_colour_sheet(std::string_view(reinterpret_cast<const char*>(data), size));
     (void)threads;
     return 0;
 }

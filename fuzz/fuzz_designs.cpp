@@ -14,8 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto design = tavolinex::decode_design(tavolinex::Bytes(data + 1, size - 1), ext);
     if (design) {
         // A successful design must keep the builder's invariants.
-        if (design->blocks.empty() || design->colour_changes + 1 != design->blocks.size() ||
-            design->stitches == 0)
+        if (design->blocks.empty() || design->colour_changes + 1 != design->blocks.size() || design->stitches == 0)
             __builtin_trap();
     }
     return 0;

@@ -13,15 +13,16 @@ namespace jsonio {
 
 namespace {
 
-const std::array<std::string_view, 4> MODE_NAMES{
-    to_text(DigitizingMode::Nessuna), to_text(DigitizingMode::Forfait), to_text(DigitizingMode::APunti),
-    to_text(DigitizingMode::Manuale)};
+const std::array<std::string_view, 4> MODE_NAMES{to_text(DigitizingMode::Nessuna), to_text(DigitizingMode::Forfait),
+                                                 to_text(DigitizingMode::APunti), to_text(DigitizingMode::Manuale)};
 const std::array<std::string_view, 2> CHARGE_NAMES{to_text(DigitizingCharge::VoceUnica),
-                                                       to_text(DigitizingCharge::Ripartita)};
+                                                   to_text(DigitizingCharge::Ripartita)};
 const std::array<std::string_view, 4> STATE_NAMES{to_text(QuoteState::Bozza), to_text(QuoteState::Inviato),
-                                                      to_text(QuoteState::Accettato), to_text(QuoteState::Rifiutato)};
+                                                  to_text(QuoteState::Accettato), to_text(QuoteState::Rifiutato)};
 
-OJson text(std::string_view s) { return OJson(std::string(s)); }
+OJson text(std::string_view s) {
+    return OJson(std::string(s));
+}
 
 OJson riga_to_ojson(const Riga& r) {
     OJson j = OJson::object();
@@ -168,8 +169,8 @@ std::expected<std::string, std::string> clienti_to_json(const std::vector<Client
 }
 
 std::expected<Preventivo, std::string> preventivo_from_json(std::string_view text, const std::string& today_iso) {
-    return jsonio::read_text<Preventivo>(
-        text, [&](const jsonio::Json& j) { return jsonio::read_preventivo(j, today_iso); });
+    return jsonio::read_text<Preventivo>(text,
+                                         [&](const jsonio::Json& j) { return jsonio::read_preventivo(j, today_iso); });
 }
 
 std::expected<Cliente, std::string> cliente_from_json(std::string_view text) {

@@ -36,8 +36,7 @@ std::expected<Json, std::string> parse_strict(std::string_view text) {
             open_objects.pop_back();
         } else if (event == parse_event_t::key && !open_objects.empty()) {
             const auto& key = parsed.get_ref<const std::string&>();
-            if (!open_objects.back().insert(key).second)
-                throw ReadError{fmt::format("campo '{}' ripetuto", key)};
+            if (!open_objects.back().insert(key).second) throw ReadError{fmt::format("campo '{}' ripetuto", key)};
         }
         return true;
     };
@@ -95,7 +94,9 @@ const Json* ObjectReader::find(const char* key) const {
     return it == obj_.end() ? nullptr : &*it;
 }
 
-std::string ObjectReader::child(const char* key) const { return where_.empty() ? key : where_ + "." + key; }
+std::string ObjectReader::child(const char* key) const {
+    return where_.empty() ? key : where_ + "." + key;
+}
 
 std::string ObjectReader::element(const char* key, std::size_t index) const {
     return fmt::format("{}[{}]", child(key), index);

@@ -28,7 +28,7 @@ struct ReadError {
 
 // Parses the whole text as one JSON value. Fails on invalid JSON and on a key given twice in
 // one object, at any depth.
-std::expected<Json, std::string> parse_strict(std::string_view text);
+[[nodiscard]] std::expected<Json, std::string> parse_strict(std::string_view text);
 
 // Pretty text of a written record: two-space indentation, invalid UTF-8 replaced by U+FFFD
 // (texts from outside, such as file names, may hold it), no trailing line end. JSON has no
@@ -40,7 +40,7 @@ std::expected<Json, std::string> parse_strict(std::string_view text);
 // Runs a record reader on parsed text, turning read errors and library exceptions into the
 // message of a failed read.
 template <class T, class F>
-std::expected<T, std::string> read_text(std::string_view text, F&& reader) {
+[[nodiscard]] std::expected<T, std::string> read_text(std::string_view text, F&& reader) {
     try {
         auto parsed = parse_strict(text);
         if (!parsed) return std::unexpected(std::move(parsed.error()));

@@ -33,8 +33,8 @@ struct Listino {
     double costo_cambio = 0.1;
     double minimo_ordine = 25.0;
     std::vector<Fascia> sconti{{10, 5.0}, {25, 10.0}, {50, 15.0}, {100, 20.0}};
-    std::vector<Voce> supplementi{{"Cappello", 1.5},          {"Tessuto difficile", 1.0}, {"Posizione scomoda", 1.0},
-                                  {"Filo speciale", 1.0},     {"Applicazione", 3.0},      {"Ricamo 3D (puff)", 3.0}};
+    std::vector<Voce> supplementi{{"Cappello", 1.5},      {"Tessuto difficile", 1.0}, {"Posizione scomoda", 1.0},
+                                  {"Filo speciale", 1.0}, {"Applicazione", 3.0},      {"Ricamo 3D (puff)", 3.0}};
     std::vector<Voce> forfait{{"Testo", 20.0}, {"Logo medio", 35.0}, {"Logo complesso", 60.0}, {"Dorso", 90.0}};
     double punt_tariffa_1000 = 3.0;
     double punt_minimo = 20.0;
@@ -54,7 +54,8 @@ struct Listino {
 // Company header printed on the quote document.
 struct Ditta {
     std::string nome = "Ricami Dolomiti di Marta Zanella";
-    std::string righe = "Via Roma 12, 38122 Trento (TN) - tel. 0461 123456\nwww.ricamidolomiti.it - info@ricamidolomiti.it";
+    std::string righe =
+        "Via Roma 12, 38122 Trento (TN) - tel. 0461 123456\nwww.ricamidolomiti.it - info@ricamidolomiti.it";
     std::string piede = "Ricami Dolomiti di Marta Zanella - P.IVA 01234567890";
     bool operator==(const Ditta&) const = default;
 };
@@ -77,9 +78,15 @@ struct Impostazioni {
 };
 
 // Starting values ("valori di partenza"): the default-constructed records.
-inline Listino starting_listino() { return Listino{}; }
-inline Ditta starting_ditta() { return Ditta{}; }
-inline Impostazioni starting_impostazioni() { return Impostazioni{}; }
+inline Listino starting_listino() {
+    return Listino{};
+}
+inline Ditta starting_ditta() {
+    return Ditta{};
+}
+inline Impostazioni starting_impostazioni() {
+    return Impostazioni{};
+}
 
 // JSON forms: two-space pretty printing, keys in their fixed order, no trailing line end.
 // A NaN or infinite number is refused: "numero non valido in {field}" ("listino.iva").
@@ -88,7 +95,7 @@ inline Impostazioni starting_impostazioni() { return Impostazioni{}; }
 
 // Reading: missing keys take starting values, unknown keys are skipped; a repeated key or
 // a value of the wrong type fails with an Italian message naming the field.
-std::expected<Listino, std::string> listino_from_json(std::string_view text);
-std::expected<Impostazioni, std::string> impostazioni_from_json(std::string_view text);
+[[nodiscard]] std::expected<Listino, std::string> listino_from_json(std::string_view text);
+[[nodiscard]] std::expected<Impostazioni, std::string> impostazioni_from_json(std::string_view text);
 
 }  // namespace tavolinex

@@ -38,15 +38,15 @@ std::optional<std::string> digitizing_per_piece(const Riga& r, const LineCost& c
 std::string vat_label(double iva);
 
 struct SummaryRow {
-  std::string label;
-  double amount = 0;
-  bool emphasised = false;
-  bool operator==(const SummaryRow&) const = default;
+    std::string label;
+    double amount = 0;
+    bool emphasised = false;
+    bool operator==(const SummaryRow&) const = default;
 };
 
 struct Summary {
-  std::vector<SummaryRow> rows;
-  std::size_t separator_before = 0;  // index of the first row under the separator line
+    std::vector<SummaryRow> rows;
+    std::size_t separator_before = 0;  // index of the first row under the separator line
 };
 
 // The summary of a quote: Ricamo, Puntatura, then Capi, Avvio ordine and Integrazione minimo
@@ -58,12 +58,12 @@ std::string machine_time_text(double minutes);
 
 // The internal-use panel next to the summary; never printed on the document.
 struct MarginPanel {
-  std::string heading;    // "Uso interno"
-  std::string costs;      // "Costi stimati: € {}"
-  std::string margin;     // "Margine: € {}  ({}%)"
-  bool loss = false;      // the margin line is drawn red when true, green otherwise
-  std::string machine_time;
-  std::string threshold;  // "Soglia di perdita: € {} ogni 1.000 punti"
+    std::string heading;  // "Uso interno"
+    std::string costs;    // "Costi stimati: € {}"
+    std::string margin;   // "Margine: € {}  ({}%)"
+    bool loss = false;    // the margin line is drawn red when true, green otherwise
+    std::string machine_time;
+    std::string threshold;  // "Soglia di perdita: € {} ogni 1.000 punti"
 };
 
 // "Soglia di perdita: € {} ogni 1.000 punti"; the margin panel and the settings screen.

@@ -11,28 +11,38 @@ namespace tavolinex {
 
 std::string_view to_text(DigitizingMode m) {
     switch (m) {
-        case DigitizingMode::Nessuna: return "Nessuna";
-        case DigitizingMode::Forfait: return "Forfait";
-        case DigitizingMode::APunti: return "APunti";
-        case DigitizingMode::Manuale: return "Manuale";
+        case DigitizingMode::Nessuna:
+            return "Nessuna";
+        case DigitizingMode::Forfait:
+            return "Forfait";
+        case DigitizingMode::APunti:
+            return "APunti";
+        case DigitizingMode::Manuale:
+            return "Manuale";
     }
     return "";
 }
 
 std::string_view to_text(DigitizingCharge c) {
     switch (c) {
-        case DigitizingCharge::VoceUnica: return "VoceUnica";
-        case DigitizingCharge::Ripartita: return "Ripartita";
+        case DigitizingCharge::VoceUnica:
+            return "VoceUnica";
+        case DigitizingCharge::Ripartita:
+            return "Ripartita";
     }
     return "";
 }
 
 std::string_view to_text(QuoteState s) {
     switch (s) {
-        case QuoteState::Bozza: return "Bozza";
-        case QuoteState::Inviato: return "Inviato";
-        case QuoteState::Accettato: return "Accettato";
-        case QuoteState::Rifiutato: return "Rifiutato";
+        case QuoteState::Bozza:
+            return "Bozza";
+        case QuoteState::Inviato:
+            return "Inviato";
+        case QuoteState::Accettato:
+            return "Accettato";
+        case QuoteState::Rifiutato:
+            return "Rifiutato";
     }
     return "";
 }
@@ -57,15 +67,13 @@ Riga new_manual_line(const Preventivo& q) {
     return r;
 }
 
-Riga line_from_design(const Listino& quote_listino, const Design& d, const std::string& path,
-                      const std::string& name) {
+Riga line_from_design(const Listino& quote_listino, const Design& d, const std::string& path, const std::string& name) {
     Riga r = new_line(quote_listino);
     r.nome = name;
     r.file = path;
     r.punti = d.stitches;
     // Colours are the changes plus the first one; a corrupt count must not wrap to zero.
-    r.colori = d.colour_changes == std::numeric_limits<std::uint32_t>::max() ? d.colour_changes
-                                                                             : d.colour_changes + 1;
+    r.colori = d.colour_changes == std::numeric_limits<std::uint32_t>::max() ? d.colour_changes : d.colour_changes + 1;
     r.larghezza_mm = d.width_mm;
     r.altezza_mm = d.height_mm;
     r.note_colori = d.notes;

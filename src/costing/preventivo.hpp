@@ -85,8 +85,7 @@ Riga new_line(const Listino& quote_listino);
 Riga new_manual_line(const Preventivo& q);
 
 // A line made from a design that was read from `path`.
-Riga line_from_design(const Listino& quote_listino, const Design& d, const std::string& path,
-                      const std::string& name);
+Riga line_from_design(const Listino& quote_listino, const Design& d, const std::string& path, const std::string& name);
 
 // The reorder copy of a saved quote: digitizing set to zero, today's date, current prices.
 Preventivo reorder_copy(const Preventivo& source, const Listino& current, const std::string& today_iso);
@@ -95,8 +94,9 @@ Preventivo reorder_copy(const Preventivo& source, const Listino& current, const 
 // ("righe[0].prezzo_capo").
 [[nodiscard]] std::expected<std::string, std::string> preventivo_to_json(const Preventivo& q);
 [[nodiscard]] std::expected<std::string, std::string> clienti_to_json(const std::vector<Cliente>& book);
-std::expected<Preventivo, std::string> preventivo_from_json(std::string_view text, const std::string& today_iso);
-std::expected<Cliente, std::string> cliente_from_json(std::string_view text);
-std::expected<std::vector<Cliente>, std::string> clienti_from_json(std::string_view text);
+[[nodiscard]] std::expected<Preventivo, std::string> preventivo_from_json(std::string_view text,
+                                                                          const std::string& today_iso);
+[[nodiscard]] std::expected<Cliente, std::string> cliente_from_json(std::string_view text);
+[[nodiscard]] std::expected<std::vector<Cliente>, std::string> clienti_from_json(std::string_view text);
 
 }  // namespace tavolinex

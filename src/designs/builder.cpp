@@ -61,7 +61,9 @@ void DesignBuilder::jump(std::int32_t dx, std::int32_t dy) {
     ++jumps_;
 }
 
-void DesignBuilder::cut() { close_run(); }
+void DesignBuilder::cut() {
+    close_run();
+}
 
 void DesignBuilder::move(std::int32_t dx, std::int32_t dy) {
     close_run();

@@ -19,9 +19,7 @@ public:
     std::uint64_t size() const { return data_.size(); }
 
     // True when the n bytes starting at off all lie inside the buffer (overflow-safe).
-    bool has(std::uint64_t off, std::uint64_t n = 1) const {
-        return off <= data_.size() && n <= data_.size() - off;
-    }
+    bool has(std::uint64_t off, std::uint64_t n = 1) const { return off <= data_.size() && n <= data_.size() - off; }
 
     std::optional<std::uint8_t> u8(std::uint64_t off) const {
         if (!has(off, 1)) return std::nullopt;

@@ -54,18 +54,25 @@ void for_each_record(Bytes data, std::uint64_t start, std::uint64_t size, Step s
     return {control, signed_magnitude(m1, control & 0x40), signed_magnitude(m2, !(control & 0x20))};
 }
 
-unsigned low_code(std::uint8_t control) { return control & 0x1Fu; }
+unsigned low_code(std::uint8_t control) {
+    return control & 0x1Fu;
+}
 
 // DSZ, FXY and GT share records and control codes; only the header differs.
 Design read_dsz_family(Bytes data, std::uint64_t header, std::string_view label) {
     DesignBuilder b{std::string(label)};
     for_each_record<control_last>(data, header, 3, [&](const Record& r) {
         const unsigned code = low_code(r.control);
-        if (code == 1) b.jump(r.dx, r.dy);
-        else if (code == 0) b.stitch(r.dx, r.dy);
-        else if (r.control >= 0x82 && r.control <= 0x9A) b.colour_change();
-        else if (r.control == 0x9B) b.cut();
-        else return false;
+        if (code == 1)
+            b.jump(r.dx, r.dy);
+        else if (code == 0)
+            b.stitch(r.dx, r.dy);
+        else if (r.control >= 0x82 && r.control <= 0x9A)
+            b.colour_change();
+        else if (r.control == 0x9B)
+            b.cut();
+        else
+            return false;
         return true;
     });
     return b.finish();
@@ -74,8 +81,7 @@ Design read_dsz_family(Bytes data, std::uint64_t header, std::string_view label)
 // The coding of U01 and of the first DAT attempt. In strict mode a control byte without its
 // top bit means the file is not in this coding at all: nothing is returned, so the caller
 // can try another.
-std::optional<Design> read_control_coding(Bytes data, std::uint64_t header, std::string_view label,
-                                          bool strict) {
+std::optional<Design> read_control_coding(Bytes data, std::uint64_t header, std::string_view label, bool strict) {
     DesignBuilder b{std::string(label)};
     bool aborted = false;
     for_each_record<control_first>(data, header, 3, [&](const Record& r) {
@@ -121,8 +127,12 @@ Design read_dat_second_coding(Bytes data) {
     for_each_record<dat_second_record>(data, 256, 3, [&](const Record& r) {
         switch (r.control) {
             case 0x07:
-            case 0x84: b.stitch(r.dx, r.dy); break;
-            case 0x04: b.jump(r.dx, r.dy); break;
+            case 0x84:
+                b.stitch(r.dx, r.dy);
+                break;
+            case 0x04:
+                b.jump(r.dx, r.dy);
+                break;
             case 0x80:
                 b.cut();
                 if (r.moves()) b.jump(r.dx, r.dy);
@@ -131,7 +141,8 @@ Design read_dat_second_coding(Bytes data) {
                 b.colour_change();
                 if (r.moves()) b.jump(r.dx, r.dy);
                 break;
-            default: return false;
+            default:
+                return false;
         }
         return true;
     });
@@ -155,21 +166,34 @@ DesignResult read_dsb(Bytes data) {
     DesignBuilder b{"DSB"};
     for_each_record<control_first>(data, 512, 3, [&](const Record& r) {
         const unsigned code = low_code(r.control);
-        if (code == 1) b.jump(r.dx, r.dy);
-        else if (code == 0) b.stitch(r.dx, r.dy);
-        else if (r.control == 0xE7) b.cut();
-        else if (r.control >= 0xE8 && r.control <= 0xF7) b.colour_change();
-        else return false;
+        if (code == 1)
+            b.jump(r.dx, r.dy);
+        else if (code == 0)
+            b.stitch(r.dx, r.dy);
+        else if (r.control == 0xE7)
+            b.cut();
+        else if (r.control >= 0xE8 && r.control <= 0xF7)
+            b.colour_change();
+        else
+            return false;
         return true;
     });
     return b.finish();
 }
 
-DesignResult read_dsz(Bytes data) { return read_dsz_family(data, 512, "DSZ"); }
-DesignResult read_fxy(Bytes data) { return read_dsz_family(data, 256, "FXY"); }
-DesignResult read_gt(Bytes data) { return read_dsz_family(data, 512, "GT"); }
+DesignResult read_dsz(Bytes data) {
+    return read_dsz_family(data, 512, "DSZ");
+}
+DesignResult read_fxy(Bytes data) {
+    return read_dsz_family(data, 256, "FXY");
+}
+DesignResult read_gt(Bytes data) {
+    return read_dsz_family(data, 512, "GT");
+}
 
-DesignResult read_u01(Bytes data) { return *read_control_coding(data, 256, "U01", false); }
+DesignResult read_u01(Bytes data) {
+    return *read_control_coding(data, 256, "U01", false);
+}
 
 // Two unrelated codings share the extension; the strict first one recognises its own files.
 DesignResult read_dat(Bytes data) {
@@ -181,11 +205,16 @@ DesignResult read_10o(Bytes data) {
     DesignBuilder b{"10O"};
     for_each_record<control_first>(data, 0, 3, [&](const Record& r) {
         const unsigned code = low_code(r.control);
-        if (code == 0x10) b.jump(r.dx, r.dy);
-        else if (code == 0) b.stitch(r.dx, r.dy);
-        else if (r.control == 0x81) b.cut();
-        else if (r.control == 0x82 || r.control == 0x85) b.colour_change();
-        else if (r.control != 0x8A) return false;
+        if (code == 0x10)
+            b.jump(r.dx, r.dy);
+        else if (code == 0)
+            b.stitch(r.dx, r.dy);
+        else if (r.control == 0x81)
+            b.cut();
+        else if (r.control == 0x82 || r.control == 0x85)
+            b.colour_change();
+        else if (r.control != 0x8A)
+            return false;
         return true;
     });
     return b.finish();
@@ -195,14 +224,19 @@ DesignResult read_inb(Bytes data) {
     DesignBuilder b{"INB"};
     for_each_record<inb_record>(data, 8192, 3, [&](const Record& r) {
         switch (r.control & 0x0F) {
-            case 0: b.stitch(r.dx, r.dy); break;
-            case 2: b.jump(r.dx, r.dy); break;
+            case 0:
+                b.stitch(r.dx, r.dy);
+                break;
+            case 2:
+                b.jump(r.dx, r.dy);
+                break;
             case 1:
                 // The needle is carried to the new colour's start without a counted jump.
                 b.colour_change();
                 if (r.moves()) b.move(r.dx, r.dy);
                 break;
-            default: return false;
+            default:
+                return false;
         }
         return true;
     });
@@ -216,8 +250,10 @@ DesignResult read_ksm(Bytes data) {
     bool jumping = false;
     for_each_record<control_last>(data, 512, 3, [&](const Record& r) {
         if (r.moves()) {
-            if (jumping) b.jump(r.dx, r.dy);
-            else b.stitch(r.dx, r.dy);
+            if (jumping)
+                b.jump(r.dx, r.dy);
+            else
+                b.stitch(r.dx, r.dy);
         }
         const unsigned code = low_code(r.control);
         if (code == 0) return true;
@@ -242,9 +278,12 @@ DesignResult read_ksm(Bytes data) {
 DesignResult read_100(Bytes data) {
     DesignBuilder b{"100"};
     for_each_record<record_100>(data, 0, 4, [&](const Record& r) {
-        if (r.control == 0x61) b.stitch(r.dx, r.dy);
-        else if (r.control & 1) b.jump(r.dx, r.dy);
-        else b.colour_change();
+        if (r.control == 0x61)
+            b.stitch(r.dx, r.dy);
+        else if (r.control & 1)
+            b.jump(r.dx, r.dy);
+        else
+            b.colour_change();
         return true;
     });
     return b.finish();

@@ -17,12 +17,20 @@ using Advance = std::uint64_t;
 constexpr Advance STOP = 0;
 
 // Signed byte at a position the caller has already checked.
-std::int32_t s8(const ByteReader& in, std::uint64_t at) { return *in.i8(at); }
-std::uint8_t u8(const ByteReader& in, std::uint64_t at) { return *in.u8(at); }
+std::int32_t s8(const ByteReader& in, std::uint64_t at) {
+    return *in.i8(at);
+}
+std::uint8_t u8(const ByteReader& in, std::uint64_t at) {
+    return *in.u8(at);
+}
 
 // The pair (c, d) after a four-byte command header, as a jump or stitch displacement.
-void jump_cd(const ByteReader& in, std::uint64_t at, DesignBuilder& b) { b.jump(s8(in, at + 2), -s8(in, at + 3)); }
-void stitch_cd(const ByteReader& in, std::uint64_t at, DesignBuilder& b) { b.stitch(s8(in, at + 2), -s8(in, at + 3)); }
+void jump_cd(const ByteReader& in, std::uint64_t at, DesignBuilder& b) {
+    b.jump(s8(in, at + 2), -s8(in, at + 3));
+}
+void stitch_cd(const ByteReader& in, std::uint64_t at, DesignBuilder& b) {
+    b.stitch(s8(in, at + 2), -s8(in, at + 3));
+}
 
 // Walks records from `start` while two bytes remain. The decoder is called only for
 // escaped records; plain stitches are handled here, identically for every format.
@@ -51,25 +59,29 @@ DesignResult read_janome(Bytes data, std::string_view label, bool jump_after_cha
     return walk(data, *start, label, [jump_after_change](const ByteReader& in, std::uint64_t at, DesignBuilder& b) {
         if (!in.has(at, 4)) return STOP;
         switch (u8(in, at + 1)) {
-        case 0x02:
-            jump_cd(in, at, b);
-            return Advance{4};
-        case 0x01:
-            b.colour_change();
-            // JPX may carry the move to the new colour's start in the same command.
-            if (jump_after_change && s8(in, at + 2) != 0 && s8(in, at + 3) != 0) jump_cd(in, at, b);
-            return Advance{4};
-        default:
-            return STOP;
+            case 0x02:
+                jump_cd(in, at, b);
+                return Advance{4};
+            case 0x01:
+                b.colour_change();
+                // JPX may carry the move to the new colour's start in the same command.
+                if (jump_after_change && s8(in, at + 2) != 0 && s8(in, at + 3) != 0) jump_cd(in, at, b);
+                return Advance{4};
+            default:
+                return STOP;
         }
     });
 }
 
 }  // namespace
 
-DesignResult read_jef(Bytes data) { return read_janome(data, "JEF", false); }
+DesignResult read_jef(Bytes data) {
+    return read_janome(data, "JEF", false);
+}
 
-DesignResult read_jpx(Bytes data) { return read_janome(data, "JPX", true); }
+DesignResult read_jpx(Bytes data) {
+    return read_janome(data, "JPX", true);
+}
 
 DesignResult read_sew(Bytes data) {
     return walk(data, 7544, "SEW", [](const ByteReader& in, std::uint64_t at, DesignBuilder& b) {
@@ -91,21 +103,21 @@ DesignResult read_exp(Bytes data) {
     return walk(data, 0, "EXP", [](const ByteReader& in, std::uint64_t at, DesignBuilder& b) {
         if (!in.has(at, 4)) return STOP;
         switch (u8(in, at + 1)) {
-        case 0x01:
-            b.colour_change();
-            if (s8(in, at + 2) != 0 || s8(in, at + 3) != 0) jump_cd(in, at, b);
-            return Advance{4};
-        case 0x02:
-            stitch_cd(in, at, b);
-            return Advance{4};
-        case 0x04:
-            jump_cd(in, at, b);
-            return Advance{4};
-        case 0x80:
-            b.cut();
-            return Advance{4};
-        default:  // 0x08 to 0x40, no bit or several bits
-            return STOP;
+            case 0x01:
+                b.colour_change();
+                if (s8(in, at + 2) != 0 || s8(in, at + 3) != 0) jump_cd(in, at, b);
+                return Advance{4};
+            case 0x02:
+                stitch_cd(in, at, b);
+                return Advance{4};
+            case 0x04:
+                jump_cd(in, at, b);
+                return Advance{4};
+            case 0x80:
+                b.cut();
+                return Advance{4};
+            default:  // 0x08 to 0x40, no bit or several bits
+                return STOP;
         }
     });
 }
@@ -113,21 +125,21 @@ DesignResult read_exp(Bytes data) {
 DesignResult read_emd(Bytes data) {
     return walk(data, 48, "EMD", [](const ByteReader& in, std::uint64_t at, DesignBuilder& b) {
         switch (u8(in, at + 1)) {
-        case 0x2A:
-            b.colour_change();
-            return Advance{2};
-        case 0x7D:
-            return Advance{2};
-        case 0x80:
-            if (!in.has(at, 4)) return STOP;
-            jump_cd(in, at, b);
-            return Advance{4};
-        case 0x90:
-        case 0xAD:
-            b.cut();
-            return Advance{2};
-        default:
-            return STOP;
+            case 0x2A:
+                b.colour_change();
+                return Advance{2};
+            case 0x7D:
+                return Advance{2};
+            case 0x80:
+                if (!in.has(at, 4)) return STOP;
+                jump_cd(in, at, b);
+                return Advance{4};
+            case 0x90:
+            case 0xAD:
+                b.cut();
+                return Advance{2};
+            default:
+                return STOP;
         }
     });
 }

@@ -242,7 +242,9 @@ private:
     HuffmanTable distances_;  // P: distance classes
 };
 
-std::unexpected<std::string> hus_error() { return std::unexpected(incomplete_file_error("HUS")); }
+std::unexpected<std::string> hus_error() {
+    return std::unexpected(incomplete_file_error("HUS"));
+}
 
 }  // namespace
 

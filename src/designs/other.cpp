@@ -34,8 +34,10 @@ std::int32_t to_units(double v) {
     if (v <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
     auto whole = static_cast<std::int64_t>(v);
     const double fraction = v - static_cast<double>(whole);
-    if (fraction >= 0.5) ++whole;
-    else if (fraction <= -0.5) --whole;
+    if (fraction >= 0.5)
+        ++whole;
+    else if (fraction <= -0.5)
+        --whole;
     return static_cast<std::int32_t>(whole);
 }
 
@@ -61,10 +63,14 @@ private:
 };
 
 // Byte b as a signed value.
-std::int32_t sb(std::uint8_t b) { return static_cast<std::int8_t>(b); }
+std::int32_t sb(std::uint8_t b) {
+    return static_cast<std::int8_t>(b);
+}
 
 // A magnitude made negative when the flag is set.
-std::int32_t signed_by(std::int32_t magnitude, bool negative) { return negative ? -magnitude : magnitude; }
+std::int32_t signed_by(std::int32_t magnitude, bool negative) {
+    return negative ? -magnitude : magnitude;
+}
 
 }  // namespace
 

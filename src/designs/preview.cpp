@@ -66,12 +66,15 @@ void paint_dot(std::vector<std::uint8_t>& image, int c, int r, const std::array<
 
 }  // namespace
 
-std::string stitch_count_text(std::uint32_t n) { return group_thousands(std::to_string(n)); }
+std::string stitch_count_text(std::uint32_t n) {
+    return group_thousands(std::to_string(n));
+}
 
 std::array<std::uint8_t, 3> block_colour(const Design& d, std::size_t i) {
-    std::array<std::uint8_t, 3> rgb = i < d.threads.size() ? d.threads[i].rgb : PREVIEW_COLOURS[i % PREVIEW_COLOURS.size()];
-    const float brightness = 0.299f * static_cast<float>(rgb[0]) + 0.587f * static_cast<float>(rgb[1]) +
-                             0.114f * static_cast<float>(rgb[2]);
+    std::array<std::uint8_t, 3> rgb =
+        i < d.threads.size() ? d.threads[i].rgb : PREVIEW_COLOURS[i % PREVIEW_COLOURS.size()];
+    const float brightness =
+        0.299f * static_cast<float>(rgb[0]) + 0.587f * static_cast<float>(rgb[1]) + 0.114f * static_cast<float>(rgb[2]);
     if (brightness > 215.0f) {
         for (std::uint8_t& ch : rgb)
             ch = static_cast<std::uint8_t>(std::clamp(static_cast<float>(ch) * 0.78f, 0.0f, 255.0f));
@@ -164,8 +167,8 @@ DesignPainting design_painting(const Design& d, float side) {
 }
 
 std::string design_hover_text(const Design& d) {
-    return fmt::format("{} - {} punti, {} colori, {} salti\n{:.1f} x {:.1f} mm", d.format, stitch_count_text(d.stitches),
-                       colour_count(d), d.jumps, d.width_mm, d.height_mm);
+    return fmt::format("{} - {} punti, {} colori, {} salti\n{:.1f} x {:.1f} mm", d.format,
+                       stitch_count_text(d.stitches), colour_count(d), d.jumps, d.width_mm, d.height_mm);
 }
 
 }  // namespace tavolinex

@@ -11,50 +11,50 @@
 namespace tavolinex {
 
 // Tajima three-byte records behind a fixed header (DST 512, EXY 256, TAP 0).
-DesignResult read_tajima(Bytes data, std::uint64_t header_size, std::string_view label);
+[[nodiscard]] DesignResult read_tajima(Bytes data, std::uint64_t header_size, std::string_view label);
 
 // Brother family.
-DesignResult read_pes(Bytes data);
-DesignResult read_pec(Bytes data);
-DesignResult read_phb(Bytes data);
-DesignResult read_phc(Bytes data);
-DesignResult decode_pec_stitches(Bytes data, std::uint64_t start, std::string_view label);
+[[nodiscard]] DesignResult read_pes(Bytes data);
+[[nodiscard]] DesignResult read_pec(Bytes data);
+[[nodiscard]] DesignResult read_phb(Bytes data);
+[[nodiscard]] DesignResult read_phc(Bytes data);
+[[nodiscard]] DesignResult decode_pec_stitches(Bytes data, std::uint64_t start, std::string_view label);
 
 // Two-byte records with an escape byte.
-DesignResult read_jef(Bytes data);
-DesignResult read_jpx(Bytes data);
-DesignResult read_sew(Bytes data);
-DesignResult read_exp(Bytes data);
-DesignResult read_emd(Bytes data);
-DesignResult read_bro(Bytes data);
+[[nodiscard]] DesignResult read_jef(Bytes data);
+[[nodiscard]] DesignResult read_jpx(Bytes data);
+[[nodiscard]] DesignResult read_sew(Bytes data);
+[[nodiscard]] DesignResult read_exp(Bytes data);
+[[nodiscard]] DesignResult read_emd(Bytes data);
+[[nodiscard]] DesignResult read_bro(Bytes data);
 
 // Control-byte records.
-DesignResult read_dsb(Bytes data);
-DesignResult read_dsz(Bytes data);
-DesignResult read_fxy(Bytes data);
-DesignResult read_gt(Bytes data);
-DesignResult read_u01(Bytes data);
-DesignResult read_dat(Bytes data);
-DesignResult read_10o(Bytes data);
-DesignResult read_inb(Bytes data);
-DesignResult read_ksm(Bytes data);
-DesignResult read_100(Bytes data);
+[[nodiscard]] DesignResult read_dsb(Bytes data);
+[[nodiscard]] DesignResult read_dsz(Bytes data);
+[[nodiscard]] DesignResult read_fxy(Bytes data);
+[[nodiscard]] DesignResult read_gt(Bytes data);
+[[nodiscard]] DesignResult read_u01(Bytes data);
+[[nodiscard]] DesignResult read_dat(Bytes data);
+[[nodiscard]] DesignResult read_10o(Bytes data);
+[[nodiscard]] DesignResult read_inb(Bytes data);
+[[nodiscard]] DesignResult read_ksm(Bytes data);
+[[nodiscard]] DesignResult read_100(Bytes data);
 
 // Compressed and block-structured stitch streams.
-DesignResult read_hus(Bytes data);
-DesignResult read_vp3(Bytes data);
-DesignResult read_shv(Bytes data);
+[[nodiscard]] DesignResult read_hus(Bytes data);
+[[nodiscard]] DesignResult read_vp3(Bytes data);
+[[nodiscard]] DesignResult read_shv(Bytes data);
 
 // Other machine formats. PCS, PCD and PCQ share one reader labelled by the extension.
-DesignResult read_pcs(Bytes data, std::string_view label);
-DesignResult read_max(Bytes data);
-DesignResult read_mit(Bytes data);
-DesignResult read_new(Bytes data);
-DesignResult read_stc(Bytes data);
-DesignResult read_tbf(Bytes data);
-DesignResult read_xxx(Bytes data);
-DesignResult read_zxy(Bytes data);
-DesignResult read_zhs(Bytes data);
+[[nodiscard]] DesignResult read_pcs(Bytes data, std::string_view label);
+[[nodiscard]] DesignResult read_max(Bytes data);
+[[nodiscard]] DesignResult read_mit(Bytes data);
+[[nodiscard]] DesignResult read_new(Bytes data);
+[[nodiscard]] DesignResult read_stc(Bytes data);
+[[nodiscard]] DesignResult read_tbf(Bytes data);
+[[nodiscard]] DesignResult read_xxx(Bytes data);
+[[nodiscard]] DesignResult read_zxy(Bytes data);
+[[nodiscard]] DesignResult read_zhs(Bytes data);
 
 // The common error of readers whose header points beyond the file.
 std::string incomplete_file_error(std::string_view label);

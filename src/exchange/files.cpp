@@ -2,8 +2,8 @@
 
 #include "exchange/files.hpp"
 
-#include <cerrno>
 #include <unistd.h>
+#include <cerrno>
 
 #include <fmt/format.h>
 
@@ -70,16 +70,18 @@ std::optional<fs::path> unique_child(const fs::path& folder, std::string_view st
 }
 
 std::expected<void, std::string> move_file(const fs::path& from, const fs::path& to) {
-    if (auto moved = file_safety::move_no_replace(from, to); !moved) return std::unexpected(os_error_text(moved.error()));
+    if (auto moved = file_safety::move_no_replace(from, to); !moved)
+        return std::unexpected(os_error_text(moved.error()));
     return {};
 }
 
-std::expected<fs::path, int> copy_under_free_name(const fs::path& source, const fs::path& folder,
-                                                  std::string_view stem, std::string_view ext) {
+std::expected<fs::path, int> copy_under_free_name(const fs::path& source, const fs::path& folder, std::string_view stem,
+                                                  std::string_view ext) {
     auto target = unique_child(folder, stem, ext);
     if (!target) return std::unexpected(EINVAL);
     const fs::path temp = file_safety::hidden_temporary(*target);
-    if (auto copied = file_safety::copy_to_new_file(source, temp, true); !copied) return std::unexpected(copied.error());
+    if (auto copied = file_safety::copy_to_new_file(source, temp, true); !copied)
+        return std::unexpected(copied.error());
     int err = EEXIST;
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
         const auto placed = file_safety::rename_no_replace(temp, *target);

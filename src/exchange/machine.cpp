@@ -58,8 +58,8 @@ std::string job_sidecar_text(const Preventivo& q, const Riga& line) {
     std::string text = fmt::format(
         "preventivo={}\ncliente={}\nricamo={}\nquantita={}\nposizioni={}\npunti={}\ncolori={}\n"
         "misura_mm={:.1f} x {:.1f}\nconsegna={}\n",
-        q.numero, q.cliente.nome, line.nome, line.quantita, line.posizioni, line.punti, line.colori,
-        line.larghezza_mm, line.altezza_mm, q.consegna);
+        q.numero, q.cliente.nome, line.nome, line.quantita, line.posizioni, line.punti, line.colori, line.larghezza_mm,
+        line.altezza_mm, q.consegna);
     if (!line.note_colori.empty()) text += fmt::format("\n[colori]\n{}\n", line.note_colori);
     return with_crlf(text);
 }
@@ -81,7 +81,8 @@ std::expected<std::uint32_t, std::string> send_to_machine(const DataStore& store
         // machine program sees either the whole design or none.
         const auto target = exchange::copy_under_free_name(source, folder, stem, "." + copy_extension(source));
         if (!target)
-            return std::unexpected(fmt::format("non riesco a copiare {} ({})", line.file, os_error_text(target.error())));
+            return std::unexpected(
+                fmt::format("non riesco a copiare {} ({})", line.file, os_error_text(target.error())));
 
         // The companions follow the copy's final name; their failures are not reported.
         const std::string final_stem = target->stem().native();

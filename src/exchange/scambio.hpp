@@ -18,20 +18,20 @@ namespace tavolinex {
 extern const std::string_view EXCHANGE_README;
 
 std::filesystem::path exchange_folder(const DataStore& store);
-std::filesystem::path incoming_folder(const DataStore& store);   // DA_PREVENTIVARE
-std::filesystem::path used_folder(const DataStore& store);       // DA_PREVENTIVARE/PREVENTIVATI
-std::filesystem::path machine_folder(const DataStore& store);    // PER_MACCHINA
+std::filesystem::path incoming_folder(const DataStore& store);  // DA_PREVENTIVARE
+std::filesystem::path used_folder(const DataStore& store);      // DA_PREVENTIVARE/PREVENTIVATI
+std::filesystem::path machine_folder(const DataStore& store);   // PER_MACCHINA
 
 // Creates the tree and writes the read-me when missing; "non riesco a creare {} ({})".
-std::expected<void, std::string> ensure_exchange_tree(const DataStore& store);
+[[nodiscard]] std::expected<void, std::string> ensure_exchange_tree(const DataStore& store);
 
 // Regular files with a design extension in DA_PREVENTIVARE, sorted by path.
 std::vector<std::filesystem::path> scan_incoming(const DataStore& store);
 
 // Moves an incoming design and its companions into PREVENTIVATI under a unique name;
 // returns the design's new path or the system error text.
-std::expected<std::filesystem::path, std::string> take_incoming(const DataStore& store,
-                                                                const std::filesystem::path& design);
+[[nodiscard]] std::expected<std::filesystem::path, std::string> take_incoming(const DataStore& store,
+                                                                              const std::filesystem::path& design);
 
 // The sidecar's key lines and colour-note lines.
 struct Sidecar {
@@ -50,7 +50,7 @@ std::vector<SidecarKeyLine> sidecar_key_lines(std::string_view notes);
 
 // Copies an accepted quote's designs into PER_MACCHINA with their job sidecars and colour
 // sheets; returns how many designs were copied, or the error message.
-std::expected<std::uint32_t, std::string> send_to_machine(const DataStore& store, const Preventivo& q);
+[[nodiscard]] std::expected<std::uint32_t, std::string> send_to_machine(const DataStore& store, const Preventivo& q);
 
 // The job sidecar text for one line of a quote (CRLF line ends).
 std::string job_sidecar_text(const Preventivo& q, const Riga& line);

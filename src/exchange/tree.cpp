@@ -38,10 +38,18 @@ const std::string_view EXCHANGE_README =
     "  .txt con preventivo, cliente, quantita', posizioni, punti e colori.\r\n"
     "  Da qui Guidatela-PLUS li puo' aprire e mandare alla macchina.\r\n";
 
-fs::path exchange_folder(const DataStore& store) { return effective_exchange_folder(store); }
-fs::path incoming_folder(const DataStore& store) { return exchange_folder(store) / "DA_PREVENTIVARE"; }
-fs::path used_folder(const DataStore& store) { return incoming_folder(store) / "PREVENTIVATI"; }
-fs::path machine_folder(const DataStore& store) { return exchange_folder(store) / "PER_MACCHINA"; }
+fs::path exchange_folder(const DataStore& store) {
+    return effective_exchange_folder(store);
+}
+fs::path incoming_folder(const DataStore& store) {
+    return exchange_folder(store) / "DA_PREVENTIVARE";
+}
+fs::path used_folder(const DataStore& store) {
+    return incoming_folder(store) / "PREVENTIVATI";
+}
+fs::path machine_folder(const DataStore& store) {
+    return exchange_folder(store) / "PER_MACCHINA";
+}
 
 namespace {
 

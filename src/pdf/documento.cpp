@@ -1,15 +1,15 @@
 #include "pdf/documento.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <fcntl.h>
 #include <optional>
 #include <string_view>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 #include <fmt/format.h>
@@ -49,7 +49,9 @@ constexpr float kAmountEnd = 539.0f;
 constexpr float kAmountGap = 4.0f;
 
 // The largest size, in tenths of a point, at which a text of `width` at `size` fits `room`.
-float fitting_size(float size, float width, float room) { return std::floor(size * room / width * 10.0f) / 10.0f; }
+float fitting_size(float size, float width, float room) {
+    return std::floor(size * room / width * 10.0f) / 10.0f;
+}
 
 // Lines of a text split at line feeds, a carriage return before a line feed dropped; a final
 // line feed adds no empty line and an empty text has no lines.
@@ -70,9 +72,13 @@ std::vector<std::string_view> text_lines(std::string_view text) {
 }
 
 // Fixed decimals, ties to even, as every number on the page is written.
-std::string fixed(double x, int decimals) { return fmt::format("{:.{}f}", x, decimals); }
+std::string fixed(double x, int decimals) {
+    return fmt::format("{:.{}f}", x, decimals);
+}
 
-std::string euro(double amount) { return "€ " + format_euro(amount); }
+std::string euro(double amount) {
+    return "€ " + format_euro(amount);
+}
 
 // The document writes the rate with a decimal comma and at most one decimal: "22", "4,5".
 std::string vat_percent(double iva) {
@@ -133,8 +139,8 @@ public:
             if (d.empty()) continue;
             for (auto& l : wrap_text(d, false, 8.5f, kDescriptionWidth)) detail_lines.push_back(std::move(l));
         }
-        const float height = 11.0f * static_cast<float>(detail_lines.size()) +
-                             13.0f * static_cast<float>(title_lines.size()) + 8.0f;
+        const float height =
+            11.0f * static_cast<float>(detail_lines.size()) + 13.0f * static_cast<float>(title_lines.size()) + 8.0f;
         if (y() - height < kBottom) page_break();
 
         if (!title_lines.empty()) text(title_lines.front(), true, kDark, kTitleX, y(), 10.0f);
@@ -278,7 +284,8 @@ void embroidery_row(QuoteLayout& L, const Riga& r, const LineCost& c) {
         details.push_back("Fili: " + join(threads, ", "));
     }
     if (!r.supplementi.empty()) details.push_back("Comprende: " + to_lower(join(r.supplementi, ", ")));
-    if (c.discount_pct > 0) details.push_back(fmt::format("Sconto quantità {}% già applicato", fixed(c.discount_pct, 0)));
+    if (c.discount_pct > 0)
+        details.push_back(fmt::format("Sconto quantità {}% già applicato", fixed(c.discount_pct, 0)));
 
     L.row(title, details, fmt::format("{}", r.quantita), euro(c.price_per_piece), euro(c.embroidery_total));
 }
@@ -331,7 +338,8 @@ void notes(QuoteLayout& L, const Preventivo& q, const Impostazioni& s) {
         PdfColour colour;
     };
     std::vector<Paragraph> paragraphs;
-    if (const auto t = trim(q.consegna); !t.empty()) paragraphs.push_back({fmt::format("Consegna: {}", t), true, kDark});
+    if (const auto t = trim(q.consegna); !t.empty())
+        paragraphs.push_back({fmt::format("Consegna: {}", t), true, kDark});
     if (const auto t = trim(q.note); !t.empty()) paragraphs.push_back({std::string(t), false, kGrey});
     if (const auto t = trim(s.note_fisse); !t.empty()) paragraphs.push_back({std::string(t), false, kGrey});
     for (const auto& p : paragraphs) {

@@ -39,15 +39,24 @@ unsigned char win_ansi_byte(char32_t cp) {
     if (cp >= 32 && cp <= 126) return static_cast<unsigned char>(cp);
     if (cp >= 0xA0 && cp <= 0xFF) return static_cast<unsigned char>(cp);
     switch (cp) {
-        case 0x20AC: return 0x80;
-        case 0x2018: return 0x91;
-        case 0x2019: return 0x92;
-        case 0x201C: return 0x93;
-        case 0x201D: return 0x94;
-        case 0x2022: return 0x95;
-        case 0x2013: return 0x96;
-        case 0x2014: return 0x97;
-        default: return '?';
+        case 0x20AC:
+            return 0x80;
+        case 0x2018:
+            return 0x91;
+        case 0x2019:
+            return 0x92;
+        case 0x201C:
+            return 0x93;
+        case 0x201D:
+            return 0x94;
+        case 0x2022:
+            return 0x95;
+        case 0x2013:
+            return 0x96;
+        case 0x2014:
+            return 0x97;
+        default:
+            return '?';
     }
 }
 
@@ -90,7 +99,9 @@ void append_numbers(std::string& out, fmt::string_view pattern, fmt::format_args
 
 PdfDocument::PdfDocument(std::string document_title) : pages(1), title(std::move(document_title)) {}
 
-void PdfDocument::add_page() { pages.emplace_back(); }
+void PdfDocument::add_page() {
+    pages.emplace_back();
+}
 
 void PdfDocument::fill_rect(PdfColour c, float x, float y, float width, float height) {
     append_numbers(pages.back(), "{:.3f} {:.3f} {:.3f} rg {:.2f} {:.2f} {:.2f} {:.2f} re f\n",
@@ -100,21 +111,21 @@ void PdfDocument::fill_rect(PdfColour c, float x, float y, float width, float he
 }
 
 void PdfDocument::draw_line(PdfColour c, float x, float y_start, float y_end, float thickness) {
-    append_numbers(pages.back(), "{:.3f} {:.3f} {:.3f} RG {:.2f} w {:.2f} {:.2f} m {:.2f} {:.2f} l S\n",
-                   fmt::make_format_args(static_cast<double>(c.r), static_cast<double>(c.g), static_cast<double>(c.b),
-                                         static_cast<double>(thickness), static_cast<double>(x),
-                                         static_cast<double>(y_start), static_cast<double>(kPdfRightMargin),
-                                         static_cast<double>(y_end)));
+    append_numbers(
+        pages.back(), "{:.3f} {:.3f} {:.3f} RG {:.2f} w {:.2f} {:.2f} m {:.2f} {:.2f} l S\n",
+        fmt::make_format_args(static_cast<double>(c.r), static_cast<double>(c.g), static_cast<double>(c.b),
+                              static_cast<double>(thickness), static_cast<double>(x), static_cast<double>(y_start),
+                              static_cast<double>(kPdfRightMargin), static_cast<double>(y_end)));
 }
 
 void PdfDocument::draw_text(std::string_view text, bool bold, PdfColour c, float x, float y, float size) {
     if (text.empty()) return;
     std::string& out = pages.back();
     const std::string_view font = bold ? "F2" : "F1";
-    append_numbers(out, "BT {:.3f} {:.3f} {:.3f} rg /{} {:.1f} Tf {:.2f} {:.2f} Td ",
-                   fmt::make_format_args(static_cast<double>(c.r), static_cast<double>(c.g), static_cast<double>(c.b),
-                                         font, static_cast<double>(size), static_cast<double>(x),
-                                         static_cast<double>(y)));
+    append_numbers(
+        out, "BT {:.3f} {:.3f} {:.3f} rg /{} {:.1f} Tf {:.2f} {:.2f} Td ",
+        fmt::make_format_args(static_cast<double>(c.r), static_cast<double>(c.g), static_cast<double>(c.b), font,
+                              static_cast<double>(size), static_cast<double>(x), static_cast<double>(y)));
     out += encode_pdf_text(text);
     out += " Tj ET\n";
 }
@@ -151,9 +162,10 @@ std::string PdfDocument::to_bytes() const {
     object("<< /Producer (TAVOLINEX) /Title " + encode_pdf_text(title) + " >>");
 
     for (std::size_t k = 0; k < pages.size(); ++k) {
-        object(fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {} {}] /Resources << /Font << /F1 3 0 R "
-                           "/F2 4 0 R >> >> /Contents {} 0 R >>",
-                           kPageWidth, kPageHeight, 7 + 2 * k));
+        object(
+            fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {} {}] /Resources << /Font << /F1 3 0 R "
+                        "/F2 4 0 R >> >> /Contents {} 0 R >>",
+                        kPageWidth, kPageHeight, 7 + 2 * k));
         begin_object();
         fmt::format_to(std::back_inserter(out), "<< /Length {} >>\nstream\n", pages[k].size());
         out += pages[k];
@@ -177,7 +189,9 @@ std::uint64_t text_units(std::string_view text, bool bold) {
     return units;
 }
 
-float units_to_points(std::uint64_t units, float size) { return static_cast<float>(units) * (size / 1000.0f); }
+float units_to_points(std::uint64_t units, float size) {
+    return static_cast<float>(units) * (size / 1000.0f);
+}
 
 // Byte length of the white-space character starting at s[i], or 0.
 std::size_t white_space_at(std::string_view s, std::size_t i) {
@@ -187,7 +201,9 @@ std::size_t white_space_at(std::string_view s, std::size_t i) {
 
 }  // namespace
 
-float text_width(std::string_view text, bool bold, float size) { return units_to_points(text_units(text, bold), size); }
+float text_width(std::string_view text, bool bold, float size) {
+    return units_to_points(text_units(text, bold), size);
+}
 
 std::vector<std::string> wrap_text(std::string_view text, bool bold, float size, float max_width) {
     std::string repaired;

@@ -1,9 +1,9 @@
 // The quote archive: one JSON file per quote in "preventivi", held in memory newest first.
 
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -21,7 +21,9 @@ namespace {
 // Gives up claiming a fresh number after this many taken names in a row.
 constexpr int kMaxNumberAttempts = 10000;
 
-std::filesystem::path archive_folder(const std::filesystem::path& data_folder) { return data_folder / "preventivi"; }
+std::filesystem::path archive_folder(const std::filesystem::path& data_folder) {
+    return data_folder / "preventivi";
+}
 
 // Every readable quote file of the folder, in archive order.
 std::vector<Preventivo> read_archive(const std::filesystem::path& data_folder) {
@@ -67,11 +69,15 @@ std::uint64_t next_number_value(const std::vector<Preventivo>& quotes, std::stri
     return largest + 1;
 }
 
-std::string format_number(std::string_view prefix, std::uint64_t n) { return fmt::format("{}{:03}", prefix, n); }
+std::string format_number(std::string_view prefix, std::uint64_t n) {
+    return fmt::format("{}{:03}", prefix, n);
+}
 
 }  // namespace
 
-void reload_archive(DataStore& store) { store.quotes = read_archive(store.data_folder); }
+void reload_archive(DataStore& store) {
+    store.quotes = read_archive(store.data_folder);
+}
 
 std::string next_quote_number(const DataStore& store) {
     return format_number(store.settings.prefisso, next_number_value(store.quotes, store.settings.prefisso));
@@ -137,7 +143,8 @@ Outcome save_quote(DataStore& store, Preventivo& q) {
 
 Outcome delete_quote(DataStore& store, std::string_view numero) {
     const std::filesystem::path path = quote_file_path(store, numero);
-    if (::unlink(path.c_str()) != 0) return std::unexpected(fmt::format("non riesco a eliminare ({})", os_error_text(errno)));
+    if (::unlink(path.c_str()) != 0)
+        return std::unexpected(fmt::format("non riesco a eliminare ({})", os_error_text(errno)));
     reload_archive(store);
     return {};
 }

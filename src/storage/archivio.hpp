@@ -41,7 +41,7 @@ DataStore load_data_store(const std::filesystem::path& program_dir);
 // Writes `bytes` to `target` through a sibling ".tmp" file that is flushed to disk and then
 // renamed over the target; the folder is flushed too. On failure the target is untouched
 // and the message is "non riesco a salvare {target} ({system error})".
-Outcome replace_file_safely(const std::filesystem::path& target, std::string_view bytes);
+[[nodiscard]] Outcome replace_file_safely(const std::filesystem::path& target, std::string_view bytes);
 
 // "non riesco a salvare {target} ({why})", the message of every file the storage cannot save.
 std::string save_error_text(const std::filesystem::path& target, std::string_view why);
@@ -53,8 +53,8 @@ std::string save_error_text(const std::filesystem::path& target, std::string_vie
 
 [[nodiscard]] Outcome save_settings(const DataStore& store);
 [[nodiscard]] Outcome save_customers(const DataStore& store);
-std::expected<std::uint64_t, std::string> upsert_customer(DataStore& store, Cliente c);
-Outcome delete_customer(DataStore& store, std::uint64_t id);
+[[nodiscard]] std::expected<std::uint64_t, std::string> upsert_customer(DataStore& store, Cliente c);
+[[nodiscard]] Outcome delete_customer(DataStore& store, std::uint64_t id);
 
 // Quote archive.
 void reload_archive(DataStore& store);
@@ -62,8 +62,8 @@ std::string next_quote_number(const DataStore& store);
 std::string safe_file_name(std::string_view numero);
 std::filesystem::path quote_file_path(const DataStore& store, std::string_view numero);
 // On success `q` holds its (possibly new) number and recomputed total.
-Outcome save_quote(DataStore& store, Preventivo& q);
-Outcome delete_quote(DataStore& store, std::string_view numero);
+[[nodiscard]] Outcome save_quote(DataStore& store, Preventivo& q);
+[[nodiscard]] Outcome delete_quote(DataStore& store, std::string_view numero);
 const Preventivo* find_quote(const DataStore& store, std::string_view numero);
 Preventivo repeat_order(const DataStore& store, const Preventivo& archived);
 

@@ -51,7 +51,9 @@ std::filesystem::path effective_exchange_folder(const DataStore& store) {
                            : std::filesystem::path(setting);
 }
 
-DataStore load_data_store() { return load_data_store(program_folder()); }
+DataStore load_data_store() {
+    return load_data_store(program_folder());
+}
 
 DataStore load_data_store(const std::filesystem::path& program_dir) {
     const std::filesystem::path data = program_dir / kDataFolder;

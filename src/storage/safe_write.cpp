@@ -3,12 +3,12 @@
 
 #include "storage/safe_write.hpp"
 
+#include <sys/random.h>
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <sys/random.h>
-#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -51,7 +51,8 @@ namespace {
 // The exclusive create writes straight into the claimed name: a crash while writing leaves
 // a damaged file under the new number, which the archive skips, rather than touching
 // anybody else's file.
-std::expected<bool, std::string> claim_by_exclusive_create(const std::filesystem::path& target, std::string_view bytes) {
+std::expected<bool, std::string> claim_by_exclusive_create(const std::filesystem::path& target,
+                                                           std::string_view bytes) {
     if (const auto written = file_safety::write_new_file(target, bytes, false); !written) {
         if (written.error() == EEXIST) return false;
         return std::unexpected(save_error(target, written.error()));

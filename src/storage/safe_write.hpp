@@ -15,7 +15,8 @@ enum class ClaimMethod { Best, Link, RenameNoReplace, CreateExclusive };
 // Writes `bytes` as the new file `target` only if no file of that name exists yet.
 // true: written and flushed; false: the name is taken (nothing was written there);
 // error: "non riesco a salvare {target} ({system error})", and no file is left behind.
-std::expected<bool, std::string> claim_new_file(const std::filesystem::path& target, std::string_view bytes,
-                                                ClaimMethod method = ClaimMethod::Best);
+[[nodiscard]] std::expected<bool, std::string> claim_new_file(const std::filesystem::path& target,
+                                                              std::string_view bytes,
+                                                              ClaimMethod method = ClaimMethod::Best);
 
 }  // namespace tavolinex::storage

@@ -2,10 +2,10 @@
 
 #include "ui/app_state.hpp"
 
-#include <cerrno>
-#include <cstdlib>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <cerrno>
+#include <cstdlib>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -13,8 +13,8 @@
 #include <fmt/format.h>
 
 #include "exchange/scambio.hpp"
-#include "util/dates.hpp"
 #include "ui/folder_memory.hpp"
+#include "util/dates.hpp"
 
 extern char** environ;
 
@@ -66,9 +66,13 @@ AppState create_app_state(DataStore store, ClockFn clock) {
     return s;
 }
 
-void set_info(AppState& s, std::string text) { s.status = StatusMessage{std::move(text), false, s.clock()}; }
+void set_info(AppState& s, std::string text) {
+    s.status = StatusMessage{std::move(text), false, s.clock()};
+}
 
-void set_error(AppState& s, std::string text) { s.status = StatusMessage{std::move(text), true, s.clock()}; }
+void set_error(AppState& s, std::string text) {
+    s.status = StatusMessage{std::move(text), true, s.clock()};
+}
 
 std::optional<StatusMessage> visible_status(const AppState& s) {
     if (!s.status) return std::nullopt;
@@ -107,7 +111,9 @@ void request_quote_change(AppState& s, PendingAction action) {
         perform_action(s, action);
 }
 
-void ask_confirmation(AppState& s, PendingAction action) { s.pending = std::move(action); }
+void ask_confirmation(AppState& s, PendingAction action) {
+    s.pending = std::move(action);
+}
 
 void perform_action(AppState& s, const PendingAction& action) {
     std::visit(
@@ -128,7 +134,8 @@ void perform_action(AppState& s, const PendingAction& action) {
                 // Compared with an empty quote, the repeat order shows as unsaved until saved.
                 s.saved_quote = new_quote(starting_listino(), today_iso());
                 s.screen = Screen::Quote;
-                set_info(s, "Riordino pronto: puntatura messa a zero e prezzi del listino attuale. Ricordati di salvarlo.");
+                set_info(
+                    s, "Riordino pronto: puntatura messa a zero e prezzi del listino attuale. Ricordati di salvarlo.");
             } else if constexpr (std::is_same_v<A, pending::DeleteQuote>) {
                 if (auto done = delete_quote(s.store, a.numero); !done) {
                     set_error(s, done.error());

@@ -34,15 +34,23 @@ struct StatusMessage {
 
 namespace pending {
 struct NewQuote {};
-struct OpenQuote { std::string numero; };
-struct RepeatOrder { std::string numero; };
-struct DeleteQuote { std::string numero; };
-struct DeleteCustomer { std::uint64_t id = 0; };
+struct OpenQuote {
+    std::string numero;
+};
+struct RepeatOrder {
+    std::string numero;
+};
+struct DeleteQuote {
+    std::string numero;
+};
+struct DeleteCustomer {
+    std::uint64_t id = 0;
+};
 struct ResetPriceList {};
 }  // namespace pending
 
-using PendingAction = std::variant<pending::NewQuote, pending::OpenQuote, pending::RepeatOrder,
-                                   pending::DeleteQuote, pending::DeleteCustomer, pending::ResetPriceList>;
+using PendingAction = std::variant<pending::NewQuote, pending::OpenQuote, pending::RepeatOrder, pending::DeleteQuote,
+                                   pending::DeleteCustomer, pending::ResetPriceList>;
 
 // The question the "Conferma" window asks for an action.
 std::string confirmation_question(const PendingAction& action);
@@ -104,7 +112,8 @@ struct AppState {
 
 // Creating the state from the loaded data store: starts a new quote, picks the browser's start
 // folder and prepares the exchange tree when it is on.
-AppState create_app_state(DataStore store, ClockFn clock = [] { return Clock::now(); });
+AppState create_app_state(
+    DataStore store, ClockFn clock = [] { return Clock::now(); });
 
 void set_info(AppState& s, std::string text);
 void set_error(AppState& s, std::string text);

@@ -21,7 +21,9 @@ std::vector<StateFilter> archive_filter_choices() {
     return {std::nullopt, QuoteState::Bozza, QuoteState::Inviato, QuoteState::Accettato, QuoteState::Rifiutato};
 }
 
-std::string_view state_filter_text(StateFilter filter) { return filter ? to_text(*filter) : "Tutti"; }
+std::string_view state_filter_text(StateFilter filter) {
+    return filter ? to_text(*filter) : "Tutti";
+}
 
 Rgb state_colour(QuoteState state) {
     switch (state) {
@@ -37,7 +39,9 @@ Rgb state_colour(QuoteState state) {
     return {100, 106, 115};
 }
 
-void refresh_archive(AppState& s) { reload_archive(s.store); }
+void refresh_archive(AppState& s) {
+    reload_archive(s.store);
+}
 
 ArchiveList archive_list(const AppState& s) {
     ArchiveView view = filter_archive(s.store, s.archive_filter, s.archive_search);
@@ -59,7 +63,9 @@ ArchiveRow archive_row(const Preventivo& q) {
     return row;
 }
 
-void ask_delete_quote(AppState& s, const std::string& numero) { ask_confirmation(s, pending::DeleteQuote{numero}); }
+void ask_delete_quote(AppState& s, const std::string& numero) {
+    ask_confirmation(s, pending::DeleteQuote{numero});
+}
 
 std::string first_characters(std::string_view text, std::size_t max_chars) {
     std::size_t end = 0;

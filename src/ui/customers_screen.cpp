@@ -39,13 +39,17 @@ void select_customer(AppState& s, std::size_t index) {
     if (index < s.store.customers.size()) s.customer_form = s.store.customers[index];
 }
 
-void new_customer_form(AppState& s) { s.customer_form = Cliente{}; }
+void new_customer_form(AppState& s) {
+    s.customer_form = Cliente{};
+}
 
 std::string_view customer_card_heading(const AppState& s) {
     return customer_card_is_stored(s) ? "Scheda cliente" : "Nuovo cliente";
 }
 
-bool customer_card_is_stored(const AppState& s) { return s.customer_form.id != 0; }
+bool customer_card_is_stored(const AppState& s) {
+    return s.customer_form.id != 0;
+}
 
 bool save_customer_form(AppState& s) {
     if (trim(s.customer_form.nome).empty()) {
@@ -68,7 +72,9 @@ void use_customer_in_quote(AppState& s) {
     s.screen = Screen::Quote;
 }
 
-void ask_delete_customer(AppState& s) { ask_confirmation(s, pending::DeleteCustomer{s.customer_form.id}); }
+void ask_delete_customer(AppState& s) {
+    ask_confirmation(s, pending::DeleteCustomer{s.customer_form.id});
+}
 
 std::vector<CustomerQuoteLink> customer_quotes(const AppState& s) {
     std::vector<CustomerQuoteLink> links;

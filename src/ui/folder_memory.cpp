@@ -89,7 +89,8 @@ std::string format_folder_memory(const FolderMemory& memory) {
     for (const MemorisedFolder& f : memory.folders) {
         if (!storable(f.path.string())) continue;
         std::string name = f.nome;
-        std::replace_if(name.begin(), name.end(), [](char c) { return c == ';' || c == '\r' || c == '\n'; }, ' ');
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return c == ';' || c == '\r' || c == '\n'; }, ' ');
         out += fmt::format("{};{};{}\n", f.numero, name, f.path.string());
     }
     return out;

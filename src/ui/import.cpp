@@ -1,10 +1,10 @@
 // Designs into the open quote: reading a file into a line, the incoming list and its two
 // buttons, and sending an accepted quote to the machine folder.
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <sys/stat.h>
 
 #include <fmt/format.h>
 
@@ -20,9 +20,8 @@ constexpr auto kRescanInterval = std::chrono::seconds(5);
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-               return lower(x) == lower(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 // The quote stores the path as UTF-8 text: any other name would come back with replacement

@@ -56,8 +56,8 @@ std::optional<RgbaImage> decode_logo(std::span<const std::uint8_t> png) {
         return out;
     }
     out.pixels.resize(bytes);
-    if (!stbir_resize_uint8_generic(pixels.get(), width, height, 0, out.pixels.data(), out.width, out.height, 0, 4, 3, 0,
-                                    STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr))
+    if (!stbir_resize_uint8_generic(pixels.get(), width, height, 0, out.pixels.data(), out.width, out.height, 0, 4, 3,
+                                    0, STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr))
         return std::nullopt;
     return out;
 }

@@ -13,8 +13,8 @@
 #include <fmt/format.h>
 
 #include "exchange/scambio.hpp"
-#include "util/dates.hpp"
 #include "ui/folder_memory.hpp"
+#include "util/dates.hpp"
 #include "util/text.hpp"
 
 namespace tavolinex {
@@ -45,7 +45,9 @@ std::string tab_label(const AppState& s, Screen screen) {
     return {};
 }
 
-bool incoming_tab_attention(const AppState& s) { return !s.incoming.empty(); }
+bool incoming_tab_attention(const AppState& s) {
+    return !s.incoming.empty();
+}
 
 void click_tab(AppState& s, Screen screen) {
     if (screen == Screen::Incoming) refresh_incoming(s, true);
@@ -92,7 +94,9 @@ void browser_chose_file(AppState& s, const std::filesystem::path& file) {
     import_design_file(s, file, target);
 }
 
-void close_browser(AppState& s) { s.browser.reset(); }
+void close_browser(AppState& s) {
+    s.browser.reset();
+}
 
 // ---- Quote screen ---------------------------------------------------------------------------
 
@@ -138,7 +142,9 @@ void apply_line_actions(AppState& s, const LineActions& actions) {
     if (change_file < lines.size()) open_browser(s, LineTarget{change_file});
 }
 
-void add_manual_line(AppState& s) { s.open_quote.righe.push_back(new_manual_line(s.open_quote)); }
+void add_manual_line(AppState& s) {
+    s.open_quote.righe.push_back(new_manual_line(s.open_quote));
+}
 
 std::optional<double> parse_money_text(std::string_view typed) {
     std::string_view rest = trim(typed);
@@ -175,16 +181,22 @@ void update_date_field(AppState& s, bool focused) {
     }
 }
 
-bool date_input_is_valid(const AppState& s) { return parse_typed_date(s.date_input).has_value(); }
+bool date_input_is_valid(const AppState& s) {
+    return parse_typed_date(s.date_input).has_value();
+}
 
 void set_date_today(AppState& s) {
     s.open_quote.data = today_iso();
     s.date_input = iso_to_display(s.open_quote.data);
 }
 
-void pick_customer(AppState& s, const Cliente& c) { s.open_quote.cliente = c; }
+void pick_customer(AppState& s, const Cliente& c) {
+    s.open_quote.cliente = c;
+}
 
-bool can_store_customer(const AppState& s) { return !trim(s.open_quote.cliente.nome).empty(); }
+bool can_store_customer(const AppState& s) {
+    return !trim(s.open_quote.cliente.nome).empty();
+}
 
 void store_quote_customer(AppState& s) {
     const auto id = upsert_customer(s.store, s.open_quote.cliente);
@@ -201,7 +213,9 @@ std::string quote_label(const AppState& s) {
     return fmt::format("Preventivo {}", s.open_quote.numero);
 }
 
-bool can_create_pdf(const AppState& s) { return !s.open_quote.righe.empty(); }
+bool can_create_pdf(const AppState& s) {
+    return !s.open_quote.righe.empty();
+}
 
 bool can_open_last_pdf(const AppState& s) {
     if (s.open_quote.pdf.empty()) return false;
@@ -218,7 +232,9 @@ bool uses_other_price_list(const AppState& s) {
     return !(s.open_quote.listino == s.store.settings.listino);
 }
 
-void use_current_price_list(AppState& s) { s.open_quote.listino = s.store.settings.listino; }
+void use_current_price_list(AppState& s) {
+    s.open_quote.listino = s.store.settings.listino;
+}
 
 void set_supplement(Riga& line, const std::string& name, bool ticked) {
     auto& list = line.supplementi;

@@ -103,7 +103,7 @@ struct ArchiveRow {
     std::string totale;   // "€ 1.234,50"
     std::string stato;    // "Bozza", "Inviato", "Accettato", "Rifiutato"
     Rgb stato_colour;
-    std::string pdf;      // the file "PDF" opens; empty when the button is not offered
+    std::string pdf;  // the file "PDF" opens; empty when the button is not offered
 };
 ArchiveRow archive_row(const Preventivo& q);
 
@@ -137,7 +137,9 @@ inline constexpr CountRange VALIDITA_RANGE{0, 365};
 // A value from a number field brought inside its range: a NaN becomes `lo`, an infinity the
 // nearest end. Every number field stores through this, so no NaN or infinity gets in.
 double sanitise_number(double value, double lo, double hi);
-inline double sanitise_number(double value, const NumberRange& r) { return sanitise_number(value, r.lo, r.hi); }
+inline double sanitise_number(double value, const NumberRange& r) {
+    return sanitise_number(value, r.lo, r.hi);
+}
 // A value from a count field brought inside its range.
 std::uint32_t clamp_count(std::uint32_t value, const CountRange& r);
 

@@ -58,7 +58,9 @@ double sanitise_number(double value, double lo, double hi) {
     return std::clamp(value, lo, hi);
 }
 
-std::uint32_t clamp_count(std::uint32_t value, const CountRange& r) { return std::clamp(value, r.lo, r.hi); }
+std::uint32_t clamp_count(std::uint32_t value, const CountRange& r) {
+    return std::clamp(value, r.lo, r.hi);
+}
 
 bool settings_changed(const AppState& s) {
     // The margin switch belongs to the quote screen, which toggles the saved value; counting
@@ -71,7 +73,8 @@ bool settings_changed(const AppState& s) {
 bool save_settings_edit(AppState& s) {
     // A NaN or an infinity is written as null, and a file holding one no longer reads.
     if (const auto field = first_non_finite_field(s.settings_edit.listino)) {
-        set_error(s, fmt::format("Il campo \"{}\" non contiene un numero valido: correggilo prima di salvare.", *field));
+        set_error(s,
+                  fmt::format("Il campo \"{}\" non contiene un numero valido: correggilo prima di salvare.", *field));
         return false;
     }
     const bool mostra_margine = s.store.settings.mostra_margine;
@@ -90,9 +93,13 @@ bool save_settings_edit(AppState& s) {
     return true;
 }
 
-void discard_settings_edit(AppState& s) { s.settings_edit = s.store.settings; }
+void discard_settings_edit(AppState& s) {
+    s.settings_edit = s.store.settings;
+}
 
-void ask_reset_price_list(AppState& s) { ask_confirmation(s, pending::ResetPriceList{}); }
+void ask_reset_price_list(AppState& s) {
+    ask_confirmation(s, pending::ResetPriceList{});
+}
 
 void add_band(std::vector<Fascia>& bands) {
     // Doubled in 64 bits: twice a count near the top of 32 bits must not wrap to a small one.
@@ -101,7 +108,9 @@ void add_band(std::vector<Fascia>& bands) {
     bands.push_back({static_cast<std::uint32_t>(capped), 0.0});
 }
 
-void add_item(std::vector<Voce>& items) { items.push_back({"Nuova voce", 0.0}); }
+void add_item(std::vector<Voce>& items) {
+    items.push_back({"Nuova voce", 0.0});
+}
 
 void apply_list_removals(AppState& s, const ListRemovals& removals) {
     Listino& l = s.settings_edit.listino;
@@ -114,7 +123,9 @@ std::string live_loss_threshold_text(const AppState& s) {
     return loss_threshold_text(loss_threshold(s.settings_edit.listino));
 }
 
-std::string prefix_hint(const AppState& s) { return fmt::format("es. {}001", s.settings_edit.prefisso); }
+std::string prefix_hint(const AppState& s) {
+    return fmt::format("es. {}001", s.settings_edit.prefisso);
+}
 
 std::string data_folder_text(const AppState& s) {
     return fmt::format("Dati del programma: {}", s.store.data_folder.string());

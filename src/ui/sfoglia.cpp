@@ -200,8 +200,9 @@ std::vector<Shortcut> browser_shortcuts(const std::optional<fs::path>& incoming,
     return out;
 }
 
-FileBrowser open_file_browser(const fs::path& start, const fs::path& data_folder, const std::optional<fs::path>& incoming,
-                              const fs::path& home, std::function<void()> wake) {
+FileBrowser open_file_browser(const fs::path& start, const fs::path& data_folder,
+                              const std::optional<fs::path>& incoming, const fs::path& home,
+                              std::function<void()> wake) {
     FileBrowser b;
     b.data_folder = data_folder;
     b.incoming_folder = incoming;
@@ -250,8 +251,8 @@ void list_folder(FileBrowser& b, const fs::path& folder) {
     if (!designs.empty()) start_preview_worker(b, std::move(designs));
 }
 
-std::size_t poll_previews(FileBrowser& b,
-                          const std::function<std::uint64_t(const DesignPreview&, const std::string& name)>& make_texture) {
+std::size_t poll_previews(
+    FileBrowser& b, const std::function<std::uint64_t(const DesignPreview&, const std::string& name)>& make_texture) {
     if (!b.channel) return 0;
     std::size_t applied = 0;
     for (PreviewMessage& m : b.channel->take_all()) {
@@ -284,9 +285,13 @@ std::vector<std::uint64_t> all_textures(const FileBrowser& b) {
 
 // ---- Navigation -----------------------------------------------------------------------------
 
-void go_to_parent(FileBrowser& b) { list_folder(b, clean_folder(b.folder).parent_path()); }
+void go_to_parent(FileBrowser& b) {
+    list_folder(b, clean_folder(b.folder).parent_path());
+}
 
-void refresh_folder(FileBrowser& b) { list_folder(b, b.folder); }
+void refresh_folder(FileBrowser& b) {
+    list_folder(b, b.folder);
+}
 
 void enter_folder(FileBrowser& b, const fs::path& folder) {
     if (!is_folder(folder)) {
@@ -385,7 +390,9 @@ void choose_selected(FileBrowser& b) {
     if (b.selected) choose_design(b, *b.selected);
 }
 
-void cancel_browser(FileBrowser& b) { b.result = BrowserResult{BrowserStatus::Cancelled, {}}; }
+void cancel_browser(FileBrowser& b) {
+    b.result = BrowserResult{BrowserStatus::Cancelled, {}};
+}
 
 std::expected<void, std::string> save_browser_memory(const FileBrowser& b) {
     const FolderMemory memory{b.last_folder, b.memorised};
@@ -437,9 +444,13 @@ void open_memorise_form(FileBrowser& b) {
     b.memorise_form = std::move(form);
 }
 
-void close_memorise_form(FileBrowser& b) { b.memorise_form.reset(); }
+void close_memorise_form(FileBrowser& b) {
+    b.memorise_form.reset();
+}
 
-std::string memorise_number_hint() { return fmt::format("numero da 1 a {}", MAX_MEMORISED_FOLDERS); }
+std::string memorise_number_hint() {
+    return fmt::format("numero da 1 a {}", MAX_MEMORISED_FOLDERS);
+}
 
 std::optional<std::string> memorise_warning(const FileBrowser& b) {
     if (!b.memorise_form) return std::nullopt;
@@ -462,7 +473,8 @@ void confirm_memorise(FileBrowser& b) {
     const fs::path here = clean_folder(b.folder);
     // The number's old folder goes, and so does this folder under another number: one folder,
     // one number.
-    std::erase_if(b.memorised, [&](const MemorisedFolder& f) { return f.numero == *number || clean_folder(f.path) == here; });
+    std::erase_if(b.memorised,
+                  [&](const MemorisedFolder& f) { return f.numero == *number || clean_folder(f.path) == here; });
     b.memorised.push_back({*number, std::move(name), here});
     sort_memorised(b.memorised);
     b.memorise_form.reset();
@@ -471,11 +483,14 @@ void confirm_memorise(FileBrowser& b) {
 
 void open_folder_editor(FileBrowser& b) {
     FolderEditor editor;
-    for (const MemorisedFolder& f : b.memorised) editor.rows.push_back({std::to_string(f.numero), f.nome, f.path.string()});
+    for (const MemorisedFolder& f : b.memorised)
+        editor.rows.push_back({std::to_string(f.numero), f.nome, f.path.string()});
     b.editor = std::move(editor);
 }
 
-void close_folder_editor(FileBrowser& b) { b.editor.reset(); }
+void close_folder_editor(FileBrowser& b) {
+    b.editor.reset();
+}
 
 std::string folder_editor_explanation() {
     return fmt::format("Numero da 1 a {} e nome. «✖» toglie la cartella dall'elenco: sul disco non si cancella niente.",
@@ -483,7 +498,8 @@ std::string folder_editor_explanation() {
 }
 
 void remove_editor_row(FileBrowser& b, std::size_t row) {
-    if (b.editor && row < b.editor->rows.size()) b.editor->rows.erase(b.editor->rows.begin() + static_cast<std::ptrdiff_t>(row));
+    if (b.editor && row < b.editor->rows.size())
+        b.editor->rows.erase(b.editor->rows.begin() + static_cast<std::ptrdiff_t>(row));
 }
 
 void confirm_folder_editor(FileBrowser& b) {
@@ -495,7 +511,8 @@ void confirm_folder_editor(FileBrowser& b) {
             b.editor->problem = number_problem(row.name);
             return;
         }
-        if (std::any_of(folders.begin(), folders.end(), [&](const MemorisedFolder& f) { return f.numero == *number; })) {
+        if (std::any_of(folders.begin(), folders.end(),
+                        [&](const MemorisedFolder& f) { return f.numero == *number; })) {
             b.editor->problem = fmt::format("Il numero {} è usato due volte", *number);
             return;
         }

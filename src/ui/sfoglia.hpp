@@ -109,8 +109,8 @@ std::vector<Shortcut> browser_shortcuts(const std::optional<std::filesystem::pat
 struct MemorisedButton {
     std::uint32_t number = 0;
     std::filesystem::path path;
-    std::string label;  // "{number}  {name}"
-    std::string hover;  // "{path}\nTasto rapido: {number}", or "Cartella non trovata:\n{path}"
+    std::string label;     // "{number}  {name}"
+    std::string hover;     // "{path}\nTasto rapido: {number}", or "Cartella non trovata:\n{path}"
     bool missing = false;  // drawn in red (BE2828)
 };
 
@@ -140,8 +140,8 @@ struct BrowserResult {
 };
 
 struct FileBrowser {
-    std::filesystem::path folder;                // the folder listed
-    std::string path_input;                      // the navigation row's editable path field
+    std::filesystem::path folder;  // the folder listed
+    std::string path_input;        // the navigation row's editable path field
     std::vector<FolderEntry> entries;
     std::optional<std::filesystem::path> selected;
     std::map<std::filesystem::path, PreviewSlot> previews;
@@ -161,8 +161,8 @@ struct FileBrowser {
 
     std::filesystem::path data_folder;
     std::optional<std::filesystem::path> incoming_folder;  // DA_PREVENTIVARE while the exchange is on
-    std::filesystem::path memory_file;  // "cartelle_{computer}.txt" in the data folder
-    std::vector<MemorisedFolder> memorised;  // sorted by number, one per number
+    std::filesystem::path memory_file;                     // "cartelle_{computer}.txt" in the data folder
+    std::vector<MemorisedFolder> memorised;                // sorted by number, one per number
     std::vector<MemorisedButton> memorised_buttons;
     std::optional<std::filesystem::path> last_folder;
     std::vector<Shortcut> shortcuts;
@@ -181,8 +181,8 @@ using BrowserState = FileBrowser;
 // folder; the last folder is only kept to be written back), builds the shortcuts and lists
 // `start`. `incoming` is DA_PREVENTIVARE while the exchange folder is in use.
 FileBrowser open_file_browser(const std::filesystem::path& start, const std::filesystem::path& data_folder,
-                              const std::optional<std::filesystem::path>& incoming,
-                              const std::filesystem::path& home, std::function<void()> wake = {});
+                              const std::optional<std::filesystem::path>& incoming, const std::filesystem::path& home,
+                              std::function<void()> wake = {});
 
 // Lists a folder and starts its thumbnail worker (on opening, entering, "⟳", shortcuts and
 // memorised folders). Clears the entries, previews and message; keeps the selection only when

@@ -11,7 +11,8 @@ bool is_alphanumeric(char32_t cp) {
     const auto* begin = alnum::kRanges;
     const auto* end = alnum::kRanges + alnum::kRangeCount;
     // The first range that ends at or after cp is the only one that can hold it.
-    const auto* it = std::lower_bound(begin, end, cp, [](const alnum::CodePointSpan& r, char32_t c) { return r.last < c; });
+    const auto* it =
+        std::lower_bound(begin, end, cp, [](const alnum::CodePointSpan& r, char32_t c) { return r.last < c; });
     return it != end && it->first <= cp;
 }
 

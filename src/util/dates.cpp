@@ -20,7 +20,9 @@ namespace chr = std::chrono;
 constexpr int MIN_YEAR = -32767;
 constexpr int MAX_YEAR = 32767;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Reads the run of ASCII digits at the front of `s`, of `min_digits` to `max_digits` digits;
 // nothing when the run is shorter, longer, or its value above `limit`.

@@ -1,10 +1,10 @@
 #include "util/file_safety.hpp"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <stdio.h>
-#include <string>
 #include <unistd.h>
+#include <cerrno>
+#include <string>
 
 namespace tavolinex::file_safety {
 
@@ -51,10 +51,14 @@ Result rename_over_placeholder(const fs::path& from, const fs::path& to) {
 
 Result rename_one_way(const fs::path& from, const fs::path& to, NoReplace way) {
     switch (way) {
-        case NoReplace::RenameFlag: return rename_with_flag(from, to);
-        case NoReplace::Link: return rename_by_link(from, to);
-        case NoReplace::Placeholder: return rename_over_placeholder(from, to);
-        case NoReplace::Best: break;
+        case NoReplace::RenameFlag:
+            return rename_with_flag(from, to);
+        case NoReplace::Link:
+            return rename_by_link(from, to);
+        case NoReplace::Placeholder:
+            return rename_over_placeholder(from, to);
+        case NoReplace::Best:
+            break;
     }
     for (const NoReplace w : {NoReplace::RenameFlag, NoReplace::Link}) {
         auto done = rename_one_way(from, to, w);

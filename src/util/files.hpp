@@ -11,6 +11,6 @@ namespace tavolinex {
 std::string os_error_text(int err);
 
 // Reads the whole file; on failure returns the system's error description.
-std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path);
+[[nodiscard]] std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path);
 
 }  // namespace tavolinex

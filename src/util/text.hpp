@@ -42,8 +42,7 @@ enum class PlusSign { Refused, Allowed };
 
 // The whole text as an unsigned decimal number up to `max`: ASCII digits only (after one
 // leading '+' when allowed); nothing for an empty text, any other character or a larger value.
-std::optional<std::uint64_t> parse_decimal(std::string_view s, std::uint64_t max,
-                                           PlusSign plus = PlusSign::Refused);
+std::optional<std::uint64_t> parse_decimal(std::string_view s, std::uint64_t max, PlusSign plus = PlusSign::Refused);
 
 // The same within 32 bits, as counts and sequence numbers are kept.
 std::optional<std::uint32_t> parse_u32(std::string_view s, PlusSign plus = PlusSign::Refused);

@@ -293,7 +293,9 @@ TEST(JsonRead, AcceptedValueForms) {
              q.righe[0].punt_manuale = 7.0;
          }},
         {R"({"righe": [{"fili": [{"marca": "", "rgb": [0, 128, 255], "nome": "Blu"}]}]})",
-         [](Preventivo& q) { q.righe = {Riga{}}, q.righe[0].fili = {{"Blu", "", {0, 128, 255}}}; }},
+         [](Preventivo& q) {
+             q.righe = {Riga{}}, q.righe[0].fili = {{"Blu", "", {0, 128, 255}}};
+         }},
         {R"({"cliente": {"id": 18446744073709551615}, "totale": 1e300, "avvio_ordine": -2.5E-3})",
          [](Preventivo& q) {
              q.cliente.id = std::numeric_limits<std::uint64_t>::max();
@@ -339,7 +341,8 @@ TEST(JsonRead, FailuresNameTheField) {
         {Reader::Settings, R"({"validita_giorni": 1e3})", count},
         {Reader::Settings, R"({"validita_giorni": "30"})", count},
         {Reader::Quote, R"({"righe": [{"quantita": -0.0}]})", count},
-        {Reader::Quote, R"({"cliente": {"id": -1}})", "campo 'id': atteso un numero intero da 0 a 18446744073709551615"},
+        {Reader::Quote, R"({"cliente": {"id": -1}})",
+         "campo 'id': atteso un numero intero da 0 a 18446744073709551615"},
         {Reader::Quote, R"({"cliente": {"id": 18446744073709551616}})", "campo 'id': atteso un numero intero"},
         {Reader::Quote, R"({"cliente": {"id": 1.0}})", "campo 'id': atteso un numero intero"},
         // Other types.
@@ -377,7 +380,8 @@ TEST(JsonRead, FailuresNameTheField) {
         // Wrong outer shape and text that is no JSON.
         {Reader::Settings, "[]", "il testo JSON non contiene un oggetto"},
         {Reader::Book, "{}", "il testo JSON non contiene una lista di clienti"},
-        {Reader::Book, R"([{"id": 1}, {"id": "2"}])", "campo 'id': atteso un numero intero da 0 a 18446744073709551615 (in [1])"},
+        {Reader::Book, R"([{"id": 1}, {"id": "2"}])",
+         "campo 'id': atteso un numero intero da 0 a 18446744073709551615 (in [1])"},
         {Reader::Book, "[1]", "campo '[0]': atteso un oggetto"},
         {Reader::Settings, "", "JSON non valido alla riga 1, colonna 1"},
         {Reader::Settings, "{\n  \"iva\": 22,\n}", "JSON non valido alla riga 3, colonna 1"},
@@ -389,9 +393,15 @@ TEST(JsonRead, FailuresNameTheField) {
     for (const auto& c : cases) {
         std::string error;
         switch (c.reader) {
-            case Reader::Settings: error = error_of(impostazioni_from_json(c.json)); break;
-            case Reader::Quote: error = error_of(preventivo_from_json(c.json, TODAY)); break;
-            case Reader::Book: error = error_of(clienti_from_json(c.json)); break;
+            case Reader::Settings:
+                error = error_of(impostazioni_from_json(c.json));
+                break;
+            case Reader::Quote:
+                error = error_of(preventivo_from_json(c.json, TODAY));
+                break;
+            case Reader::Book:
+                error = error_of(clienti_from_json(c.json));
+                break;
         }
         EXPECT_NE(error.find(c.message), std::string::npos) << c.json << "\n  gave: " << error;
     }
@@ -402,8 +412,13 @@ Preventivo awkward_quote() {
     Preventivo q;
     q.numero = "P 12/3";
     q.data = "7 marzo";
-    q.cliente = {std::numeric_limits<std::uint64_t>::max(), "Caffè \"Roma\"", "Via C:\\dati\\",
-                 "IT0123", "+39 0461", "a@b.it", "riga 1\nriga 2\ttab"};
+    q.cliente = {std::numeric_limits<std::uint64_t>::max(),
+                 "Caffè \"Roma\"",
+                 "Via C:\\dati\\",
+                 "IT0123",
+                 "+39 0461",
+                 "a@b.it",
+                 "riga 1\nriga 2\ttab"};
     q.oggetto = "Ricamo 🧵 — «speciale»";
     q.avvio_ordine = 0.1 + 0.2;
     q.consegna = std::string("nul\0dentro", 10);
@@ -416,8 +431,8 @@ Preventivo awkward_quote() {
     q.listino.iva = 1e-7;
     q.pdf = "/home/Città/Preventivo_P001.pdf";
     q.totale = 123456789012.345;
-    for (DigitizingMode m : {DigitizingMode::Nessuna, DigitizingMode::Forfait, DigitizingMode::APunti,
-                             DigitizingMode::Manuale}) {
+    for (DigitizingMode m :
+         {DigitizingMode::Nessuna, DigitizingMode::Forfait, DigitizingMode::APunti, DigitizingMode::Manuale}) {
         Riga r;
         r.nome = "r";
         r.punt_modo = m;

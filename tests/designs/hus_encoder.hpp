@@ -62,8 +62,12 @@ struct Token {
     unsigned symbol = 0;
     std::uint64_t distance = 0;
 };
-inline Token lit(std::uint8_t b) { return {b, 0}; }
-inline Token copy(unsigned length, std::uint64_t distance) { return {length + 253, distance}; }
+inline Token lit(std::uint8_t b) {
+    return {b, 0};
+}
+inline Token copy(unsigned length, std::uint64_t distance) {
+    return {length + 253, distance};
+}
 inline const Token END{510, 0};
 
 struct Block {
@@ -72,7 +76,9 @@ struct Block {
     std::optional<unsigned> count;  // the header's symbol count; tokens.size() by default
 };
 
-inline Table single(unsigned v) { return {v, {}, 0}; }
+inline Table single(unsigned v) {
+    return {v, {}, 0};
+}
 
 // Every used value gets a code of the same length (at least 1).
 inline Table flat_table(const std::vector<unsigned>& used) {
@@ -87,7 +93,9 @@ inline Table flat_table(const std::vector<unsigned>& used) {
 }
 
 // Distance class and extra bits of a copy distance.
-inline unsigned distance_class(std::uint64_t d) { return d <= 1 ? 0 : static_cast<unsigned>(std::bit_width(d - 1)); }
+inline unsigned distance_class(std::uint64_t d) {
+    return d <= 1 ? 0 : static_cast<unsigned>(std::bit_width(d - 1));
+}
 
 // A block whose tables simply cover the symbols and distance classes it uses.
 inline Block plain_block(std::vector<Token> tokens) {

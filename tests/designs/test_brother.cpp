@@ -35,7 +35,9 @@ struct Image {
     }
 };
 
-StitchPoint mm(float x, float y) { return {x, y}; }
+StitchPoint mm(float x, float y) {
+    return {x, y};
+}
 
 // The same stitch record everywhere a reader's stream start is checked: (+5, -5), then end.
 const Data PROBE = {0x05, 0x7B, 0xFF, 0x00};
@@ -139,32 +141,41 @@ TEST(PecStitchDecoding, RecordStreams) {
         {"long x with flag is a jump", {0x9F, 0xFF, 0x0A}, 0, 1, 0, {{}}},
         {"jump target starts the next run",
          {0x9F, 0xFF, 0x0A, 0x05, 0x00},
-         1, 1, 0,
+         1,
+         1,
+         0,
          {{{mm(-0.1f, 1.0f), mm(0.4f, 1.0f)}}}},
         {"flag on y alone makes a jump",
          {0x05, 0x00, 0x05, 0x90, 0x05, 0x05, 0x00},
-         2, 1, 0,
+         2,
+         1,
+         0,
          {{{mm(0, 0), mm(0.5f, 0)}, {mm(1.0f, 0.5f), mm(1.5f, 0.5f)}}}},
         {"long x without flag and short y", {0x80, 0x05, 0x05}, 1, 0, 0, {one_stitch}},
         {"FF 00 inside a record is a value, not the end",
          {0x00, 0xFF, 0x00, 0x05, 0x00},
-         1, 1, 0,
+         1,
+         1,
+         0,
          {{{mm(0, -25.6f), mm(0.5f, -25.6f)}}}},
-        {"colour change before the first stitch is ignored",
-         {0xFE, 0xB0, 0x02, 0x05, 0x05},
-         1, 0, 0,
-         {one_stitch}},
+        {"colour change before the first stitch is ignored", {0xFE, 0xB0, 0x02, 0x05, 0x05}, 1, 0, 0, {one_stitch}},
         {"colour change between stitches",
          {0x05, 0x05, 0xFE, 0xB0, 0x02, 0x05, 0x05},
-         2, 0, 1,
+         2,
+         0,
+         1,
          {one_stitch, {{mm(0.5f, 0.5f), mm(1.0f, 1.0f)}}}},
         {"third byte of a colour change is skipped whatever it is",
          {0x05, 0x05, 0xFE, 0xB0, 0x05, 0x05, 0x05},
-         2, 0, 1,
+         2,
+         0,
+         1,
          {one_stitch, {{mm(0.5f, 0.5f), mm(1.0f, 1.0f)}}}},
         {"two changes in a row leave an empty block",
          {0x05, 0x05, 0xFE, 0xB0, 0x02, 0xFE, 0xB0, 0x02, 0x05, 0x05},
-         2, 0, 2,
+         2,
+         0,
+         2,
          {one_stitch, {}, {{mm(0.5f, 0.5f), mm(1.0f, 1.0f)}}}},
         {"trailing changes are dropped", {0x05, 0x05, 0xFE, 0xB0, 0x02, 0xFE, 0xB0, 0x02}, 1, 0, 0, {one_stitch}},
         {"colour change cut short at the end", {0x05, 0x05, 0xFE, 0xB0}, 1, 0, 0, {one_stitch}},
@@ -225,7 +236,12 @@ TEST(PesPecReaders, HeadersAndStreamStart) {
     const Data eleven = {'#', 'P', 'E', 'S', 0, 0, 0, 0, 0, 0, 0};
     const std::vector<Case> cases = {
         {"PES of 11 bytes", pes, eleven, "non e' un file PES"},
-        {"PES signature in lower case", pes, [] { auto f = pes_file(0, PROBE); f.put_text(0, "#pes"); return f.bytes; }(),
+        {"PES signature in lower case", pes,
+         [] {
+             auto f = pes_file(0, PROBE);
+             f.put_text(0, "#pes");
+             return f.bytes;
+         }(),
          "non e' un file PES"},
         {"PEC signature given to the PES reader", pes, pec_file(PROBE).bytes, "non e' un file PES"},
         {"PES section at 0", pes, pes_file(0, PROBE).bytes, nullptr},
@@ -233,8 +249,8 @@ TEST(PesPecReaders, HeadersAndStreamStart) {
         {"PES stream starts exactly at the end", pes, pes_file(10, {}).bytes, "file PES incompleto o non valido"},
         {"PES section past the end", pes, Image(12).put_text(0, "#PES").put32(8, 1000).bytes,
          "file PES incompleto o non valido"},
-        {"PES section offset 0xFFFFFFFF", pes, Image(600).put_text(0, "#PES").put(528, PROBE).put32(8, 0xFFFFFFFF).bytes,
-         "file PES incompleto o non valido"},
+        {"PES section offset 0xFFFFFFFF", pes,
+         Image(600).put_text(0, "#PES").put(528, PROBE).put32(8, 0xFFFFFFFF).bytes, "file PES incompleto o non valido"},
         // 0xFFFFFDF2 + 528 wraps to 2 in 32 bits, which would land inside the file.
         {"PES stream start beyond 32 bits", pes, Image(600).put_text(0, "#PES").put32(8, 0xFFFFFDF2).bytes,
          "file PES incompleto o non valido"},
@@ -357,12 +373,14 @@ TEST(PhbPhcReaders, HugeOffsets) {
     };
     for (const auto& c : cases) {
         Image f = c.phb ? phb_fixture() : phc_fixture();
-        if (c.width == 4) f.put32(c.at, c.value);
-        else if (c.width == 2) f.put16(c.at, static_cast<std::uint16_t>(c.value));
-        else f.put(c.at, {static_cast<std::uint8_t>(c.value)});
+        if (c.width == 4)
+            f.put32(c.at, c.value);
+        else if (c.width == 2)
+            f.put16(c.at, static_cast<std::uint16_t>(c.value));
+        else
+            f.put(c.at, {static_cast<std::uint8_t>(c.value)});
         const auto d = c.phb ? read_phb(f.bytes) : read_phc(f.bytes);
         ASSERT_FALSE(d) << c.name;
-        EXPECT_EQ(d.error(), c.phb ? "file PHB incompleto o non valido" : "file PHC incompleto o non valido")
-            << c.name;
+        EXPECT_EQ(d.error(), c.phb ? "file PHB incompleto o non valido" : "file PHC incompleto o non valido") << c.name;
     }
 }

@@ -21,16 +21,15 @@ TEST(PecPalette, LookupAndClamping) {
         std::array<std::uint8_t, 3> rgb;
     };
     const std::vector<Case> cases = {
-        {0, "Sconosciuto", {0x00, 0x00, 0x00}},  {1, "Prussian Blue", {0x0E, 0x1F, 0x7C}},
-        {12, "Orange", {0xFE, 0xBA, 0x35}},      {20, "Black", {0x00, 0x00, 0x00}},
-        {29, "White", {0xF0, 0xF0, 0xF0}},       {42, "Flesh Pink", {0xFD, 0xD9, 0xDE}},
-        {57, "Flesh Pink", {0xFF, 0xCC, 0xCC}},  {62, "Orange", {0xFF, 0x99, 0x00}},
+        {0, "Sconosciuto", {0x00, 0x00, 0x00}},   {1, "Prussian Blue", {0x0E, 0x1F, 0x7C}},
+        {12, "Orange", {0xFE, 0xBA, 0x35}},       {20, "Black", {0x00, 0x00, 0x00}},
+        {29, "White", {0xF0, 0xF0, 0xF0}},        {42, "Flesh Pink", {0xFD, 0xD9, 0xDE}},
+        {57, "Flesh Pink", {0xFF, 0xCC, 0xCC}},   {62, "Orange", {0xFF, 0x99, 0x00}},
         {63, "Cream Yellow", {0xFF, 0xF0, 0x8D}}, {64, "Applique", {0xFF, 0xC8, 0xC8}},
-        {65, "Applique", {0xFF, 0xC8, 0xC8}},    {255, "Applique", {0xFF, 0xC8, 0xC8}},
+        {65, "Applique", {0xFF, 0xC8, 0xC8}},     {255, "Applique", {0xFF, 0xC8, 0xC8}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(palette_thread(static_cast<std::uint8_t>(c.index)), (Filo{c.name, "Brother", c.rgb}))
-            << c.index;
+        EXPECT_EQ(palette_thread(static_cast<std::uint8_t>(c.index)), (Filo{c.name, "Brother", c.rgb})) << c.index;
     }
 }
 
@@ -58,8 +57,8 @@ TEST(ColourSheetParsing, SingleLines) {
         {"colour not hexadecimal", "1\t#GG0000\ta\tb\tc", std::nullopt},
         {"colour without number sign", "1\tFF00000\ta\tb\tc", std::nullopt},
         {"four fields only", "1\t#FF0000\ta\tb", std::nullopt},
-        {"first field not a number falls back to the list form",
-         "3. Rosso\t#FF0000\t10\tpunti\tMadeira", Filo{"Rosso", "Madeira", {0xFF, 0, 0}}},
+        {"first field not a number falls back to the list form", "3. Rosso\t#FF0000\t10\tpunti\tMadeira",
+         Filo{"Rosso", "Madeira", {0xFF, 0, 0}}},
         // Numbered list lines.
         {"name, colour, count, brand", "3. Blu notte (~1200 punti) #000080 1200 punti Madeira 1166",
          Filo{"Blu notte", "Madeira 1166", {0, 0, 0x80}}},
@@ -71,7 +70,9 @@ TEST(ColourSheetParsing, SingleLines) {
          Filo{"Verde prato", "Isacord", {0, 0xAA, 0}}},
         {"words split at Unicode white space", "5. Rosso\u00A0scuro\u3000#800000 10 punti",
          Filo{"Rosso scuro", "", {0x80, 0, 0}}},
-        {"control white space separates words", "5. Rosso\x0B" "scuro\fcupo\r#800000 10 punti",
+        {"control white space separates words",
+         "5. Rosso\x0B"
+         "scuro\fcupo\r#800000 10 punti",
          Filo{"Rosso scuro cupo", "", {0x80, 0, 0}}},
         {"first complete triple wins", "6. a #FF0000 x #00FF00 6 punti #0000FF 7 punti b",
          Filo{"a #FF0000 x", "#0000FF 7 punti b", {0, 0xFF, 0}}},
@@ -105,7 +106,8 @@ TEST(ColourSheetParsing, WholeSheet) {
         "1\t#FF0000\tMadeira\t1147\tRosso\r\n"
         "\r\n"
         "riga rovinata\n"
-        "2. Ver\xFF" "de #00FF00 10 punti Isacord\r\n"
+        "2. Ver\xFF"
+        "de #00FF00 10 punti Isacord\r\n"
         "3\t#0000FF\t\t\tBlu";  // no line end after the last line
     const std::vector<Filo> expected = {
         {"Rosso", "Madeira 1147", {0xFF, 0, 0}},
@@ -160,8 +162,10 @@ TEST(ColourSheetFile, FirstExistingCandidateDecides) {
     for (const auto& c : cases) {
         const TempDir dir;
         for (const auto& [name, text] : c.files) {
-            if (text == "/") fs::create_directory(dir / name);
-            else write_file(dir / name, text);
+            if (text == "/")
+                fs::create_directory(dir / name);
+            else
+                write_file(dir / name, text);
         }
         EXPECT_EQ(read_colour_sheet(dir / c.design), c.threads) << c.name;
     }

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "designs/hus.hpp"
-#include "designs/readers.hpp"
 #include "designs/hus_encoder.hpp"
+#include "designs/readers.hpp"
 #include "support/seeds.hpp"
 
 using namespace tavolinex;
@@ -18,8 +18,12 @@ namespace {
 
 using ByteVec = std::vector<std::uint8_t>;
 
-std::string text(const ByteVec& v) { return std::string(v.begin(), v.end()); }
-ByteVec bytes_of(std::string_view s) { return ByteVec(s.begin(), s.end()); }
+std::string text(const ByteVec& v) {
+    return std::string(v.begin(), v.end());
+}
+ByteVec bytes_of(std::string_view s) {
+    return ByteVec(s.begin(), s.end());
+}
 
 // The decompression fuzz target's input form: the expected length in three little-endian
 // bytes, then the stream. Written only when TAVOLINEX_HUS_STREAM_SEED_DIR names a folder.
@@ -101,8 +105,8 @@ TEST(HusDecompress, TableFormsAndSymbols) {
 
     Block single_t = block_of(single(4), coded({2, 2, 2, 2}), single(0), {lit(0), lit(3), lit(1)});
 
-    Block distance_class_3 = plain_block({lit('a'), lit('b'), lit('c'), lit('d'), lit('e'), lit('f'), lit('g'),
-                                          lit('h'), copy(3, 6), END});
+    Block distance_class_3 =
+        plain_block({lit('a'), lit('b'), lit('c'), lit('d'), lit('e'), lit('f'), lit('g'), lit('h'), copy(3, 6), END});
     distance_class_3.p = single(3);
 
     auto single_literals = block_of(single(0), single('A'), single(0), {lit('A'), lit('A'), lit('A')});
@@ -123,7 +127,8 @@ TEST(HusDecompress, TableFormsAndSymbols) {
         {"single-value T sets every C length", encode({single_t}), 2, std::string("\x00\x03\x01", 3)},
         {"literals 0 and 255", plain_stream({lit(0), lit(255), lit(0)}), 100, std::string("\x00\xff\x00", 3)},
         {"overlapping copy at distance 1", plain_stream({lit('z'), copy(256, 1)}), 1000, std::string(257, 'z')},
-        {"overlapping copy at distance 2, the whole output", plain_stream({lit('a'), lit('b'), copy(7, 2)}), 100, "ababababa"},
+        {"overlapping copy at distance 2, the whole output", plain_stream({lit('a'), lit('b'), copy(7, 2)}), 100,
+         "ababababa"},
         {"distance classes 3 and 4 with extra bits",
          plain_stream({lit('a'), lit('b'), lit('c'), lit('d'), lit('e'), lit('f'), lit('g'), lit('h'), lit('i'),
                        lit('j'), copy(3, 8), copy(3, 13)}),
@@ -143,7 +148,8 @@ TEST(HusDecompress, StopRules) {
     const std::vector<DecompressCase> cases = {
         {"the end symbol wins over a following block",
          encode({plain_block({lit('a'), END}), plain_block({lit('b'), END})}), 100, "a"},
-        {"output longer than expected stops before the next symbol", plain_stream(literals(bytes_of("abcd"))), 2, "abc"},
+        {"output longer than expected stops before the next symbol", plain_stream(literals(bytes_of("abcd"))), 2,
+         "abc"},
         {"expected 0 still decodes one symbol", plain_stream(literals(bytes_of("abcd"))), 0, "a"},
         {"a copy may run past the expected length", plain_stream({lit('a'), copy(10, 1), lit('b')}), 1,
          std::string(11, 'a')},
@@ -302,7 +308,17 @@ TEST(HusReader, StitchRecords) {
         {"an unknown command ends the design", {0x80, 0x82, 0x80}, {10, 1, 1}, {0, 0, 0}, {}, 1, 0, 0, 1, 10, 0},
         {"command 0 ends the design", {0x80, 0x00, 0x80}, {10, 1, 1}, {0, 0, 0}, {}, 1, 0, 0, 1, 10, 0},
         {"the shortest stream sets the record count", {0x80, 0x80, 0x80}, {1, 1}, {0, 0, 0}, {}, 2, 0, 0, 1, 2, 0},
-        {"S caps each stream one symbol past it", {0x80, 0x80, 0x80, 0x80}, {1, 1, 1, 1}, {0, 0, 0, 0}, 1, 2, 0, 0, 1, 2, 0},
+        {"S caps each stream one symbol past it",
+         {0x80, 0x80, 0x80, 0x80},
+         {1, 1, 1, 1},
+         {0, 0, 0, 0},
+         1,
+         2,
+         0,
+         0,
+         1,
+         2,
+         0},
     };
     for (const auto& c : cases) {
         const ByteVec file = hus_file(c.commands, c.xs, c.ys, c.s);

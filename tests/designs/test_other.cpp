@@ -92,7 +92,9 @@ Data max_head(std::uint32_t count) {
 }
 
 // Bytes 3 and 7 are unused and filled with noise.
-Data max_rec(std::int32_t x, std::int32_t y) { return cat(cat(i24(x), Data{0xEE}), cat(i24(y), Data{0xEE})); }
+Data max_rec(std::int32_t x, std::int32_t y) {
+    return cat(cat(i24(x), Data{0xEE}), cat(i24(y), Data{0xEE}));
+}
 
 }  // namespace
 
@@ -162,7 +164,7 @@ TEST(PcsReader, HeaderAndLabels) {
     struct HeaderCase {
         const char* ext;
         Data file;
-        const char* error;    // nullptr: read
+        const char* error;  // nullptr: read
         std::uint32_t stitches;
     };
     const Data rec = pcs_rec(3, 0, 0);
@@ -197,15 +199,15 @@ TEST(MaxReader, RoundingOfScaledCoordinates) {
         std::int32_t units;
     };
     const std::vector<RoundCase> cases = {
-        {100, 124},             // 123.5: half away from zero
+        {100, 124},  // 123.5: half away from zero
         {-100, -124},
-        {1100, 1359},           // exactly 1358.5 in binary too: half to even would give 1358
+        {1100, 1359},  // exactly 1358.5 in binary too: half to even would give 1358
         {-1100, -1359},
-        {76517, 94498},         // 94498.495 in double; single precision would give 94499
-        {1, 1},                 // 1.235
+        {76517, 94498},  // 94498.495 in double; single precision would give 94499
+        {1, 1},          // 1.235
         {-1, -1},
-        {0x7FFFFF, 10359930},   // largest 24-bit value
-        {-0x800000, -10359931}, // smallest 24-bit value: the sign bit of the third byte
+        {0x7FFFFF, 10359930},    // largest 24-bit value
+        {-0x800000, -10359931},  // smallest 24-bit value: the sign bit of the third byte
     };
     for (const auto& c : cases) {
         for (bool as_y : {false, true}) {
@@ -443,7 +445,15 @@ TEST(OtherReaders, HeaderBoundaries) {
         {"zhs", zhs_short, "file ZHS incompleto o non valido"},
         {"zhs", zhs_exact, "nel file ZHS" + no_stitch},
         {"zhs", cat(zhs_exact, {0x02, 0x01, 0x00}), ""},
-        {"zhs", cat([] { Data h(19, 0); h[15] = 0xFF; h[18] = 0xFF; return h; }(), {0x02, 0x01, 0x00}),
+        {"zhs",
+         cat(
+             [] {
+                 Data h(19, 0);
+                 h[15] = 0xFF;
+                 h[18] = 0xFF;
+                 return h;
+             }(),
+             {0x02, 0x01, 0x00}),
          "nel file ZHS" + no_stitch},  // records start past the end
     };
     for (const auto& c : cases) {

@@ -78,7 +78,9 @@ Extent painted_extent(const DesignPreview& p) {
     return e;
 }
 
-Rgb hex(std::uint32_t v) { return {std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)}; }
+Rgb hex(std::uint32_t v) {
+    return {std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
+}
 
 TEST(DesignPreview, DrawingIsScaledCentredAndKeepsItsProportions) {
     struct Case {
@@ -175,10 +177,9 @@ TEST(DesignPreview, BlockColoursComeFromThreadsThenFallbacks) {
     const std::vector<Filo> threads = {{"a", "", {10, 20, 30}}, {"b", "", {40, 50, 60}}, {"c", "", {70, 80, 90}}};
     const Design d = design_of(runs, threads);
 
-    const std::vector<Rgb> expected = {{10, 20, 30},         {40, 50, 60},         {70, 80, 90},
-                                       PREVIEW_COLOURS[3],   PREVIEW_COLOURS[4],   PREVIEW_COLOURS[5],
-                                       PREVIEW_COLOURS[6],   PREVIEW_COLOURS[7],   PREVIEW_COLOURS[8],
-                                       PREVIEW_COLOURS[9],   PREVIEW_COLOURS[0],   PREVIEW_COLOURS[1]};
+    const std::vector<Rgb> expected = {{10, 20, 30},       {40, 50, 60},       {70, 80, 90},       PREVIEW_COLOURS[3],
+                                       PREVIEW_COLOURS[4], PREVIEW_COLOURS[5], PREVIEW_COLOURS[6], PREVIEW_COLOURS[7],
+                                       PREVIEW_COLOURS[8], PREVIEW_COLOURS[9], PREVIEW_COLOURS[0], PREVIEW_COLOURS[1]};
     const DesignPreview p = render_preview(d);
     // 11 x 1 mm: s = 204 / 11; block i lies on row round(i * s + 8).
     const float s = 204.0f / 11.0f;
@@ -200,10 +201,8 @@ TEST(DesignPreview, BrightThreadsAreDarkened) {
         {{255, 255, 255}, {198, 198, 198}},  // 255 x 0.78 = 198.9, truncated
         {{216, 216, 216}, {168, 168, 168}},  // brightness 216 is above 215
         {{255, 255, 0}, {198, 198, 0}},      // yellow: 225.9
-        {{255, 240, 252}, {198, 187, 196}},
-        {{200, 200, 200}, {200, 200, 200}},
-        {{0xEE, 0x7B, 0x1E}, {0xEE, 0x7B, 0x1E}},
-        {{0, 0, 0}, {0, 0, 0}},
+        {{255, 240, 252}, {198, 187, 196}},       {{200, 200, 200}, {200, 200, 200}},
+        {{0xEE, 0x7B, 0x1E}, {0xEE, 0x7B, 0x1E}}, {{0, 0, 0}, {0, 0, 0}},
     };
     for (const auto& c : cases) {
         const Design d = design_of({{{0, 0}, {1, 0}}}, {{"filo", "", c.thread}});
@@ -299,8 +298,8 @@ TEST(DesignPainting, ScaleHasAOneMillimetreFloorAndCentres) {
 }
 
 TEST(DesignPainting, RunsKeepBlockOrderAndColours) {
-    const Design d = design_of({{{0, 0}, {1, 0}}, {{0, 1}, {1, 1}}, {{0, 2}, {1, 2}}},
-                               {{"bianco", "", {255, 255, 255}}});
+    const Design d =
+        design_of({{{0, 0}, {1, 0}}, {{0, 1}, {1, 1}}, {{0, 2}, {1, 2}}}, {{"bianco", "", {255, 255, 255}}});
     const DesignPainting p = design_painting(d, 110);
     ASSERT_EQ(p.runs.size(), 3u);
     EXPECT_EQ(p.runs[0].rgb, (Rgb{198, 198, 198}));

@@ -59,7 +59,7 @@ DesignResult read_and_seed(const Data& file) {
     return d;
 }
 
-const Data S = {0x01, 0x00};            // a stitch of (+1, 0)
+const Data S = {0x01, 0x00};                             // a stitch of (+1, 0)
 const Data LONG = {0x80, 0x01, 0x00, 0x05, 0x00, 0x00};  // long move of (+5, 0)
 const Data END_MOVE = {0x80, 0x02};
 
@@ -76,8 +76,8 @@ TEST(ShvHeader, PreviewSizeLocatesTheThreads) {
     for (const auto& pv : previews) {
         for (const std::vector<std::uint32_t>& counts : {std::vector<std::uint32_t>{}, {1, 5}}) {
             const auto d = read_and_seed(shv_file(counts, {0x05, 0x06, 0x05, 0x06}, pv));
-            const std::string what = std::to_string(pv.n) + "/" + std::to_string(pv.w) + "/" +
-                                     std::to_string(pv.h) + " threads " + std::to_string(counts.size());
+            const std::string what = std::to_string(pv.n) + "/" + std::to_string(pv.w) + "/" + std::to_string(pv.h) +
+                                     " threads " + std::to_string(counts.size());
             ASSERT_TRUE(d) << what;
             EXPECT_EQ(d->format, "SHV");
             // The first record doubles as the last entry's final two bytes; the counts put

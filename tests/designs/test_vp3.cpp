@@ -25,8 +25,9 @@ void put16(Data& d, std::size_t at, std::uint16_t v) {
     put(d, at, {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)});
 }
 void put32(Data& d, std::size_t at, std::uint32_t v) {
-    put(d, at, {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
-                static_cast<std::uint8_t>(v)});
+    put(d, at,
+        {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+         static_cast<std::uint8_t>(v)});
 }
 
 // The chain of header offsets: A at 6, then A+15, J+67 and K+93 add to it.
@@ -40,17 +41,17 @@ struct Layout {
 struct Block {
     std::int32_t sx = 0, sy = 0;  // start point, 0.001 mm
     Data stitches;
-    std::uint8_t units = 0;                    // six-byte units before the thread description
-    std::array<std::uint16_t, 3> parts{};      // lengths of the description's three parts
-    std::optional<std::uint32_t> length{};     // stored length when it should disagree
+    std::uint8_t units = 0;                 // six-byte units before the thread description
+    std::array<std::uint16_t, 3> parts{};   // lengths of the description's three parts
+    std::optional<std::uint32_t> length{};  // stored length when it should disagree
 };
 
 // Everything that is skipped is filled with bytes that would decode as stitches.
 constexpr std::uint8_t FILL = 0x11;
 
 Data block_bytes(const Block& b) {
-    const std::size_t r0 = 6u * b.units, r1 = r0 + 21 + b.parts[0], r2 = r1 + 2 + b.parts[1],
-                      r3 = r2 + 2 + b.parts[2], data = r3 + 18;
+    const std::size_t r0 = 6u * b.units, r1 = r0 + 21 + b.parts[0], r2 = r1 + 2 + b.parts[1], r3 = r2 + 2 + b.parts[2],
+                      data = r3 + 18;
     Data d(data + b.stitches.size(), FILL);
     put32(d, 3, b.length.value_or(static_cast<std::uint32_t>(d.size() - 7)));
     put32(d, 7, static_cast<std::uint32_t>(b.sx));
@@ -115,8 +116,8 @@ TEST(Vp3Header, CutShort) {
     const Layout l;
     const Data whole = vp3_file({}, 100, 100, l, 0);
     ASSERT_EQ(whole.size(), l.n0() + 2);
-    const std::vector<std::size_t> value_ends = {8, l.a + 17u, l.j() + 36, l.j() + 40, l.j() + 69, l.k() + 95,
-                                                 l.n0() + 2};
+    const std::vector<std::size_t> value_ends = {8,          l.a + 17u,  l.j() + 36, l.j() + 40,
+                                                 l.j() + 69, l.k() + 95, l.n0() + 2};
     for (std::size_t end : value_ends) {
         const Data cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(end - 1));
         const auto d = read_vp3(cut);
@@ -179,10 +180,8 @@ TEST(Vp3Blocks, TargetsAreAbsoluteAndBlocksChangeColour) {
     EXPECT_EQ(d->stitches, 5u);
     EXPECT_EQ(d->colour_changes, 4u);
     const std::vector<ColourBlock> expected = {
-        {{at(100, -100), at(110, -100)}},
-        {{at(50, -200), at(60, -200), at(60, -190)}},
-        {{at(60, -190), at(70, -190)}},
-        {},
+        {{at(100, -100), at(110, -100)}}, {{at(50, -200), at(60, -200), at(60, -190)}},
+        {{at(60, -190), at(70, -190)}},   {},
         {{at(10, -10), at(20, -10)}},
     };
     EXPECT_EQ(d->blocks, expected);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -13,7 +14,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "designs/colori.hpp"
@@ -43,7 +43,8 @@ TEST(IncomingScan, ListsOnlyDesignFilesInPathOrder) {
     fs::create_symlink(in / "manca.dst", in / "rotto.dst");
 
     std::vector<fs::path> expected;
-    for (const char* name : {"LOGO2.DST", "a b.pes", "a-b.pes", "a.gt", "b.jef", "logo.pes"}) expected.push_back(in / name);
+    for (const char* name : {"LOGO2.DST", "a b.pes", "a-b.pes", "a.gt", "b.jef", "logo.pes"})
+        expected.push_back(in / name);
     EXPECT_EQ(scan_incoming(store), expected);
 }
 
@@ -67,20 +68,24 @@ TEST(SidecarParsing, KeyLinesAndColourNotes) {
         Expected want;
     };
     const std::vector<Case> cases = {
-        {"the four-line example", "Cliente = Bianchi\nQUANTITA=+24\nposizioni=0\n1: Madeira 1000 nero",
+        {"the four-line example",
+         "Cliente = Bianchi\nQUANTITA=+24\nposizioni=0\n1: Madeira 1000 nero",
          {.cliente = "Bianchi", .quantita = "+24", .posizioni = "0", .notes = {"1: Madeira 1000 nero"}}},
-        {"a space inside the key makes a note, an unknown key is dropped", "colore 1=rosso\ncolore=rosso",
+        {"a space inside the key makes a note, an unknown key is dropped",
+         "colore 1=rosso\ncolore=rosso",
          {.notes = {"colore 1=rosso"}}},
-        {"only the first line of a key counts, valid or not", "quantita=12a\nquantita=5\nQuantita=7",
+        {"only the first line of a key counts, valid or not",
+         "quantita=12a\nquantita=5\nQuantita=7",
          {.quantita = "12a"}},
         {"empty keys and lines without equals sign are notes; the value keeps later equals signs",
          "=solo valore\nsenza uguale\n\n  \t\nRICAMO = Logo = petto ",
          {.ricamo = "Logo = petto", .notes = {"=solo valore", "senza uguale", "", "  \t"}}},
-        {"carriage returns before line feeds are dropped", "oggetto=Polo\r\n2: rosso\r\ncliente=Rossi",
+        {"carriage returns before line feeds are dropped",
+         "oggetto=Polo\r\n2: rosso\r\ncliente=Rossi",
          {.cliente = "Rossi", .oggetto = "Polo", .notes = {"2: rosso"}}},
-        {"white space other than the blank may sit inside a key", "colore\t1=rosso\ncolore\u00A01=blu",
-         {}},
-        {"full Unicode lower-casing: the dotted capital I is no plain i", "QUANTİTA=3\nPOSIZIONI=2",
+        {"white space other than the blank may sit inside a key", "colore\t1=rosso\ncolore\u00A01=blu", {}},
+        {"full Unicode lower-casing: the dotted capital I is no plain i",
+         "QUANTİTA=3\nPOSIZIONI=2",
          {.posizioni = "2"}},
         {"an empty value is still a value", "cliente=\ncliente=Rossi", {.cliente = ""}},
         {"nothing at all", "", {}},
@@ -100,26 +105,38 @@ TEST(SidecarParsing, KeyLinesAndColourNotes) {
 TEST(IncomingTake, DesignAndCompanionsMoveUnderAFreeName) {
     struct Case {
         std::string design;
-        std::vector<std::string> companions;  // beside the design
+        std::vector<std::string> companions;    // beside the design
         std::vector<std::string> already_used;  // in PREVENTIVATI before
-        std::vector<std::string> moved_as;  // design first, then the moved companions in order
+        std::vector<std::string> moved_as;      // design first, then the moved companions in order
         std::vector<std::string> left_behind;
     };
     const std::vector<Case> cases = {
-        {"logo.pes", {"logo.txt", "logo_colori.txt"}, {"logo.pes", "logo_2.pes"},
-         {"logo_3.pes", "logo_3.txt", "logo_3_colori.txt"}, {}},
+        {"logo.pes",
+         {"logo.txt", "logo_colori.txt"},
+         {"logo.pes", "logo_2.pes"},
+         {"logo_3.pes", "logo_3.txt", "logo_3_colori.txt"},
+         {}},
         {"logo.dst", {"logo_colori_Filoventa.txt"}, {}, {"logo.dst", "logo_colori_Filoventa.txt"}, {}},
         // Only the first sheet moves, as only the first one is read.
-        {"logo.pes", {"logo_colori.txt", "logo_colori_Filoventa.txt"}, {"logo.pes"},
-         {"logo_2.pes", "logo_2_colori.txt"}, {"logo_colori_Filoventa.txt"}},
+        {"logo.pes",
+         {"logo_colori.txt", "logo_colori_Filoventa.txt"},
+         {"logo.pes"},
+         {"logo_2.pes", "logo_2_colori.txt"},
+         {"logo_colori_Filoventa.txt"}},
         // The stem is replaced where it first occurs in the sheet's name, and only there.
-        {"colori.jef", {"colori.txt", "colori_colori.txt"}, {"colori.jef"},
-         {"colori_2.jef", "colori_2.txt", "colori_2_colori.txt"}, {}},
+        {"colori.jef",
+         {"colori.txt", "colori_colori.txt"},
+         {"colori.jef"},
+         {"colori_2.jef", "colori_2.txt", "colori_2_colori.txt"},
+         {}},
         {"Logo.Fronte.PES", {"Logo.Fronte.txt"}, {"Logo.Fronte.PES"}, {"Logo.Fronte_2.PES", "Logo.Fronte_2.txt"}, {}},
         // Another job's design of the same stem: its companions keep their names and this
         // job's companions follow the new stem.
-        {"logo.dst", {"logo.txt", "logo_colori.txt"}, {"logo.pes", "logo.txt", "logo_colori.txt"},
-         {"logo_2.dst", "logo_2.txt", "logo_2_colori.txt"}, {}},
+        {"logo.dst",
+         {"logo.txt", "logo_colori.txt"},
+         {"logo.pes", "logo.txt", "logo_colori.txt"},
+         {"logo_2.dst", "logo_2.txt", "logo_2_colori.txt"},
+         {}},
         // A companion of another job alone is enough: the design must not land beside it.
         {"logo.dst", {}, {"logo.txt"}, {"logo_2.dst"}, {}},
         {"logo.dst", {"logo.txt"}, {"logo_colori_Filoventa.txt"}, {"logo_2.dst", "logo_2.txt"}, {}},
@@ -163,7 +180,8 @@ TEST(IncomingTake, DesignAndCompanionsMoveUnderAFreeName) {
 TEST(IncomingTake, AcrossFileSystemsTheFilesAreCopied) {
     TempDir tmp;
     std::string other_tmpl = "/dev/shm/tavolinex-test-XXXXXX";
-    struct stat here {}, there {};
+    struct stat here {
+    }, there{};
     if (!fs::is_directory("/dev/shm") || !mkdtemp(other_tmpl.data())) GTEST_SKIP() << "no /dev/shm";
     const fs::path other = other_tmpl;
     struct Cleanup {
@@ -199,9 +217,12 @@ TEST(IncomingTake, FailuresKeepEveryFile) {
     const std::vector<Case> cases = {
         {"PREVENTIVATI cannot be created",
          [](const fs::path&, const fs::path& used) { write_file(used, "un file"); },
-         {"logo.pes", "logo.txt", "logo_colori.txt", "PREVENTIVATI"}, {}},
-        {"the design vanished", [](const fs::path& in, const fs::path&) { fs::remove(in / "logo.pes"); },
-         {"logo.txt", "logo_colori.txt", "PREVENTIVATI"}, {}},
+         {"logo.pes", "logo.txt", "logo_colori.txt", "PREVENTIVATI"},
+         {}},
+        {"the design vanished",
+         [](const fs::path& in, const fs::path&) { fs::remove(in / "logo.pes"); },
+         {"logo.txt", "logo_colori.txt", "PREVENTIVATI"},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -284,7 +305,8 @@ struct OtherFileSystem {
         std::string tmpl = "/dev/shm/tavolinex-test-XXXXXX";
         if (!fs::is_directory("/dev/shm") || !mkdtemp(tmpl.data())) return;
         path = tmpl;
-        struct stat a {}, b {};
+        struct stat a {
+        }, b{};
         usable = ::stat(here.c_str(), &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev != b.st_dev;
     }
     ~OtherFileSystem() {
@@ -310,17 +332,21 @@ TEST(IncomingTake, CompanionThatCannotFollowStaysBehind) {
         bool sheet_followed;
     };
     const std::vector<Case> cases = {
-        {"the sheet's new name is too long", stem + ".dst",
+        {"the sheet's new name is too long",
+         stem + ".dst",
          [&](const fs::path& in, const fs::path& used, OtherFileSystem&) {
              write_file(in / (stem + "_colori.txt"), sheet_text);
              write_file(used / (stem + ".dst"), "vecchio");
              return true;
          },
-         stem + "_2.dst", {stem + ".dst", stem + "_2.dst", stem + "_2.txt"}, {"PREVENTIVATI", stem + "_colori.txt"},
+         stem + "_2.dst",
+         {stem + ".dst", stem + "_2.dst", stem + "_2.txt"},
+         {"PREVENTIVATI", stem + "_colori.txt"},
          false},
         // PREVENTIVATI on another file system: the sidecar, a folder by mistake, cannot be
         // copied there; the sheet after it still follows.
-        {"a sidecar that cannot be copied", "logo.dst",
+        {"a sidecar that cannot be copied",
+         "logo.dst",
          [&](const fs::path& in, const fs::path& used, OtherFileSystem& other) {
              if (!other.usable) return false;
              fs::remove(in / "logo.txt");
@@ -330,7 +356,10 @@ TEST(IncomingTake, CompanionThatCannotFollowStaysBehind) {
              fs::create_symlink(other.path, used);
              return true;
          },
-         "logo.dst", {"logo.dst", "logo_colori.txt"}, {"PREVENTIVATI", "logo.txt"}, true},
+         "logo.dst",
+         {"logo.dst", "logo_colori.txt"},
+         {"PREVENTIVATI", "logo.txt"},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -361,7 +390,8 @@ TEST(IncomingTake, CompanionThatCannotFollowStaysBehind) {
 TEST(IncomingTake, PathWithoutFileNameIsRefused) {
     TempDir tmp;
     const DataStore store = store_in(tmp);
-    for (const fs::path& p : {fs::path(""), incoming_folder(store) / "..", fs::path(incoming_folder(store).string() + "/")}) {
+    for (const fs::path& p :
+         {fs::path(""), incoming_folder(store) / "..", fs::path(incoming_folder(store).string() + "/")}) {
         const auto taken = take_incoming(store, p);
         EXPECT_FALSE(taken.has_value()) << p;
     }

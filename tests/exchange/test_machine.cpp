@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
-#include <sys/inotify.h>
-#include <unistd.h>
 #include <vector>
 
 #include "exchange/exchange_support.hpp"
@@ -103,7 +103,7 @@ TEST(MachineSend, CopyNameComesFromTheLineNameAndTheSourceExtension) {
         {"e.pes", "_Über-Café_", "Über-Café.pes"},
         {"f.pes", "कि २½", "कि_२½.pes"},  // a letter with its vowel sign, a Devanagari digit, a fraction
         {"g.pes", times("a", 41) + "!", times("a", 40) + ".pes"},
-        {"h.pes", times("é", 45), times("é", 40) + ".pes"},  // characters are counted, not bytes
+        {"h.pes", times("é", 45), times("é", 40) + ".pes"},            // characters are counted, not bytes
         {"i.pes", times("a", 39) + " bcd", times("a", 39) + "_.pes"},  // ends trimmed before the cut
         {"logo.DST", "x", "x.DST"},
         {"senza", "x", "x.pes"},
@@ -187,17 +187,21 @@ TEST(MachineSend, FailuresAreReportedAndEarlierCopiesStay) {
         Names copied;
     };
     const std::vector<Case> cases = {
-        {"PER_MACCHINA is a file", [](const fs::path& ex) { write_file(ex / "PER_MACCHINA", "un file"); },
-         "non riesco a creare {ex} (Not a directory)", {}},
+        {"PER_MACCHINA is a file",
+         [](const fs::path& ex) { write_file(ex / "PER_MACCHINA", "un file"); },
+         "non riesco a creare {ex} (Not a directory)",
+         {}},
         {"the second design is a folder",
          [](const fs::path& ex) { fs::create_directories(ex.parent_path() / "lavori" / "due.pes"); },
-         "non riesco a copiare {src}/due.pes (", {"P001_1_Uno.pes", "P001_1_Uno.txt"}},
+         "non riesco a copiare {src}/due.pes (",
+         {"P001_1_Uno.pes", "P001_1_Uno.txt"}},
         {"PER_MACCHINA leads where nothing can be written",
          [](const fs::path& ex) {
              fs::create_directories(ex);
              fs::create_symlink("/proc/self", ex / "PER_MACCHINA");
          },
-         "non riesco a copiare {src}/uno.pes (", {}},
+         "non riesco a copiare {src}/uno.pes (",
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,7 +213,8 @@ TEST(MachineSend, FailuresAreReportedAndEarlierCopiesStay) {
         c.prepare(ex);
 
         const auto sent = send_to_machine(
-            store, quote("P001", {line("Uno", src / "uno.pes"), line("Due", src / "due.pes"), line("Tre", src / "tre.pes")}));
+            store,
+            quote("P001", {line("Uno", src / "uno.pes"), line("Due", src / "due.pes"), line("Tre", src / "tre.pes")}));
         ASSERT_FALSE(sent.has_value());
         std::string want = c.message_start;
         if (const auto at = want.find("{ex}"); at != std::string::npos) want.replace(at, 4, ex.string());

@@ -20,8 +20,10 @@ TEST(SidecarKeyLines, EveryKeyLineInFileOrder) {
          {{"cliente", "Bianchi"}, {"quantita", "+24"}, {"quantita", "5"}, {"colore", "rosso"}}},
         {"colour notes only: no key line", "1: Madeira 1000 nero\ncolore 1=rosso\n=solo valore\n\n", {}},
         {"white space other than the blank inside a key; later equals signs stay in the value",
-         "colore\t1=blu\nRICAMO = Logo = petto \n", {{"colore\t1", "blu"}, {"ricamo", "Logo = petto"}}},
-        {"full Unicode lower-casing, and a last line without line end", "QUANTİTA=3\nÈ=sì",
+         "colore\t1=blu\nRICAMO = Logo = petto \n",
+         {{"colore\t1", "blu"}, {"ricamo", "Logo = petto"}}},
+        {"full Unicode lower-casing, and a last line without line end",
+         "QUANTİTA=3\nÈ=sì",
          {{"quanti\u0307ta", "3"}, {"è", "sì"}}},
         {"an empty value is still a key line", "oggetto=", {{"oggetto", ""}}},
     };

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "exchange/scambio.hpp"
 #include "exchange/exchange_support.hpp"
+#include "exchange/scambio.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tavolinex {
@@ -82,11 +82,9 @@ TEST(ExchangeTree, ExistingReadMeIsNeverRewritten) {
         std::function<void(const fs::path& readme, const fs::path& outside)> check;
     };
     const std::vector<Case> cases = {
-        {"edited by the shop",
-         [](const fs::path& r, const fs::path&) { write_file(r, "nostre istruzioni\n"); },
+        {"edited by the shop", [](const fs::path& r, const fs::path&) { write_file(r, "nostre istruzioni\n"); },
          [](const fs::path& r, const fs::path&) { EXPECT_EQ(read_file(r), "nostre istruzioni\n"); }},
-        {"a folder of that name",
-         [](const fs::path& r, const fs::path&) { fs::create_directories(r / "dentro"); },
+        {"a folder of that name", [](const fs::path& r, const fs::path&) { fs::create_directories(r / "dentro"); },
          [](const fs::path& r, const fs::path&) { EXPECT_EQ(names_in(r), std::set<std::string>{"dentro"}); }},
         {"a link that points out of the folder",
          [](const fs::path& r, const fs::path& outside) {

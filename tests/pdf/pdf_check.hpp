@@ -138,7 +138,8 @@ inline std::vector<std::string> overlapping_texts(const std::vector<TextDraw>& p
             const TextDraw& a = page[i];
             const TextDraw& b = page[j];
             const bool across = a.x - gap / 2 < end_of(b) + gap / 2 && b.x - gap / 2 < end_of(a) + gap / 2;
-            const bool down = a.y - 0.207 * a.size < b.y + 0.718 * b.size && b.y - 0.207 * b.size < a.y + 0.718 * a.size;
+            const bool down =
+                a.y - 0.207 * a.size < b.y + 0.718 * b.size && b.y - 0.207 * b.size < a.y + 0.718 * a.size;
             if (across && down) out.push_back(utf8_of(a.literal) + " / " + utf8_of(b.literal));
         }
     }

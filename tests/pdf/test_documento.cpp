@@ -71,10 +71,25 @@ TEST(DocumentoTexts, WhatTheCustomerReads) {
     const std::vector<Case> cases = {
         {"no line",
          [](Preventivo&, Impostazioni&) {},
-         {"Ricami Dolomiti di Marta Zanella", "Via Roma 12, 38122 Trento (TN)", "PREVENTIVO N. P001",
-          "Data: 07/03/2025", "Valido fino al 06/04/2025", "Spett.le", "Rossi & Figli", "P.IVA / C.F. IT01234567890",
-          "Descrizione", "Q.tà", "Prezzo unit.", "Importo", "Imponibile", "IVA 22%", "TOTALE", "€ 0,00",
-          "I tempi di consegna decorrono dall'approvazione", "Data ______________", "Firma per accettazione",
+         {"Ricami Dolomiti di Marta Zanella",
+          "Via Roma 12, 38122 Trento (TN)",
+          "PREVENTIVO N. P001",
+          "Data: 07/03/2025",
+          "Valido fino al 06/04/2025",
+          "Spett.le",
+          "Rossi & Figli",
+          "P.IVA / C.F. IT01234567890",
+          "Descrizione",
+          "Q.tà",
+          "Prezzo unit.",
+          "Importo",
+          "Imponibile",
+          "IVA 22%",
+          "TOTALE",
+          "€ 0,00",
+          "I tempi di consegna decorrono dall'approvazione",
+          "Data ______________",
+          "Firma per accettazione",
           "Ricami Dolomiti di Marta Zanella - P.IVA 01234567890 - Preventivo P001 - pag. 1"},
          {"Ricamo", "Puntatura", "Avvio ordine", "Integrazione", "Oggetto", "pag. 2"}},
         {"no line, order fee",
@@ -112,8 +127,8 @@ TEST(DocumentoTexts, WhatTheCustomerReads) {
          },
          {"Ricamo\n", "3.000 punti, 2 colori, 1 posizione per capo", "Comprende: cappello, filo speciale",
           "Comprende 1 prova/modifica", "Pari a circa € 15,00 per capo", "Si paga una volta sola",
-          "Integrazione al minimo d'ordine", "Ordine minimo € 25,00 (ricamo e capi)", "€ 11,10", "€ 22,20",
-          "€ 30,00", "€ 2,80", "€ 67,10"},
+          "Integrazione al minimo d'ordine", "Ordine minimo € 25,00 (ricamo e capi)", "€ 11,10", "€ 22,20", "€ 30,00",
+          "€ 2,80", "€ 67,10"},
          {" mm", "Sconto quantità", "Ricamo:"}},
         {"typed digitizing, garments, order fee",
          [](Preventivo& q, Impostazioni&) {
@@ -131,8 +146,8 @@ TEST(DocumentoTexts, WhatTheCustomerReads) {
              q.righe = {r};
              q.avvio_ordine = 15;
          },
-         {"2 posizioni per capo", "Comprende 2 prove/modifiche", "€ 70,00", "Polo piquet blu\n", "€ 6,50",
-          "€ 650,00", "€ 15,00", "€ 2.895,00", "€ 3.531,90"},
+         {"2 posizioni per capo", "Comprende 2 prove/modifiche", "€ 70,00", "Polo piquet blu\n", "€ 6,50", "€ 650,00",
+          "€ 15,00", "€ 2.895,00", "€ 3.531,90"},
          {"Pari a circa", "Integrazione"}},
         {"free digitizing for the quantity",
          [](Preventivo& q, Impostazioni&) {
@@ -224,8 +239,10 @@ TEST(DocumentoLayout, HeaderBlocksStartAtTheTop) {
         const struct {
             const char* text;
             double y;
-        } blocks[] = {{"Data: 07/03/2025", top - 16}, {"Valido fino al 06/04/2025", top - 29},
-                      {"Spett.le", top},           {"Rossi & Figli", top - 14},
+        } blocks[] = {{"Data: 07/03/2025", top - 16},
+                      {"Valido fino al 06/04/2025", top - 29},
+                      {"Spett.le", top},
+                      {"Rossi & Figli", top - 14},
                       {"Descrizione", top - 58}};
         for (const auto& e : blocks) {
             const TextDraw* d = pdf_check::find_text(page, lit(e.text));
@@ -240,8 +257,9 @@ TEST(DocumentoLayout, HeaderBlocksStartAtTheTop) {
 
 TEST(DocumentoLayout, SubjectRowsAndTotals) {
     Preventivo q = base_quote();
-    q.oggetto = "Ricamo del logo sul petto di dodici polo e della scritta sulla schiena delle giacche a vento "
-                "per la squadra";
+    q.oggetto =
+        "Ricamo del logo sul petto di dodici polo e della scritta sulla schiena delle giacche a vento "
+        "per la squadra";
     q.righe = {logo_line()};
     const Built b = build(q);
     const auto& page = b.pages[0];
@@ -427,9 +445,8 @@ TEST(DocumentoLayout, AmountsKeepFourPointsFromTheUnitPrice) {
         const char* amount;
         bool smaller;
     } cases[] = {
-        {20, 45.03, "€ 900,60", false},       {40, 45.03, "€ 1.801,20", true},
-        {1, 9999.99, "€ 9.999,99", true},     {250, 45.03, "€ 11.257,50", true},
-        {3000, 45.03, "€ 135.090,00", true},
+        {20, 45.03, "€ 900,60", false},    {40, 45.03, "€ 1.801,20", true},     {1, 9999.99, "€ 9.999,99", true},
+        {250, 45.03, "€ 11.257,50", true}, {3000, 45.03, "€ 135.090,00", true},
     };
     Preventivo garments = base_quote();
     for (const auto& c : cases) garments.righe.push_back(with_garments(logo_line(), c.quantity, c.price));
@@ -502,8 +519,8 @@ TEST(DocumentoLayout, LongCustomerNamesStayClearOfTheQuoteNumber) {
          11.4},
         {"ninety characters", ninety, true, 2, 10, 10},
         {"ninety characters on a plain sheet", ninety, false, 2, 10, 10},
-        {"longer still", ninety + " - Sezione giovanile, scuola di sci di fondo e di arrampicata sportiva", true, 3,
-         10, 10},
+        {"longer still", ninety + " - Sezione giovanile, scuola di sci di fondo e di arrampicata sportiva", true, 3, 10,
+         10},
         {"one word wider than the room", std::string(3, 'W') + std::string(60, 'm'), true, 1, 1, 9.9},
     };
     for (const auto& c : cases) {
@@ -526,7 +543,8 @@ TEST(DocumentoLayout, LongCustomerNamesStayClearOfTheQuoteNumber) {
             block_left = std::min(block_left, d->x);
         }
         // The name's lines are the bold texts between "Spett.le" and the address.
-        const auto spett = std::find_if(page.begin(), page.end(), [](const TextDraw& d) { return d.literal == "Spett.le"; });
+        const auto spett =
+            std::find_if(page.begin(), page.end(), [](const TextDraw& d) { return d.literal == "Spett.le"; });
         ASSERT_NE(spett, page.end());
         std::vector<TextDraw> name_lines;
         for (auto it = spett + 1; it != page.end() && it->bold; ++it) name_lines.push_back(*it);
@@ -573,8 +591,8 @@ TEST(DocumentoLayout, LongQuoteRunsOverThreePages) {
     for (std::size_t k = 0; k < b.pages.size(); ++k) {
         SCOPED_TRACE(k);
         const auto& page = b.pages[k];
-        const std::string footer = fmt::format(
-            "Ricami Dolomiti di Marta Zanella - P.IVA 01234567890 - Preventivo P001 - pag. {}", k + 1);
+        const std::string footer =
+            fmt::format("Ricami Dolomiti di Marta Zanella - P.IVA 01234567890 - Preventivo P001 - pag. {}", k + 1);
         const TextDraw* f = pdf_check::find_text(page, footer);
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->x, 50);

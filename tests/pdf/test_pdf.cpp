@@ -82,13 +82,22 @@ TEST(PdfWriter, DrawingOperatorsAndNumberForms) {
         const char* expected;
     };
     const Case cases[] = {
-        {[](PdfDocument& d) { d.fill_rect({0.1f, 0.31f, 0.54f}, 50, 750, 495, 20); },
+        {[](PdfDocument& d) {
+             d.fill_rect({0.1f, 0.31f, 0.54f}, 50, 750, 495, 20);
+         },
          "0.100 0.310 0.540 rg 50.00 750.00 495.00 20.00 re f\n"},
-        {[](PdfDocument& d) { d.draw_line({0.12f, 0.13f, 0.16f}, 330, 697.5f, 697.5f, 0.6f); },
+        {[](PdfDocument& d) {
+             d.draw_line({0.12f, 0.13f, 0.16f}, 330, 697.5f, 697.5f, 0.6f);
+         },
          "0.120 0.130 0.160 RG 0.60 w 330.00 697.50 m 545.00 697.50 l S\n"},
-        {[](PdfDocument& d) { d.draw_text("Totale", false, {1, 1, 1}, 493.125f, 32, 8); },
+        {[](PdfDocument& d) {
+             d.draw_text("Totale", false, {1, 1, 1}, 493.125f, 32, 8);
+         },
          "BT 1.000 1.000 1.000 rg /F1 8.0 Tf 493.12 32.00 Td (Totale) Tj ET\n"},
-        {[](PdfDocument& d) { d.draw_text("", true, {1, 1, 1}, 50, 32, 8); }, ""},
+        {[](PdfDocument& d) {
+             d.draw_text("", true, {1, 1, 1}, 50, 32, 8);
+         },
+         ""},
     };
     for (const auto& c : cases) {
         PdfDocument doc("x");
@@ -118,7 +127,10 @@ TEST(PdfEncoding, WinAnsiLiterals) {
         {"€ 1.234,50", "(\x80 1.234,50)"},
         {"città già così però più", "(citt\xE0 gi\xE0 cos\xEC per\xF2 pi\xF9)"},
         {"Q.tà 20° ÀÉ ß ÿ", "(Q.t\xE0 20\xB0 \xC0\xC9 \xDF \xFF)"},
-        {"‘a’ “b” • – —", "(\x91" "a\x92 \x93" "b\x94 \x95 \x96 \x97)"},
+        {"‘a’ “b” • – —",
+         "(\x91"
+         "a\x92 \x93"
+         "b\x94 \x95 \x96 \x97)"},
         {"中文", "(\?\?)"},
         {"tab\there\nline", "(tab?here?line)"},
         {"Œ ✓ 😀", "(? ? ?)"},

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include <vector>
 
 #include "costing/calcolo.hpp"
@@ -238,7 +238,7 @@ TEST(ArchiveSafeName, EverythingButLettersDigitsAndHyphenBecomesUnderscore) {
         {"Pé-Ü", "Pé-Ü"},
         {"Ωμέγα7", "Ωμέγα7"},
         {"株式会社1", "株式会社1"},
-        {"कि", "कि"},        // the vowel sign counts as a letter
+        {"कि", "कि"},       // the vowel sign counts as a letter
         {"e\u0301", "e_"},  // a combining accent does not
         {"Ⅻ²½٣", "Ⅻ²½٣"},   // Roman numerals, superscripts, fractions, Arabic-Indic digits
         {"€ 5", "__5"},
@@ -250,9 +250,9 @@ TEST(ArchiveSafeName, EverythingButLettersDigitsAndHyphenBecomesUnderscore) {
     for (const auto& c : cases) EXPECT_EQ(safe_file_name(c.numero), c.safe) << c.numero;
 
     const std::pair<char32_t, bool> code_points[] = {
-        {U'0', true},     {U'/', false},    {U'\u00AA', true}, {U'\u00D7', false}, {U'\u0345', true},
-        {U'\u3007', true}, {U'\U0003134A', true}, {U'\U0003134B', false}, {U'\U0001F600', false},
-        {0xD800, false},  {0x10FFFF, false}, {0x110000, false},
+        {U'0', true},           {U'/', false},     {U'\u00AA', true},     {U'\u00D7', false},
+        {U'\u0345', true},      {U'\u3007', true}, {U'\U0003134A', true}, {U'\U0003134B', false},
+        {U'\U0001F600', false}, {0xD800, false},   {0x10FFFF, false},     {0x110000, false},
     };
     for (const auto& [cp, expected] : code_points)
         EXPECT_EQ(is_alphanumeric(cp), expected) << std::hex << static_cast<unsigned>(cp);

@@ -51,8 +51,8 @@ TEST(Customers, IdsAreHandedOutAboveTheLargest) {
     const Case cases[] = {
         {{}, 0, 1, {1}},
         {{1, 4, 2}, 0, 5, {1, 2, 4, 5}},
-        {{1, 4, 2}, 7, 7, {1, 2, 4, 7}},  // an unknown id is kept as it is
-        {{1, 4, 2}, 4, 4, {1, 2, 4}},     // a known id replaces that customer
+        {{1, 4, 2}, 7, 7, {1, 2, 4, 7}},                                    // an unknown id is kept as it is
+        {{1, 4, 2}, 4, 4, {1, 2, 4}},                                       // a known id replaces that customer
         {{0xFFFFFFFFFFFFFFFFull, 1}, 0, 2, {1, 0xFFFFFFFFFFFFFFFFull, 2}},  // never 0, never a taken id
     };
     for (const auto& c : cases) {
@@ -130,8 +130,8 @@ TEST(Customers, FailedSaveKeepsTheCustomerInMemory) {
         store.customers = {customer(1, "Anna")};
         auto id = upsert_customer(store, customer(0, "Bruno"));
         ASSERT_FALSE(id.has_value());
-        EXPECT_EQ(id.error(),
-                  "non riesco a salvare " + (c.data_folder / "clienti.json").string() + " (" + os_error_text(c.error) + ")");
+        EXPECT_EQ(id.error(), "non riesco a salvare " + (c.data_folder / "clienti.json").string() + " (" +
+                                  os_error_text(c.error) + ")");
         EXPECT_EQ(ids_of(store.customers), (std::vector<std::uint64_t>{1, 2}));
         EXPECT_FALSE(fs::exists(c.data_folder / "clienti.tmp"));
     }

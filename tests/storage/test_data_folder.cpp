@@ -97,7 +97,7 @@ TEST(DataStoreStartup, DamagedFilesFallBackAndAreLeftAlone) {
     const std::string_view contents[] = {
         "",
         "{",
-        "{\"prefisso\": \"X\",",                              // truncated
+        "{\"prefisso\": \"X\",",                                // truncated
         "[]",                                                   // wrong shape for settings and quotes
         "{}{}",                                                 // trailing garbage
         "{\"numero\": 5, \"prefisso\": 5}",                     // wrong types

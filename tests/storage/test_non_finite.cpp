@@ -55,8 +55,7 @@ TEST(NonFiniteNumbers, SettingsAreNotWrittenAndTheOldFileStays) {
         c.spoil(store.settings.listino);
         const auto saved = save_settings(store);
         ASSERT_FALSE(saved.has_value()) << c.field;
-        EXPECT_EQ(saved.error(),
-                  "non riesco a salvare " + file.string() + " (numero non valido in " + c.field + ")");
+        EXPECT_EQ(saved.error(), "non riesco a salvare " + file.string() + " (numero non valido in " + c.field + ")");
         EXPECT_EQ(read_file(file), before) << c.field;
         EXPECT_EQ(names_in(store.data_folder), names_before) << c.field;  // no temporary left
     }

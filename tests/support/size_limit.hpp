@@ -2,12 +2,12 @@
 // Runs a piece of work in a child process whose files may not grow past a limit, as on a
 // full disk (tests run as root, so permissions stop nothing).
 
-#include <csignal>
-#include <functional>
-#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <functional>
+#include <string>
 
 namespace testing_support {
 

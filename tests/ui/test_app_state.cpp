@@ -3,19 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <fcntl.h>
-#include <functional>
-#include <limits>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cmath>
+#include <functional>
+#include <limits>
 
-#include "util/dates.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/app_state.hpp"
 #include "ui/folder_memory.hpp"
 #include "ui/ui_support.hpp"
+#include "util/dates.hpp"
 
 namespace tavolinex {
 namespace {
@@ -254,7 +254,8 @@ TEST_F(AppStateTest, SaveRefusesAnAmountThatJsonCannotHold) {
         s.open_quote.numero.clear();
         c.change(s.open_quote);
         EXPECT_FALSE(save_open_quote(s));
-        EXPECT_EQ(s.status->text, "non riesco a salvare " + target.string() + " (numero non valido in " + c.field + ")");
+        EXPECT_EQ(s.status->text,
+                  "non riesco a salvare " + target.string() + " (numero non valido in " + c.field + ")");
         EXPECT_TRUE(s.status->is_error);
         EXPECT_TRUE(s.open_quote.numero.empty());
         EXPECT_TRUE(quote_is_modified(s));

@@ -47,10 +47,13 @@ TEST_F(ImportTest, SidecarKeysFillTheNewLineAndTheQuote) {
         {"customer from the book", "cliente=mario ROSSI", "", "Mario Rossi", "", "logo ovale", "", 5, 1, 1},
         {"only ASCII letters ignore case", "cliente=èrica NERI", "", "èrica NERI", "", "logo ovale", "", 0, 1, 1},
         {"bad numbers", "quantita=-3\nposizioni=12a", "", "", "", "logo ovale", "", 0, 1, 1},
-        {"first key line only", "quantita=12a\nquantita=5\nposizioni=4294967296", "", "", "", "logo ovale", "", 0, 1, 1},
+        {"first key line only", "quantita=12a\nquantita=5\nposizioni=4294967296", "", "", "", "logo ovale", "", 0, 1,
+         1},
         {"largest count", "posizioni=4294967295", "", "", "", "logo ovale", "", 0, 1, 4294967295u},
-        {"name and subject", "ricamo=Logo petto\noggetto=Polo con logo", "", "", "Polo con logo", "Logo petto", "", 0, 1, 1},
-        {"notes joined", "colore 1=rosso\ncolore=rosso\n2: blu  ", "", "", "", "logo ovale", "colore 1=rosso\n2: blu", 0, 1, 1},
+        {"name and subject", "ricamo=Logo petto\noggetto=Polo con logo", "", "", "Polo con logo", "Logo petto", "", 0,
+         1, 1},
+        {"notes joined", "colore 1=rosso\ncolore=rosso\n2: blu  ", "", "", "", "logo ovale", "colore 1=rosso\n2: blu",
+         0, 1, 1},
     };
     for (const auto& c : cases) {
         Shop fresh;
@@ -143,8 +146,9 @@ TEST_F(ImportTest, AnUnreadableDesignChangesNothing) {
     s.screen = Screen::Incoming;
     s.browser_folder = "/altrove";
     const Preventivo before = s.open_quote;
-    for (const auto& [path, error] : {std::pair{gone, std::string("non riesco ad aprire il file (No such file or directory)")},
-                                      std::pair{broken, std::string("file DST troppo corto")}}) {
+    for (const auto& [path, error] :
+         {std::pair{gone, std::string("non riesco ad aprire il file (No such file or directory)")},
+          std::pair{broken, std::string("file DST troppo corto")}}) {
         import_design_file(s, path, LineTarget{0});
         EXPECT_EQ(s.status->text, path.string() + ": " + error);
         EXPECT_TRUE(s.status->is_error);

@@ -5,9 +5,9 @@
 
 #include <fmt/format.h>
 
-#include "util/dates.hpp"
 #include "ui/app_state.hpp"
 #include "ui/ui_support.hpp"
+#include "util/dates.hpp"
 
 namespace tavolinex {
 namespace {
@@ -143,7 +143,8 @@ TEST_F(PendingTest, RepeatOrderCountsAsModifiedAtOnce) {
 }
 
 TEST_F(PendingTest, AQuoteNoLongerArchivedChangesNothing) {
-    for (const PendingAction& action : {PendingAction{pending::OpenQuote{"P404"}}, PendingAction{pending::RepeatOrder{"P404"}}}) {
+    for (const PendingAction& action :
+         {PendingAction{pending::OpenQuote{"P404"}}, PendingAction{pending::RepeatOrder{"P404"}}}) {
         AppState s = with_archive();
         s.screen = Screen::Customers;
         const Preventivo before = s.open_quote;

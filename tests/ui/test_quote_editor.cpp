@@ -9,11 +9,11 @@
 #include <functional>
 #include <limits>
 
-#include "util/dates.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/folder_memory.hpp"
 #include "ui/quote_editor.hpp"
 #include "ui/ui_support.hpp"
+#include "util/dates.hpp"
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
@@ -337,7 +337,9 @@ TEST_F(QuoteEditorTest, LineCommandsApplyAfterTheCardsInOrder) {
         }
         EXPECT_EQ(got, c.lines) << c.name;
         ASSERT_EQ(st.browser.has_value(), c.browser_target.has_value()) << c.name;
-        if (c.browser_target) EXPECT_EQ(st.browser->target.line, *c.browser_target) << c.name;
+        if (c.browser_target) {
+            EXPECT_EQ(st.browser->target.line, *c.browser_target) << c.name;
+        }
     }
 }
 
@@ -461,8 +463,13 @@ TEST_F(QuoteEditorTest, DateFieldFollowsTheFocus) {
 
 TEST_F(QuoteEditorTest, PickingACustomerCopiesAllSevenFields) {
     ASSERT_TRUE(upsert_customer(s.store, Cliente{0, "Anna", "", "", "", "", ""}));
-    const Cliente bianchi{0, "Bianchi srl", "Via Roma 1\n38122 Trento", "IT01234567890", "0461 123456",
-                          "info@bianchi.it", "paga a 30 giorni"};
+    const Cliente bianchi{0,
+                          "Bianchi srl",
+                          "Via Roma 1\n38122 Trento",
+                          "IT01234567890",
+                          "0461 123456",
+                          "info@bianchi.it",
+                          "paga a 30 giorni"};
     const auto id = upsert_customer(s.store, bianchi);
     ASSERT_TRUE(id);
     s.open_quote.cliente = {9, "Vecchio", "x", "y", "z", "w", "v"};
@@ -534,8 +541,8 @@ TEST_F(QuoteEditorTest, SummaryButtonConditions) {
         std::string path;
         bool shown;
     };
-    for (const auto& c : {PdfCase{"", false}, PdfCase{pdf.string(), true}, PdfCase{(shop.tmp / "via.pdf").string(), false},
-                          PdfCase{shop.tmp.path().string(), false}}) {
+    for (const auto& c : {PdfCase{"", false}, PdfCase{pdf.string(), true},
+                          PdfCase{(shop.tmp / "via.pdf").string(), false}, PdfCase{shop.tmp.path().string(), false}}) {
         s.open_quote.pdf = c.path;
         EXPECT_EQ(can_open_last_pdf(s), c.shown) << c.path;
     }
@@ -544,9 +551,10 @@ TEST_F(QuoteEditorTest, SummaryButtonConditions) {
         QuoteState state;
         bool exchange, shown;
     };
-    for (const auto& c : {MachineCase{QuoteState::Accettato, true, true}, MachineCase{QuoteState::Accettato, false, false},
-                          MachineCase{QuoteState::Inviato, true, false}, MachineCase{QuoteState::Bozza, true, false},
-                          MachineCase{QuoteState::Rifiutato, true, false}}) {
+    for (const auto& c :
+         {MachineCase{QuoteState::Accettato, true, true}, MachineCase{QuoteState::Accettato, false, false},
+          MachineCase{QuoteState::Inviato, true, false}, MachineCase{QuoteState::Bozza, true, false},
+          MachineCase{QuoteState::Rifiutato, true, false}}) {
         s.open_quote.stato = c.state;
         s.store.settings.usa_scambio = c.exchange;
         EXPECT_EQ(can_send_to_machine(s), c.shown) << to_text(c.state) << " " << c.exchange;
@@ -590,12 +598,14 @@ std::vector<std::uint8_t> png_of(int w, int h, const std::function<std::array<st
 }
 
 TEST(Logo, SmallPictureIsKeptAsItIs) {
-    const auto png = png_of(3, 2, [](int x, int y) { return std::array<std::uint8_t, 4>{std::uint8_t(x * 80), std::uint8_t(y * 200), 7, 255}; });
+    const auto png = png_of(3, 2, [](int x, int y) {
+        return std::array<std::uint8_t, 4>{std::uint8_t(x * 80), std::uint8_t(y * 200), 7, 255};
+    });
     const auto img = decode_logo(png);
     ASSERT_TRUE(img);
     EXPECT_EQ(img->width, 3);
     EXPECT_EQ(img->height, 2);
-    EXPECT_EQ(img->pixels, (std::vector<std::uint8_t>{0, 0, 7, 255, 80, 0, 7, 255, 160, 0, 7, 255,  //
+    EXPECT_EQ(img->pixels, (std::vector<std::uint8_t>{0, 0,   7, 255, 80, 0,   7, 255, 160, 0,   7, 255,  //
                                                       0, 200, 7, 255, 80, 200, 7, 255, 160, 200, 7, 255}));
 }
 

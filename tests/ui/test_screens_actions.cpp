@@ -269,8 +269,8 @@ TEST_F(ScreensTest, ObjectsAreCutAtWholeCharacters) {
         {"àbc", 1, "à"},
         {"a€b", 2, "a€"},
         {"a\xF0\x9F\x98\x80z", 2, "a\xF0\x9F\x98\x80"},  // four-byte character
-        {"\xFF\xC3(ab", 2, "\xFF\xC3"},                   // broken bytes count one each
-        {"\xE2\x82", 1, "\xE2\x82"},                      // a cut-off sequence is one character
+        {"\xFF\xC3(ab", 2, "\xFF\xC3"},                  // broken bytes count one each
+        {"\xE2\x82", 1, "\xE2\x82"},                     // a cut-off sequence is one character
         {"abc", 0, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(first_characters(c.text, c.max), c.want) << c.text;

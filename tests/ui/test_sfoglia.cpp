@@ -118,8 +118,8 @@ TEST_F(SfogliaTest, ListsFoldersFirstThenDesignsByLowerCasedName) {
         design(std::string("ordine/") + name);
     for (const char* name : {"Beta", "alfa"}) folder(std::string("ordine/") + name);
     list_folder(b, g);
-    EXPECT_EQ(entry_names(b),
-              (std::vector<std::string>{"alfa", "Beta", "alfa.DST", "Alfa.pes", "alfa.pes.dst", "Zeta.pes", "àncora.jef"}));
+    EXPECT_EQ(entry_names(b), (std::vector<std::string>{"alfa", "Beta", "alfa.DST", "Alfa.pes", "alfa.pes.dst",
+                                                        "Zeta.pes", "àncora.jef"}));
 }
 
 TEST_F(SfogliaTest, SizeIsInKilobytesRoundedUp) {
@@ -356,7 +356,7 @@ TEST_F(SfogliaTest, PathFieldGoesToFoldersAndChoosesDesigns) {
     write_file(base / "note.txt", "x");
     struct Case {
         std::string typed;
-        fs::path folder;                       // where the browser is afterwards
+        fs::path folder;  // where the browser is afterwards
         std::optional<std::string> message;
         std::optional<fs::path> chosen;
     };
@@ -435,10 +435,17 @@ TEST_F(SfogliaTest, ShortcutsTakeTheFirstExistingFolderOfEachGroup) {
     };
     const Case cases[] = {
         {"none", {}, false, {}},
-        {"english", {"Desktop", "Downloads", "Scrivania", "Scaricati"}, false, {{"Desktop", "Desktop"}, {"Download", "Downloads"}}},
-        {"italian", {"Scrivania", "Scaricati"}, true,
+        {"english",
+         {"Desktop", "Downloads", "Scrivania", "Scaricati"},
+         false,
+         {{"Desktop", "Desktop"}, {"Download", "Downloads"}}},
+        {"italian",
+         {"Scrivania", "Scaricati"},
+         true,
          {{"Ricami in arrivo", ""}, {"Desktop", "Scrivania"}, {"Download", "Scaricati"}}},
-        {"onedrive", {"OneDrive/Scrivania", "OneDrive/Desktop", "Download"}, false,
+        {"onedrive",
+         {"OneDrive/Scrivania", "OneDrive/Desktop", "Download"},
+         false,
          {{"Desktop", "OneDrive/Desktop"}, {"Download", "Download"}}},
     };
     for (const Case& c : cases) {
@@ -485,8 +492,8 @@ TEST_F(SfogliaTest, OpeningReadsTheMemoryFileAndChoosingRewritesIt) {
     click_entry(b, 0, true);
     ASSERT_EQ(b.result.file, logo);
     ASSERT_TRUE(save_browser_memory(b));
-    EXPECT_EQ(read_file(memory), fmt::format("0;ultima;{}\n2;Lavori;{}\n3;Sparita;{}\n", lavori.string(), lavori.string(),
-                                             (tmp / "sparita").string()));
+    EXPECT_EQ(read_file(memory), fmt::format("0;ultima;{}\n2;Lavori;{}\n3;Sparita;{}\n", lavori.string(),
+                                             lavori.string(), (tmp / "sparita").string()));
 
     // A file where the data folder should be.
     write_file(tmp / "pieno", "x");

@@ -16,7 +16,7 @@ TEST(DatesShown, StoredDatesAreShownDayFirst) {
     };
     const Case cases[] = {
         {"2025-03-07", "07/03/2025"},
-        {"2025-3-7", "07/03/2025"},      // one-digit month and day still parse
+        {"2025-3-7", "07/03/2025"},  // one-digit month and day still parse
         {"2024-02-29", "29/02/2024"},
         {"+2025-03-07", "07/03/2025"},
         {"-0005-03-07", "07/03/-0005"},  // negative years keep four digits after the sign

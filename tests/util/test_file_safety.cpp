@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +12,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "support/size_limit.hpp"
@@ -54,7 +54,9 @@ const std::vector<Occupant>& occupants() {
         {"a folder", [](const fs::path& at, const fs::path&) { fs::create_directories(at / "inside"); }},
         {"a link to a file", [](const fs::path& at, const fs::path& elsewhere) { fs::create_symlink(elsewhere, at); }},
         {"a dangling link",
-         [](const fs::path& at, const fs::path& elsewhere) { fs::create_symlink(elsewhere.parent_path() / "missing", at); }},
+         [](const fs::path& at, const fs::path& elsewhere) {
+             fs::create_symlink(elsewhere.parent_path() / "missing", at);
+         }},
     };
     return all;
 }
@@ -92,11 +94,13 @@ TEST(FileSafety, MoveWithoutReplacingAlsoAcrossFileSystems) {
     TempDir tmp;
     std::vector<fs::path> destinations{tmp / "dest"};
     std::string other_tmpl = "/dev/shm/tavolinex-test-XXXXXX";
-    struct stat here {}, there {};
+    struct stat here {
+    }, there{};
     std::optional<fs::path> other;
     if (fs::is_directory("/dev/shm") && mkdtemp(other_tmpl.data())) {
         other = other_tmpl;
-        if (::stat(tmp.path().c_str(), &here) == 0 && ::stat(other->c_str(), &there) == 0 && here.st_dev != there.st_dev)
+        if (::stat(tmp.path().c_str(), &here) == 0 && ::stat(other->c_str(), &there) == 0 &&
+            here.st_dev != there.st_dev)
             destinations.push_back(*other);
     }
     struct Cleanup {
@@ -195,9 +199,10 @@ TEST(FileSafety, FileSizeLimitIsReportedAsSuch) {
         EXPECT_EQ(names_in(tmp.path()), (Names{"kept", "source"}));
         EXPECT_EQ(read_file(tmp / "kept"), "old content");
     }
-    EXPECT_EQ(testing_support::with_file_size_limit(
-                  30000, [&] { return file_safety::copy_to_new_file(tmp / "source", tmp / "new", true) ? "ok" : "no"; }),
-              "ok");
+    EXPECT_EQ(
+        testing_support::with_file_size_limit(
+            30000, [&] { return file_safety::copy_to_new_file(tmp / "source", tmp / "new", true) ? "ok" : "no"; }),
+        "ok");
     EXPECT_EQ(read_file(tmp / "new"), big);
 }
 
