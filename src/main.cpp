@@ -6,10 +6,17 @@
 #include <vector>
 
 #include "designs/ricamo.hpp"
+#ifdef TAVOLINEX_WINDOW
+#include "ui/gui/window.hpp"
+#endif
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     if (auto status = tavolinex::run_command_line(args, std::cout)) return *status;
-    std::fputs("Error: la finestra non e' ancora disponibile in questa versione\n", stderr);
+#ifdef TAVOLINEX_WINDOW
+    return tavolinex::gui::run_window(std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end()));
+#else
+    std::fputs("Error: questa versione e' stata compilata senza la finestra\n", stderr);
     return 1;
+#endif
 }

@@ -35,15 +35,6 @@ Bytes as_bytes(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-std::string upper_list() {
-    std::string out;
-    for (auto e : SUPPORTED_EXTENSIONS) {
-        if (!out.empty()) out += ", ";
-        out += to_upper(e);
-    }
-    return out;
-}
-
 std::filesystem::path notes_path(const std::filesystem::path& path) {
     const std::string name = final_component(path);
     const auto dot = extension_dot(name);
@@ -73,6 +64,15 @@ bool is_design_extension(const std::filesystem::path& path) {
     return false;
 }
 
+std::string supported_formats_text() {
+    std::string out;
+    for (auto e : SUPPORTED_EXTENSIONS) {
+        if (!out.empty()) out += ", ";
+        out += to_upper(e);
+    }
+    return out;
+}
+
 DesignResult decode_design(Bytes data, std::string_view ext) {
     ByteReader in(data);
     auto starts_with = [&](const char* sig) {
@@ -86,47 +86,83 @@ DesignResult decode_design(Bytes data, std::string_view ext) {
         result = read_pes(data);
     } else if (starts_with("#PEC")) {
         result = read_pec(data);
-    } else if (ext == "pes") result = read_pes(data);
-    else if (ext == "pec") result = read_pec(data);
-    else if (ext == "phb") result = read_phb(data);
-    else if (ext == "phc") result = read_phc(data);
-    else if (ext == "dst") result = read_tajima(data, 512, "DST");
-    else if (ext == "exy") result = read_tajima(data, 256, "EXY");
-    else if (ext == "tap") result = read_tajima(data, 0, "TAP");
-    else if (ext == "jef") result = read_jef(data);
-    else if (ext == "jpx") result = read_jpx(data);
-    else if (ext == "sew") result = read_sew(data);
-    else if (ext == "exp") result = read_exp(data);
-    else if (ext == "emd") result = read_emd(data);
-    else if (ext == "bro") result = read_bro(data);
-    else if (ext == "dsb") result = read_dsb(data);
-    else if (ext == "dsz") result = read_dsz(data);
-    else if (ext == "fxy") result = read_fxy(data);
-    else if (ext == "gt") result = read_gt(data);
-    else if (ext == "u01") result = read_u01(data);
-    else if (ext == "dat") result = read_dat(data);
-    else if (ext == "10o") result = read_10o(data);
-    else if (ext == "inb") result = read_inb(data);
-    else if (ext == "ksm") result = read_ksm(data);
-    else if (ext == "100") result = read_100(data);
-    else if (ext == "hus") result = read_hus(data);
-    else if (ext == "vp3") result = read_vp3(data);
-    else if (ext == "shv") result = read_shv(data);
-    else if (ext == "pcs" || ext == "pcd" || ext == "pcq") result = read_pcs(data, to_upper(ext));
-    else if (ext == "max") result = read_max(data);
-    else if (ext == "mit") result = read_mit(data);
-    else if (ext == "new") result = read_new(data);
-    else if (ext == "stc") result = read_stc(data);
-    else if (ext == "tbf") result = read_tbf(data);
-    else if (ext == "xxx") result = read_xxx(data);
-    else if (ext == "zxy") result = read_zxy(data);
-    else if (ext == "zhs") result = read_zhs(data);
-    else return std::unexpected("formato non riconosciuto: si possono aprire file " + upper_list());
+    } else if (ext == "pes")
+        result = read_pes(data);
+    else if (ext == "pec")
+        result = read_pec(data);
+    else if (ext == "phb")
+        result = read_phb(data);
+    else if (ext == "phc")
+        result = read_phc(data);
+    else if (ext == "dst")
+        result = read_tajima(data, 512, "DST");
+    else if (ext == "exy")
+        result = read_tajima(data, 256, "EXY");
+    else if (ext == "tap")
+        result = read_tajima(data, 0, "TAP");
+    else if (ext == "jef")
+        result = read_jef(data);
+    else if (ext == "jpx")
+        result = read_jpx(data);
+    else if (ext == "sew")
+        result = read_sew(data);
+    else if (ext == "exp")
+        result = read_exp(data);
+    else if (ext == "emd")
+        result = read_emd(data);
+    else if (ext == "bro")
+        result = read_bro(data);
+    else if (ext == "dsb")
+        result = read_dsb(data);
+    else if (ext == "dsz")
+        result = read_dsz(data);
+    else if (ext == "fxy")
+        result = read_fxy(data);
+    else if (ext == "gt")
+        result = read_gt(data);
+    else if (ext == "u01")
+        result = read_u01(data);
+    else if (ext == "dat")
+        result = read_dat(data);
+    else if (ext == "10o")
+        result = read_10o(data);
+    else if (ext == "inb")
+        result = read_inb(data);
+    else if (ext == "ksm")
+        result = read_ksm(data);
+    else if (ext == "100")
+        result = read_100(data);
+    else if (ext == "hus")
+        result = read_hus(data);
+    else if (ext == "vp3")
+        result = read_vp3(data);
+    else if (ext == "shv")
+        result = read_shv(data);
+    else if (ext == "pcs" || ext == "pcd" || ext == "pcq")
+        result = read_pcs(data, to_upper(ext));
+    else if (ext == "max")
+        result = read_max(data);
+    else if (ext == "mit")
+        result = read_mit(data);
+    else if (ext == "new")
+        result = read_new(data);
+    else if (ext == "stc")
+        result = read_stc(data);
+    else if (ext == "tbf")
+        result = read_tbf(data);
+    else if (ext == "xxx")
+        result = read_xxx(data);
+    else if (ext == "zxy")
+        result = read_zxy(data);
+    else if (ext == "zhs")
+        result = read_zhs(data);
+    else
+        return std::unexpected("formato non riconosciuto: si possono aprire file " + supported_formats_text());
 
     if (!result) return result;
     if (result->stitches == 0)
-        return std::unexpected(fmt::format(
-            "nel file {} non ho trovato punti: forse e' rovinato o di un tipo diverso", to_upper(ext)));
+        return std::unexpected(
+            fmt::format("nel file {} non ho trovato punti: forse e' rovinato o di un tipo diverso", to_upper(ext)));
     return result;
 }
 
@@ -137,8 +173,7 @@ DesignResult read_design(const std::filesystem::path& path) {
     DesignResult design = decode_design(as_bytes(*bytes), design_extension(path));
     if (!design) return design;
 
-    if (auto notes = read_whole_file(notes_path(path)))
-        design->notes = std::string(trim(utf8_repair(*notes)));
+    if (auto notes = read_whole_file(notes_path(path))) design->notes = std::string(trim(utf8_repair(*notes)));
 
     if (auto sheet = read_colour_sheet(path)) {
         design->threads = std::move(*sheet);

@@ -90,6 +90,9 @@ inline constexpr std::array<std::string_view, 37> SUPPORTED_EXTENSIONS = {
     "exp", "jef", "jpx", "sew", "hus", "vp3", "shv", "xxx", "tbf", "10o", "100", "ksm", "pcs",
     "pcd", "pcq", "max", "mit", "new", "zxy", "inb", "stc", "bro", "emd", "zhs"};
 
+// "PES, PEC, ... ZHS": the readable extensions, upper case, in table order.
+std::string supported_formats_text();
+
 // Lower-cased extension of the final path component; empty when there is none, when the
 // only dot starts the name, or when it is not valid UTF-8.
 std::string design_extension(const std::filesystem::path& path);
@@ -98,10 +101,10 @@ bool is_design_extension(const std::filesystem::path& path);
 
 // Decodes file bytes with the reader chosen by signature, else by the (lower-cased)
 // extension, and rejects designs without a stitch. No companion file is consulted.
-DesignResult decode_design(Bytes data, std::string_view lower_ext);
+[[nodiscard]] DesignResult decode_design(Bytes data, std::string_view lower_ext);
 
 // Reads a design file with its notes and colour sheet.
-DesignResult read_design(const std::filesystem::path& path);
+[[nodiscard]] DesignResult read_design(const std::filesystem::path& path);
 
 // A stitch count with a full stop every three digits: "12.450".
 std::string stitch_count_text(std::uint32_t n);
@@ -111,9 +114,16 @@ std::string stitch_count_text(std::uint32_t n);
 inline constexpr int PREVIEW_SIZE = 220;
 
 // Colours of blocks that have no thread of their own, in block order (modulo 10).
-inline constexpr std::array<std::array<std::uint8_t, 3>, 10> PREVIEW_COLOURS = {{
-    {0x1A, 0x4F, 0x8A}, {0xC6, 0x28, 0x28}, {0x2E, 0x7D, 0x32}, {0xEE, 0x7B, 0x1E}, {0x6A, 0x1B, 0x9A},
-    {0x00, 0x83, 0x8F}, {0xAD, 0x14, 0x57}, {0x55, 0x55, 0x55}, {0x9E, 0x9D, 0x24}, {0x5D, 0x40, 0x37}}};
+inline constexpr std::array<std::array<std::uint8_t, 3>, 10> PREVIEW_COLOURS = {{{0x1A, 0x4F, 0x8A},
+                                                                                 {0xC6, 0x28, 0x28},
+                                                                                 {0x2E, 0x7D, 0x32},
+                                                                                 {0xEE, 0x7B, 0x1E},
+                                                                                 {0x6A, 0x1B, 0x9A},
+                                                                                 {0x00, 0x83, 0x8F},
+                                                                                 {0xAD, 0x14, 0x57},
+                                                                                 {0x55, 0x55, 0x55},
+                                                                                 {0x9E, 0x9D, 0x24},
+                                                                                 {0x5D, 0x40, 0x37}}};
 
 // The drawing colour of block `i`: its thread's colour, else a fallback colour; threads brighter
 // than 215 are darkened so they stay visible on a light background.
@@ -136,7 +146,7 @@ struct DesignPreview {
 DesignPreview render_preview(const Design& d);
 
 // Reads and draws a design file; the error is read_design's, unchanged.
-std::expected<DesignPreview, std::string> build_preview(const std::filesystem::path& path);
+[[nodiscard]] std::expected<DesignPreview, std::string> build_preview(const std::filesystem::path& path);
 
 // The design as thinned polylines inside a square of `side` points, positions relative to the
 // square's top-left corner. Drawn by the window every frame, so at most about 30000 points.

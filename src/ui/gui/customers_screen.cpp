@@ -1,0 +1,121 @@
+// The customer screen: the searchable book on the left, the customer card in the centre.
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include "ui/gui/screens.hpp"
+#include "ui/gui/style.hpp"
+#include "ui/screens_actions.hpp"
+
+namespace tavolinex::gui {
+
+namespace {
+
+float multiline_height(int rows) {
+    return ImGui::GetTextLineHeight() * static_cast<float>(rows) + ImGui::GetStyle().FramePadding.y * 2.f;
+}
+
+// A link: blue text, underlined while hovered.
+bool link(const std::string& label) {
+    ImGui::PushStyleColor(ImGuiCol_Text, BLUE);
+    ImGui::TextUnformatted(label.c_str());
+    ImGui::PopStyleColor();
+    const bool hovered = ImGui::IsItemHovered();
+    if (hovered) {
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+        const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+        ImGui::GetWindowDrawList()->AddLine(ImVec2(a.x, b.y), b, ImGui::GetColorU32(BLUE));
+    }
+    return hovered && ImGui::IsMouseClicked(0);
+}
+
+}  // namespace
+
+void draw_customer_list(AppState& s) {
+    space(6.f);
+    strong("Clienti", Size::S18, &BLUE);
+    ImGui::SetNextItemWidth(-1.f);
+    ImGui::InputTextWithHint("##cerca", "cerca", &s.customer_search);
+    if (ImGui::Button("Nuovo cliente")) new_customer_form(s);
+    ImGui::Separator();
+    ImGui::BeginChild("cli", ImVec2(0.f, 0.f), false);
+    std::optional<std::size_t> clicked;
+    const std::vector<CustomerRow> rows = customer_list(s);
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(rows.size()));
+    while (clipper.Step()) {
+        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+            const CustomerRow& row = rows[static_cast<std::size_t>(i)];
+            ImGui::PushID(static_cast<int>(row.index));
+            if (ImGui::Selectable(row.label.c_str(), row.selected)) clicked = row.index;
+            ImGui::PopID();
+        }
+    }
+    ImGui::EndChild();
+    if (clicked) select_customer(s, *clicked);
+}
+
+void draw_customer_card(AppState& s) {
+    space(6.f);
+    strong(customer_card_heading(s), Size::S18, &BLUE);
+    space(6.f);
+    Cliente& c = s.customer_form;
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(pt(5.f), pt(4.f)));
+    if (ImGui::BeginTable("formcli", 2, ImGuiTableFlags_SizingFixedFit)) {
+        const float w = pt(360.f);
+        const auto row = [](const char* label) {
+            ImGui::TableNextColumn();
+            ImGui::AlignTextToFramePadding();
+            ImGui::TextUnformatted(label);
+            ImGui::TableNextColumn();
+        };
+        row("Nome o ditta *");
+        ImGui::SetNextItemWidth(w);
+        ImGui::InputText("##nome", &c.nome);
+        row("Indirizzo");
+        ImGui::InputTextMultiline("##indirizzo", &c.indirizzo, ImVec2(w, multiline_height(2)));
+        row("P.IVA / C.F.");
+        ImGui::SetNextItemWidth(w);
+        ImGui::InputText("##piva", &c.piva_cf);
+        row("Telefono");
+        ImGui::SetNextItemWidth(w);
+        ImGui::InputText("##telefono", &c.telefono);
+        row("Email");
+        ImGui::SetNextItemWidth(w);
+        ImGui::InputText("##email", &c.email);
+        row("Note");
+        ImGui::InputTextMultiline("##note", &c.note, ImVec2(w, multiline_height(3)));
+        ImGui::EndTable();
+    }
+    ImGui::PopStyleVar();
+
+    space(8.f);
+    {
+        FontScope f(Size::S15);
+        if (ImGui::Button("Salva cliente")) save_customer_form(s);
+    }
+    if (!customer_card_is_stored(s)) return;
+    ImGui::SameLine();
+    if (ImGui::Button("Usa nel preventivo aperto")) use_customer_in_quote(s);
+    ImGui::SameLine();
+    ImGui::PushStyleColor(ImGuiCol_Text, RED);
+    const bool remove = ImGui::Button("Elimina");
+    ImGui::PopStyleColor();
+    if (remove) {
+        ask_delete_customer(s);
+        return;
+    }
+
+    space(14.f);
+    strong("Preventivi di questo cliente");
+    ChosenQuoteAction chosen;
+    for (const CustomerQuoteLink& q : customer_quotes(s)) {
+        ImGui::PushID(q.numero.c_str());
+        if (link(q.label)) chosen = pending::OpenQuote{q.numero};
+        ImGui::PopID();
+    }
+    apply_chosen_quote_action(s, chosen);
+}
+
+}  // namespace tavolinex::gui

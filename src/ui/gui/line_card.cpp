@@ -1,0 +1,241 @@
+// A line card: the design's picture, every priced property of the line and its breakdown.
+
+#include <algorithm>
+#include <string>
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include "costing/presentazione.hpp"
+#include "ui/gui/screens.hpp"
+#include "ui/gui/style.hpp"
+#include "ui/gui/widgets.hpp"
+
+namespace tavolinex::gui {
+
+namespace {
+
+void label(const char* s) {
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(s);
+}
+
+// The buttons at the right end of the header, read from the left: file button, "Duplica", "Togli".
+void header_buttons(std::size_t index, const Riga& line, LineActions& actions) {
+    const char* file_label = line.file.empty() ? "Leggi da file..." : "Cambia file...";
+    const ImGuiStyle& st = ImGui::GetStyle();
+    const auto width = [&](const char* l) { return ImGui::CalcTextSize(l).x + st.FramePadding.x * 2.f; };
+    const float total = width(file_label) + width("Duplica") + width("Togli") + st.ItemSpacing.x * 2.f;
+    ImGui::SameLine();
+    ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - total));
+    if (ImGui::Button(file_label)) actions.change_file = index;
+    ImGui::SameLine();
+    if (ImGui::Button("Duplica")) actions.duplicate = index;
+    ImGui::SameLine();
+    if (ImGui::Button("Togli")) actions.remove = index;
+}
+
+void data_grid(Riga& line) {
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(pt(5.f), pt(3.f)));
+    if (ImGui::BeginTable("dati", 4, ImGuiTableFlags_SizingFixedFit)) {
+        ImGui::TableNextColumn();
+        label("Punti");
+        ImGui::TableNextColumn();
+        count_field("##punti", &line.punti, 0, 2000000, 50.f, 110.f);
+        ImGui::TableNextColumn();
+        label("Colori");
+        ImGui::TableNextColumn();
+        count_field("##colori", &line.colori, 1, 99, 0.1f, 70.f);
+
+        ImGui::TableNextColumn();
+        label("Quantità capi");
+        ImGui::TableNextColumn();
+        count_field("##quantita", &line.quantita, 1, 100000, 0.1f, 110.f);
+        ImGui::TableNextColumn();
+        label("Posizioni per capo");
+        ImGui::TableNextColumn();
+        count_field("##posizioni", &line.posizioni, 1, 20, 0.1f, 70.f);
+
+        ImGui::TableNextColumn();
+        label("Misura (mm)");
+        ImGui::TableNextColumn();
+        mm_field("##larghezza", &line.larghezza_mm, 70.f);
+        ImGui::SameLine();
+        label("x");
+        ImGui::SameLine();
+        mm_field("##altezza", &line.altezza_mm, 70.f);
+        ImGui::EndTable();
+    }
+    ImGui::PopStyleVar();
+}
+
+void supplements(Riga& line, const Listino& l) {
+    space(4.f);
+    strong("Supplementi per posizione");
+    bool first = true;
+    for (std::size_t i = 0; i < l.supplementi.size(); ++i) {
+        const Voce& v = l.supplementi[i];
+        const std::string text_label = fmt::format("{} (+€ {})", v.nome, format_euro(v.prezzo));
+        const float w =
+            ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + ImGui::CalcTextSize(text_label.c_str()).x;
+        if (!first) same_line_wrapping(w, 12.f);
+        first = false;
+        bool ticked = std::find(line.supplementi.begin(), line.supplementi.end(), v.nome) != line.supplementi.end();
+        ImGui::PushID(static_cast<int>(i));
+        if (ImGui::Checkbox(text_label.c_str(), &ticked)) set_supplement(line, v.nome, ticked);
+        ImGui::PopID();
+    }
+}
+
+std::string forfait_text(const Voce& v) {
+    return fmt::format("{} (€ {})", v.nome, format_euro(v.prezzo));
+}
+
+void digitizing(Riga& line, const Listino& l) {
+    space(4.f);
+    strong("Puntatura");
+    if (ImGui::RadioButton("Già pronta (ristampa)", line.punt_modo == DigitizingMode::Nessuna))
+        line.punt_modo = DigitizingMode::Nessuna;
+    ImGui::SameLine(0.f, pt(12.f));
+    if (ImGui::RadioButton("Forfait", line.punt_modo == DigitizingMode::Forfait))
+        line.punt_modo = DigitizingMode::Forfait;
+    if (line.punt_modo == DigitizingMode::Forfait) {
+        const auto chosen = std::find_if(l.forfait.begin(), l.forfait.end(),
+                                         [&](const Voce& v) { return v.nome == line.punt_forfait; });
+        const std::string shown = chosen != l.forfait.end() ? forfait_text(*chosen) : "scegli...";
+        ImGui::SameLine();
+        ImGui::SetNextItemWidth(pt(190.f));
+        if (ImGui::BeginCombo("##forfait", shown.c_str())) {
+            for (std::size_t i = 0; i < l.forfait.size(); ++i) {
+                ImGui::PushID(static_cast<int>(i));
+                if (ImGui::Selectable(forfait_text(l.forfait[i]).c_str(), l.forfait[i].nome == line.punt_forfait))
+                    line.punt_forfait = l.forfait[i].nome;
+                ImGui::PopID();
+            }
+            ImGui::EndCombo();
+        }
+    }
+    const std::string per_stitch = per_stitch_mode_label(l);
+    same_line_wrapping(ImGui::GetFrameHeight() + ImGui::CalcTextSize(per_stitch.c_str()).x, 12.f);
+    if (ImGui::RadioButton(per_stitch.c_str(), line.punt_modo == DigitizingMode::APunti))
+        line.punt_modo = DigitizingMode::APunti;
+    same_line_wrapping(ImGui::GetFrameHeight() + ImGui::CalcTextSize("Importo a mano").x + pt(120.f), 12.f);
+    if (ImGui::RadioButton("Importo a mano", line.punt_modo == DigitizingMode::Manuale))
+        line.punt_modo = DigitizingMode::Manuale;
+    if (line.punt_modo == DigitizingMode::Manuale) {
+        ImGui::SameLine();
+        money_field("manuale", &line.punt_manuale);
+    }
+
+    if (line.punt_modo == DigitizingMode::Nessuna) return;
+    label("Prove/modifiche");
+    ImGui::SameLine();
+    count_field("##modifiche", &line.n_modifiche, 0, 20, 0.1f, 60.f);
+    ImGui::SameLine();
+    ImGui::AlignTextToFramePadding();
+    text_coloured(fmt::format("(€ {} l'una)", format_euro(l.prezzo_modifica)), GREY);
+    same_line_wrapping(ImGui::CalcTextSize("Voce unica").x + ImGui::GetFrameHeight(), 12.f);
+    if (ImGui::RadioButton("Voce unica", line.punt_addebito == DigitizingCharge::VoceUnica))
+        line.punt_addebito = DigitizingCharge::VoceUnica;
+    same_line_wrapping(ImGui::CalcTextSize("Indica quanto pesa a capo").x + ImGui::GetFrameHeight());
+    if (ImGui::RadioButton("Indica quanto pesa a capo", line.punt_addebito == DigitizingCharge::Ripartita))
+        line.punt_addebito = DigitizingCharge::Ripartita;
+    same_line_wrapping(ImGui::CalcTextSize("Pagata a terzi").x + pt(120.f), 12.f);
+    label("Pagata a terzi");
+    ImGui::SameLine();
+    money_field("terzi", &line.punt_terzi);
+    hover_text("Solo per il margine: quanto paghi tu la puntatura, se la fai fare fuori.");
+}
+
+void garments(Riga& line) {
+    space(4.f);
+    ImGui::PushFont(font(Size::Body, true));
+    ImGui::Checkbox("Capi forniti da noi", &line.capi_forniti);
+    ImGui::PopFont();
+    if (!line.capi_forniti) return;
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(pt(180.f));
+    ImGui::InputTextWithHint("##capo", "es. Polo piquet blu", &line.descr_capo);
+    same_line_wrapping(ImGui::CalcTextSize("prezzo al cliente").x + pt(120.f));
+    label("prezzo al cliente");
+    ImGui::SameLine();
+    money_field("prezzo_capo", &line.prezzo_capo);
+    same_line_wrapping(ImGui::CalcTextSize("costo per me").x + pt(120.f));
+    label("costo per me");
+    ImGui::SameLine();
+    money_field("costo_capo", &line.costo_capo);
+}
+
+void threads(const Riga& line) {
+    if (line.fili.empty()) return;
+    space(2.f);
+    strong(line.fili_da_scheda ? "Fili (dal file colori)" : "Fili (scritti nel ricamo)");
+    for (std::size_t i = 0; i < line.fili.size(); ++i) {
+        const Filo& f = line.fili[i];
+        const std::string name = fmt::format("{}. {}", i + 1, f.nome);
+        const float w = pt(16.f + 4.f) + ImGui::CalcTextSize(name.c_str()).x +
+                        (f.marca.empty() ? 0.f : pt(4.f) + ImGui::CalcTextSize(f.marca.c_str()).x);
+        if (i > 0) same_line_wrapping(w, 8.f);
+        ImGui::PushID(static_cast<int>(i));
+        ImGui::BeginGroup();
+        thread_chip(i + 1, f);
+        ImGui::EndGroup();
+        ImGui::PopID();
+    }
+}
+
+void colour_notes(Riga& line) {
+    if (line.note_colori.empty()) return;
+    if (ImGui::CollapsingHeader("Note colori (dal file .txt)")) {
+        const float h = ImGui::GetTextLineHeight() * 3.f + ImGui::GetStyle().FramePadding.y * 2.f;
+        ImGui::InputTextMultiline("##notecolori", &line.note_colori, ImVec2(-1.f, h));
+    }
+}
+
+void breakdown(const LineCost& c, const Listino& l) {
+    text(line_detail(c), Size::Body, true, &BLUE, true);
+    if (const auto note = minimum_note(c, l)) text_coloured(*note, GREY, true);
+    if (const auto note = free_digitizing_note(c)) text_coloured(*note, GREEN, true);
+    if (const auto warning = below_cost_warning(c, loss_threshold(l))) text_coloured(*warning, RED, true);
+}
+
+}  // namespace
+
+void draw_line_card(AppState& s, std::size_t index, const LineCost& cost, LineActions& actions) {
+    // Cards outside the scrolled view are only measured, so a long quote stays smooth.
+    if (skip_hidden_frame("riga")) return;
+    const Design* design = cached_design(s, s.open_quote.righe[index].file);
+    Riga& line = s.open_quote.righe[index];
+    const Listino& l = s.open_quote.listino;
+
+    begin_frame("riga", rgb(250, 250, 247), 6.f);
+    strong(fmt::format("{}.", index + 1), Size::S16);
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(pt(260.f));
+    ImGui::InputTextWithHint("##nome", "nome del ricamo", &line.nome);
+    header_buttons(index, line, actions);
+
+    if (!line.file.empty()) {
+        text_coloured("File: " + std::filesystem::path(line.file).filename().string(), GREY);
+        hover_text(line.file);
+    }
+    space(4.f);
+    if (design != nullptr) {
+        paint_design(*design, 170.f);
+        ImGui::SameLine(0.f, pt(10.f));
+    }
+    ImGui::BeginGroup();
+    data_grid(line);
+    supplements(line, l);
+    digitizing(line, l);
+    garments(line);
+    threads(line);
+    colour_notes(line);
+    ImGui::EndGroup();
+    space(4.f);
+    breakdown(cost, l);
+    end_frame();
+}
+
+}  // namespace tavolinex::gui

@@ -1,0 +1,235 @@
+// The quote screen: header grid, line cards and the summary with its commands.
+
+#include <array>
+#include <string>
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include "costing/presentazione.hpp"
+#include "storage/archivio.hpp"
+#include "ui/gui/screens.hpp"
+#include "ui/gui/style.hpp"
+#include "ui/gui/widgets.hpp"
+
+namespace tavolinex::gui {
+
+namespace {
+
+constexpr std::array<QuoteState, 4> kStates = {QuoteState::Bozza, QuoteState::Inviato, QuoteState::Accettato,
+                                               QuoteState::Rifiutato};
+
+float multiline_height(int rows) {
+    return ImGui::GetTextLineHeight() * static_cast<float>(rows) + ImGui::GetStyle().FramePadding.y * 2.f;
+}
+
+void label_cell(const char* label) {
+    ImGui::TableNextColumn();
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(label);
+    ImGui::TableNextColumn();
+}
+
+void customer_cell(AppState& s) {
+    Cliente& c = s.open_quote.cliente;
+    ImGui::SetNextItemWidth(pt(220.f));
+    ImGui::InputTextWithHint("##cliente", "nome o ditta", &c.nome);
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(pt(90.f));
+    if (ImGui::BeginCombo("##sceglicliente", "Scegli...", ImGuiComboFlags_HeightLarge)) {
+        if (s.store.customers.empty()) ImGui::TextUnformatted("Nessun cliente salvato");
+        // A copy: choosing replaces the quote's customer while the book is being listed.
+        std::optional<Cliente> chosen;
+        for (std::size_t i = 0; i < s.store.customers.size(); ++i) {
+            const Cliente& book = s.store.customers[i];
+            ImGui::PushID(static_cast<int>(i));
+            if (ImGui::Selectable(book.nome.c_str(), book.id == c.id)) chosen = book;
+            ImGui::PopID();
+        }
+        ImGui::EndCombo();
+        if (chosen) pick_customer(s, *chosen);
+    }
+}
+
+void date_cell(AppState& s) {
+    static bool typing = false;
+    if (!typing) update_date_field(s, false);
+    ImGui::SetNextItemWidth(pt(90.f));
+    ImGui::InputTextWithHint("##data", "gg/mm/aaaa", &s.date_input);
+    typing = ImGui::IsItemActive();
+    if (typing) update_date_field(s, true);
+    ImGui::SameLine();
+    if (date_input_is_valid(s)) {
+        if (ImGui::Button("oggi")) set_date_today(s);
+    } else {
+        ImGui::AlignTextToFramePadding();
+        text_coloured("scrivi gg/mm/aaaa", RED);
+    }
+}
+
+void header_grid(AppState& s) {
+    Preventivo& q = s.open_quote;
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(pt(5.f), pt(3.f)));
+    if (!ImGui::BeginTable("generali", 4, ImGuiTableFlags_SizingFixedFit)) {
+        ImGui::PopStyleVar();
+        return;
+    }
+    label_cell("Cliente");
+    customer_cell(s);
+    label_cell("Data");
+    date_cell(s);
+
+    label_cell("Indirizzo");
+    ImGui::InputTextMultiline("##indirizzo", &q.cliente.indirizzo, ImVec2(pt(320.f), multiline_height(2)));
+    label_cell("Stato");
+    ImGui::SetNextItemWidth(pt(140.f));
+    if (ImGui::BeginCombo("##stato", std::string(to_text(q.stato)).c_str())) {
+        for (QuoteState st : kStates)
+            if (ImGui::Selectable(std::string(to_text(st)).c_str(), q.stato == st)) q.stato = st;
+        ImGui::EndCombo();
+    }
+
+    label_cell("P.IVA / C.F.");
+    ImGui::SetNextItemWidth(pt(180.f));
+    ImGui::InputText("##piva", &q.cliente.piva_cf);
+    if (can_store_customer(s)) {
+        ImGui::SameLine();
+        if (ImGui::Button("Salva in rubrica")) store_quote_customer(s);
+    }
+    label_cell("Avvio ordine €");
+    money_field("avvio", &q.avvio_ordine);
+
+    label_cell("Oggetto");
+    ImGui::SetNextItemWidth(pt(320.f));
+    ImGui::InputTextWithHint("##oggetto", "es. 12 polo con logo sul petto", &q.oggetto);
+    label_cell("Consegna");
+    ImGui::SetNextItemWidth(pt(220.f));
+    ImGui::InputTextWithHint("##consegna", "es. 10 giorni lavorativi, ritiro in negozio", &q.consegna);
+
+    label_cell("Note");
+    ImGui::InputTextMultiline("##note", &q.note, ImVec2(pt(320.f), multiline_height(2)));
+    ImGui::TableNextColumn();
+    ImGui::TableNextColumn();
+    ImGui::Checkbox("Spazio per la firma di accettazione", &q.firma);
+    ImGui::EndTable();
+    ImGui::PopStyleVar();
+}
+
+// A command button as wide as the panel and 32 points high.
+bool wide_button(const char* label, bool text15 = false) {
+    if (text15) ImGui::PushFont(font(Size::S15));
+    const bool pressed = ImGui::Button(label, ImVec2(-1.f, pt(32.f)));
+    if (text15) ImGui::PopFont();
+    return pressed;
+}
+
+void amount_right(double amount, Size size, bool strong_text, const ImVec4* colour) {
+    const std::string shown = "€ " + format_euro(amount);
+    ImGui::PushFont(font(size, strong_text));
+    const float w = ImGui::CalcTextSize(shown.c_str()).x;
+    ImGui::PopFont();
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.f, ImGui::GetContentRegionAvail().x - w));
+    text(shown, size, strong_text, colour);
+}
+
+}  // namespace
+
+void draw_quote_body(AppState& s, const QuoteCost& cost) {
+    space(6.f);
+    begin_frame("intestazione", ImGui::GetColorU32(ImGuiCol_FrameBg), 6.f);
+    header_grid(s);
+    end_frame();
+    space(10.f);
+    strong("Ricami", Size::S18);
+    ImGui::SameLine(0.f, pt(10.f));
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + font(Size::S18, true)->FontSize - ImGui::GetFontSize());
+    text_coloured("(puoi anche trascinare qui un file da ricamo: PES, DST, JEF, EXP, HUS, VP3...)", GREY, true);
+
+    LineActions actions;
+    for (std::size_t i = 0; i < s.open_quote.righe.size(); ++i) {
+        ImGui::PushID(static_cast<int>(i));
+        const LineCost line_cost = i < cost.lines.size() ? cost.lines[i] : LineCost{};
+        draw_line_card(s, i, line_cost, actions);
+        ImGui::PopID();
+        space(6.f);
+    }
+    apply_line_actions(s, actions);
+
+    {
+        FontScope f(Size::S15);
+        if (ImGui::Button("Apri un ricamo...")) open_browser(s, LineTarget{});
+        ImGui::SameLine();
+        if (ImGui::Button("Aggiungi ricamo a mano")) add_manual_line(s);
+    }
+    space(20.f);
+}
+
+void draw_quote_summary(AppState& s, const QuoteCost& cost) {
+    space(8.f);
+    strong("Riepilogo", Size::S18, &BLUE);
+    space(6.f);
+
+    const Summary summary = quote_summary(cost, s.open_quote.listino);
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(pt(8.f), pt(3.f)));
+    if (ImGui::BeginTable("totali", 2, ImGuiTableFlags_SizingStretchProp)) {
+        for (std::size_t i = 0; i < summary.rows.size(); ++i) {
+            const SummaryRow& row = summary.rows[i];
+            if (i == summary.separator_before && i > 0) {
+                ImGui::TableNextRow();
+                ImGui::TableNextColumn();
+                ImGui::Separator();
+                ImGui::TableNextColumn();
+                ImGui::Separator();
+            }
+            ImGui::TableNextRow();
+            ImGui::TableNextColumn();
+            if (row.emphasised)
+                strong(row.label, Size::S18, &BLUE);
+            else
+                ImGui::TextUnformatted(row.label.c_str());
+            ImGui::TableNextColumn();
+            if (row.emphasised)
+                amount_right(row.amount, Size::S18, true, &BLUE);
+            else
+                amount_right(row.amount, Size::Body, false, nullptr);
+        }
+        ImGui::EndTable();
+    }
+    ImGui::PopStyleVar();
+
+    space(14.f);
+    ImGui::Checkbox("Mostra il margine (solo per me)", &s.store.settings.mostra_margine);
+    if (s.store.settings.mostra_margine) {
+        const MarginPanel panel = margin_panel(cost);
+        begin_frame("margine", rgb(255, 248, 235), 6.f, false);
+        strong(panel.heading, Size::Body, &ORANGE);
+        ImGui::TextUnformatted(panel.costs.c_str());
+        text_coloured(panel.margin, panel.loss ? RED : GREEN);
+        ImGui::TextUnformatted(panel.machine_time.c_str());
+        ImGui::TextUnformatted(panel.threshold.c_str());
+        end_frame();
+    }
+
+    space(14.f);
+    strong(quote_label(s));
+    if (quote_is_modified(s)) text_coloured("Modifiche non salvate", ORANGE);
+    space(6.f);
+
+    if (wide_button("Salva", true)) save_open_quote(s);
+    ImGui::BeginDisabled(!can_create_pdf(s));
+    if (wide_button("Salva e crea il PDF", true)) create_quote_pdf(s);
+    ImGui::EndDisabled();
+    if (can_open_last_pdf(s) && wide_button("Apri l'ultimo PDF")) open_with_desktop(s.open_quote.pdf);
+    if (wide_button("Nuovo preventivo")) request_quote_change(s, pending::NewQuote{});
+    if (can_send_to_machine(s) && wide_button("Manda a Guidatela (cartella PER_MACCHINA)"))
+        send_open_quote_to_machine(s);
+
+    if (uses_other_price_list(s)) {
+        space(8.f);
+        text_coloured("Questo preventivo usa prezzi diversi dal listino attuale.", GREY, true);
+        if (ImGui::Button("Usa il listino attuale")) use_current_price_list(s);
+    }
+}
+
+}  // namespace tavolinex::gui

@@ -1,0 +1,40 @@
+#pragma once
+// The screens drawn by the shell, one file each.
+
+#include <cstddef>
+
+#include "costing/calcolo.hpp"
+#include "ui/app_state.hpp"
+#include "ui/quote_editor.hpp"
+
+namespace tavolinex::gui {
+
+// The quote editor: the body in the central panel and the summary in the right panel.
+void draw_quote_body(AppState& s, const QuoteCost& cost);
+void draw_quote_summary(AppState& s, const QuoteCost& cost);
+
+// One line card of the quote body; its buttons write the line's index into `actions`.
+void draw_line_card(AppState& s, std::size_t index, const LineCost& cost, LineActions& actions);
+
+// The customer screen: the book (left panel) and the customer card (centre).
+void draw_customer_list(AppState& s);
+void draw_customer_card(AppState& s);
+
+// The archive screen.
+void draw_archive(AppState& s);
+
+// The price list and settings screen, and its save bar (bottom panel).
+void draw_settings(AppState& s);
+void draw_settings_bar(AppState& s);
+
+// The incoming designs screen.
+void draw_incoming(AppState& s);
+
+// The "Credits" content.
+void draw_about();
+
+// The "Apri un ricamo" window while the browser is open.
+struct Services;
+void draw_browser(AppState& s, const Services& services);
+
+}  // namespace tavolinex::gui

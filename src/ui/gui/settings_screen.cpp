@@ -1,0 +1,242 @@
+// The price list and settings screen: two columns of fields over the working copy, and the
+// save bar.
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include "costing/calcolo.hpp"
+#include "ui/gui/screens.hpp"
+#include "ui/gui/style.hpp"
+#include "ui/gui/widgets.hpp"
+#include "ui/screens_actions.hpp"
+
+namespace tavolinex::gui {
+
+namespace {
+
+float multiline_height(int rows) {
+    return ImGui::GetTextLineHeight() * static_cast<float>(rows) + ImGui::GetStyle().FramePadding.y * 2.f;
+}
+
+void heading(const char* s) {
+    space(10.f);
+    strong(s, Size::S18, &BLUE);
+    space(2.f);
+}
+
+// A two-column grid of labelled fields.
+// With `fill`, the field column takes the rest of the width (for text fields).
+bool begin_grid(const char* id, bool fill = false) {
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(pt(5.f), pt(3.f)));
+    const bool open = ImGui::BeginTable(id, 2, ImGuiTableFlags_SizingFixedFit);
+    if (!open) {
+        ImGui::PopStyleVar();
+        return false;
+    }
+    if (fill) {
+        ImGui::TableSetupColumn("etichetta", ImGuiTableColumnFlags_WidthFixed);
+        ImGui::TableSetupColumn("campo", ImGuiTableColumnFlags_WidthStretch);
+    }
+    return true;
+}
+void end_grid() {
+    ImGui::EndTable();
+    ImGui::PopStyleVar();
+}
+void grid_label(const char* label) {
+    ImGui::TableNextColumn();
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(label);
+    ImGui::TableNextColumn();
+}
+
+void euro_row(const char* label, double* value) {
+    grid_label(label);
+    money_field(label, value);
+}
+
+void number_row(const char* label, double* value, const NumberRange& r, const char* format = "%.1f") {
+    grid_label(label);
+    ImGui::SetNextItemWidth(pt(110.f));
+    ImGui::DragScalar(fmt::format("##{}", label).c_str(), ImGuiDataType_Double, value,
+                      static_cast<float>(r.step) / ZOOM, &r.lo, &r.hi, format, ImGuiSliderFlags_AlwaysClamp);
+    *value = sanitise_number(*value, r);
+}
+
+void count_row(const char* label, std::uint32_t* value, const CountRange& r) {
+    grid_label(label);
+    ImGui::SetNextItemWidth(pt(110.f));
+    ImGui::DragScalar(fmt::format("##{}", label).c_str(), ImGuiDataType_U32, value, 0.2f, &r.lo, &r.hi, "%u",
+                      ImGuiSliderFlags_AlwaysClamp);
+    *value = clamp_count(*value, r);
+}
+
+void bands(std::vector<Fascia>& sconti, ListRemovals& removals) {
+    space(6.f);
+    strong("Sconti per quantità");
+    for (std::size_t i = 0; i < sconti.size(); ++i) {
+        Fascia& f = sconti[i];
+        ImGui::PushID(static_cast<int>(i));
+        ImGui::AlignTextToFramePadding();
+        ImGui::TextUnformatted("da");
+        ImGui::SameLine();
+        ImGui::SetNextItemWidth(pt(80.f));
+        ImGui::DragScalar("##da", ImGuiDataType_U32, &f.da_pezzi, 0.2f, &DA_PEZZI_RANGE.lo, &DA_PEZZI_RANGE.hi, "%u",
+                          ImGuiSliderFlags_AlwaysClamp);
+        f.da_pezzi = clamp_count(f.da_pezzi, DA_PEZZI_RANGE);
+        ImGui::SameLine();
+        ImGui::TextUnformatted("pezzi:");
+        ImGui::SameLine();
+        ImGui::SetNextItemWidth(pt(80.f));
+        ImGui::DragScalar("##sconto", ImGuiDataType_Double, &f.sconto, static_cast<float>(SCONTO_RANGE.step) / ZOOM,
+                          &SCONTO_RANGE.lo, &SCONTO_RANGE.hi, "%.1f %%", ImGuiSliderFlags_AlwaysClamp);
+        f.sconto = sanitise_number(f.sconto, SCONTO_RANGE);
+        ImGui::SameLine();
+        if (ImGui::SmallButton("togli")) removals.sconti = i;
+        ImGui::PopID();
+    }
+    if (ImGui::Button("+ fascia")) add_band(sconti);
+}
+
+void items(const char* id, std::vector<Voce>& list, std::optional<std::size_t>& removal) {
+    ImGui::PushID(id);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        ImGui::PushID(static_cast<int>(i));
+        ImGui::SetNextItemWidth(pt(170.f));
+        ImGui::InputText("##nome", &list[i].nome);
+        ImGui::SameLine();
+        money_field("prezzo", &list[i].prezzo);
+        ImGui::SameLine();
+        if (ImGui::SmallButton("togli")) removal = i;
+        ImGui::PopID();
+    }
+    if (ImGui::Button("+ voce")) add_item(list);
+    ImGui::PopID();
+}
+
+void left_column(AppState& s, ListRemovals& removals) {
+    Listino& l = s.settings_edit.listino;
+    heading("Esecuzione del ricamo");
+    if (begin_grid("esecuzione")) {
+        euro_row("Tariffa ogni 1.000 punti", &l.tariffa_1000);
+        euro_row("Minimo per posizione", &l.minimo_posizione);
+        euro_row("Avvio e incornicio (a posizione)", &l.avvio_incornicio);
+        euro_row("Cambio colore", &l.costo_cambio);
+        euro_row("Minimo ordine", &l.minimo_ordine);
+        number_row("IVA %", &l.iva, IVA_RANGE);
+        end_grid();
+    }
+    bands(l.sconti, removals);
+    space(6.f);
+    strong("Supplementi per posizione");
+    items("supplementi", l.supplementi, removals.supplementi);
+
+    heading("Costi interni (per il margine)");
+    if (begin_grid("costi")) {
+        number_row("Punti all'ora (per testa)", &l.punti_ora, PUNTI_ORA_RANGE, "%.0f");
+        euro_row("Costo orario macchina + operatore", &l.costo_orario);
+        euro_row("Filo ogni 1.000 punti", &l.filo_1000);
+        euro_row("Stabilizzatore a posizione", &l.stabilizzatore);
+        number_row("Minuti per cambio colore", &l.min_cambio, MIN_CAMBIO_RANGE);
+        number_row("Minuti di incornicio a posizione", &l.min_incornicio, MIN_INCORNICIO_RANGE);
+        end_grid();
+    }
+    text_coloured(live_loss_threshold_text(s), ORANGE);
+}
+
+void right_column(AppState& s, ListRemovals& removals) {
+    Impostazioni& e = s.settings_edit;
+    Listino& l = e.listino;
+    heading("Puntatura");
+    if (begin_grid("puntatura")) {
+        euro_row("A punti: ogni 1.000 punti", &l.punt_tariffa_1000);
+        euro_row("A punti: minimo", &l.punt_minimo);
+        euro_row("Prova o modifica", &l.prezzo_modifica);
+        count_row("Gratis da (pezzi, 0 = mai)", &l.punt_gratis_da, PUNT_GRATIS_DA_RANGE);
+        end_grid();
+    }
+    space(6.f);
+    strong("Forfait");
+    items("forfait", l.forfait, removals.forfait);
+
+    heading("Preventivo in PDF");
+    ImGui::Checkbox("Intestazione della ditta in cima (spento = foglio bianco)", &e.intestazione);
+    const float w = -FLT_MIN;
+    if (begin_grid("pdf", true)) {
+        grid_label("Nome ditta");
+        ImGui::SetNextItemWidth(w);
+        ImGui::InputText("##ditta", &e.ditta.nome);
+        grid_label("Righe sotto il nome");
+        ImGui::InputTextMultiline("##righe", &e.ditta.righe, ImVec2(w, multiline_height(3)));
+        grid_label("Piè di pagina");
+        ImGui::SetNextItemWidth(w);
+        ImGui::InputText("##piede", &e.ditta.piede);
+        grid_label("Note fisse in fondo");
+        ImGui::InputTextMultiline("##notefisse", &e.note_fisse, ImVec2(w, multiline_height(3)));
+        count_row("Validità (giorni, 0 = non scrivere)", &e.validita_giorni, VALIDITA_RANGE);
+        grid_label("Lettera del numero");
+        ImGui::SetNextItemWidth(pt(60.f));
+        ImGui::InputText("##prefisso", &e.prefisso);
+        ImGui::SameLine();
+        ImGui::AlignTextToFramePadding();
+        text_coloured(prefix_hint(s), GREY);
+        grid_label("Cartella dei PDF");
+        ImGui::SetNextItemWidth(w);
+        ImGui::InputText("##cartellapdf", &e.cartella_pdf);
+        end_grid();
+    }
+
+    heading("Collegamento con Filoventa e Guidatela");
+    ImGui::Checkbox("Usa la cartella di scambio", &e.usa_scambio);
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted("Cartella");
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(-1.f);
+    ImGui::InputText("##cartellascambio", &e.cartella_scambio);
+    text_coloured(
+        "Dentro ci sono DA_PREVENTIVARE (ricami da Filoventa) e PER_MACCHINA (ricami per Guidatela). Il file "
+        "LEGGIMI_SCAMBIO.txt spiega come funziona.",
+        GREY, true);
+}
+
+}  // namespace
+
+void draw_settings(AppState& s) {
+    ListRemovals removals;
+    ImGui::BeginChild("impostazioni", ImVec2(0.f, 0.f), false);
+    if (ImGui::BeginTable("colonne", 2, ImGuiTableFlags_SizingStretchSame)) {
+        ImGui::TableNextColumn();
+        left_column(s, removals);
+        ImGui::TableNextColumn();
+        right_column(s, removals);
+        ImGui::EndTable();
+    }
+    space(10.f);
+    text(data_folder_text(s), Size::Body, false, &GREY, true);
+    space(10.f);
+    ImGui::EndChild();
+    apply_list_removals(s, removals);
+}
+
+void draw_settings_bar(AppState& s) {
+    const bool changed = settings_changed(s);
+    FontScope f(Size::S15);
+    ImGui::BeginDisabled(!changed);
+    const bool save = ImGui::Button("Salva");
+    ImGui::SameLine();
+    const bool discard = ImGui::Button("Annulla le modifiche");
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    const bool reset = ImGui::Button("Rimetti i valori di partenza del listino");
+    if (changed) {
+        ImGui::SameLine(0.f, pt(16.f));
+        ImGui::AlignTextToFramePadding();
+        text_coloured("Modifiche non salvate", ORANGE);
+    }
+    if (save) save_settings_edit(s);
+    if (discard) discard_settings_edit(s);
+    if (reset) ask_reset_price_list(s);
+}
+
+}  // namespace tavolinex::gui

@@ -1,0 +1,279 @@
+// The shell: the frame order, the tab bar, the status line, the panels of each screen and the
+// floating windows.
+
+#include "ui/gui/shell.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "costing/calcolo.hpp"
+#include "exchange/scambio.hpp"
+#include "ui/gui/assets.hpp"
+#include "ui/gui/screens.hpp"
+#include "ui/gui/style.hpp"
+
+namespace tavolinex::gui {
+
+namespace {
+
+constexpr ImGuiWindowFlags kPanel = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
+                                    ImGuiWindowFlags_NoBringToFrontOnFocus;
+
+constexpr std::array<Screen, 5> kTabs = {Screen::Quote, Screen::Archive, Screen::Customers, Screen::Incoming,
+                                         Screen::PriceList};
+
+// The width of the summary panel, changed by dragging its left edge.
+float g_summary_width_pt = 330.f;
+// The width of the customer list.
+float g_customer_list_width_pt = 320.f;
+// The logo's size in pixels once it is a texture.
+ImVec2 g_logo_size;
+
+// A panel: a fixed window with its own fill, border and inner margins.
+bool begin_panel(const char* name, ImVec2 pos, ImVec2 size, ImU32 fill, ImU32 border, float border_pt,
+                 ImVec2 margin_pt) {
+    ImGui::SetNextWindowPos(pos);
+    ImGui::SetNextWindowSize(size);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::ColorConvertU32ToFloat4(fill));
+    ImGui::PushStyleColor(ImGuiCol_Border, ImGui::ColorConvertU32ToFloat4(border));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, pt(border_pt));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(pt(margin_pt.x), pt(margin_pt.y)));
+    const bool open = ImGui::Begin(name, nullptr, kPanel | ImGuiWindowFlags_NoScrollbar);
+    ImGui::PopStyleVar(3);
+    ImGui::PopStyleColor(2);
+    return open;
+}
+
+float tab_bar_height() {
+    return pt(2.f + 4.f + 4.f + 2.f) + font(Size::S20, true)->FontSize + 2.f;
+}
+float status_height() {
+    return pt(6.f + 6.f) + font(Size::S15, true)->FontSize + 3.f;
+}
+
+void draw_tab_bar(AppState& s, ImVec2 origin, float width) {
+    begin_panel("barra", origin, ImVec2(width, tab_bar_height()), rgb(222, 236, 250), rgb(160, 194, 228), 1.f,
+                ImVec2(8.f, 2.f));
+    ImGui::Dummy(ImVec2(0.f, pt(4.f) - ImGui::GetStyle().ItemSpacing.y));
+    strong("TAVOLINEX", Size::S20, &BLUE);
+    ImGui::SameLine();
+    // The version sits on the title's baseline.
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + font(Size::S20, true)->FontSize - ImGui::GetFontSize() - 2.f);
+    text_coloured(TAVOLINEX_VERSION, GREY);
+    ImGui::SameLine(0.f, pt(16.f));
+    // The selected tab is a white tab on the blue bar, so the orange incoming tab stays readable.
+    ImGui::PushStyleColor(ImGuiCol_Header, rgbv(255, 255, 255));
+    ImGui::PushStyleColor(ImGuiCol_HeaderHovered, rgbv(240, 246, 253));
+    ImGui::PushStyleColor(ImGuiCol_HeaderActive, rgbv(205, 224, 246));
+    {
+        FontScope f(Size::S15);
+        const float row_y = ImGui::GetCursorPosY();
+        for (Screen screen : kTabs) {
+            const std::string label = tab_label(s, screen);
+            const bool attention = screen == Screen::Incoming && incoming_tab_attention(s);
+            ImGui::SetCursorPosY(row_y + (font(Size::S20, true)->FontSize - ImGui::GetFontSize()) / 2.f);
+            if (attention) {
+                ImGui::PushFont(font(Size::S15, true));
+                ImGui::PushStyleColor(ImGuiCol_Text, ORANGE);
+            }
+            const ImVec2 size = ImGui::CalcTextSize(label.c_str());
+            if (ImGui::Selectable(label.c_str(), s.screen == screen, 0, size)) click_tab(s, screen);
+            if (attention) {
+                ImGui::PopStyleColor();
+                ImGui::PopFont();
+            }
+            ImGui::SameLine(0.f, pt(12.f));
+        }
+        // "Credits" at the right end of the row.
+        const float credits_w = ImGui::CalcTextSize("Credits").x;
+        ImGui::SetCursorPosX(ImGui::GetWindowContentRegionMax().x - credits_w);
+        ImGui::SetCursorPosY(row_y + (font(Size::S20, true)->FontSize - ImGui::GetFontSize()) / 2.f);
+        if (ImGui::Selectable("Credits", s.show_credits, 0, ImVec2(credits_w, 0.f))) s.show_credits = !s.show_credits;
+    }
+    ImGui::PopStyleColor(3);
+    ImGui::End();
+}
+
+void draw_status_line(const AppState& s, ImVec2 origin, float width) {
+    begin_panel("stato", origin, ImVec2(width, status_height()), rgb(220, 240, 222), rgb(46, 125, 50), 1.5f,
+                ImVec2(10.f, 6.f));
+    if (const auto status = visible_status(s)) {
+        const float h = font(Size::S15, true)->FontSize;
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        ImGui::GetWindowDrawList()->AddLine(ImVec2(at.x + pt(2.f), at.y), ImVec2(at.x + pt(2.f), at.y + h),
+                                            rgb(160, 170, 160), 1.f);
+        ImGui::Dummy(ImVec2(pt(6.f), h));
+        ImGui::SameLine();
+        strong(status->text, Size::S15, status->is_error ? &RED : &BLUE);
+    }
+    ImGui::End();
+}
+
+void draw_central(AppState& s, ImVec2 pos, ImVec2 size) {
+    if (s.screen == Screen::Quote) {
+        const QuoteCost cost = compute_quote(s.open_quote.righe, s.open_quote.listino, s.open_quote.avvio_ordine);
+        const float min_w = pt(290.f);
+        const float max_w = std::max(min_w, size.x - pt(400.f));
+        float summary_w = std::clamp(pt(g_summary_width_pt), min_w, max_w);
+        const ImVec2 summary_pos(pos.x + size.x - summary_w, pos.y);
+
+        begin_panel("centrale", pos, ImVec2(size.x - summary_w, size.y), ImGui::GetColorU32(ImGuiCol_WindowBg),
+                    ImGui::GetColorU32(ImGuiCol_Border), 0.f, ImVec2(8.f, 8.f));
+        ImGui::BeginChild("prev", ImVec2(0.f, 0.f), false);
+        draw_quote_body(s, cost);
+        ImGui::EndChild();
+        ImGui::End();
+
+        begin_panel("riepilogo", summary_pos, ImVec2(summary_w, size.y), ImGui::GetColorU32(ImGuiCol_WindowBg),
+                    ImGui::GetColorU32(ImGuiCol_Border), 1.f, ImVec2(8.f, 8.f));
+        ImGui::BeginChild("riep", ImVec2(0.f, 0.f), false);
+        draw_quote_summary(s, cost);
+        ImGui::EndChild();
+        ImGui::End();
+
+        // The summary panel is resized by dragging its left edge.
+        ImGui::SetNextWindowPos(ImVec2(summary_pos.x - pt(3.f), pos.y));
+        ImGui::SetNextWindowSize(ImVec2(pt(6.f), size.y));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.f, 0.f));
+        ImGui::Begin("riepilogo_bordo", nullptr, kPanel | ImGuiWindowFlags_NoBackground);
+        ImGui::InvisibleButton("bordo", ImVec2(pt(6.f), size.y));
+        if (ImGui::IsItemHovered() || ImGui::IsItemActive()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
+        if (ImGui::IsItemActive()) {
+            summary_w = std::clamp(summary_w - ImGui::GetIO().MouseDelta.x, min_w, max_w);
+            g_summary_width_pt = summary_w / ZOOM;
+        }
+        ImGui::End();
+        ImGui::PopStyleVar();
+        return;
+    }
+    const ImU32 bg = ImGui::GetColorU32(ImGuiCol_WindowBg);
+    const ImU32 border = ImGui::GetColorU32(ImGuiCol_Border);
+    if (s.screen == Screen::Customers) {
+        const float list_w = std::clamp(pt(g_customer_list_width_pt), pt(96.f), std::max(pt(96.f), size.x - pt(300.f)));
+        begin_panel("elencoclienti", pos, ImVec2(list_w, size.y), bg, border, 1.f, ImVec2(8.f, 8.f));
+        draw_customer_list(s);
+        ImGui::End();
+        begin_panel("centrale", ImVec2(pos.x + list_w, pos.y), ImVec2(size.x - list_w, size.y), bg, border, 0.f,
+                    ImVec2(12.f, 8.f));
+        draw_customer_card(s);
+        ImGui::End();
+        return;
+    }
+    if (s.screen == Screen::PriceList) {
+        const float bar_h = ImGui::GetFrameHeight() + pt(8.f) * 2.f;
+        begin_panel("salvalistino", ImVec2(pos.x, pos.y + size.y - bar_h), ImVec2(size.x, bar_h), bg, border, 1.f,
+                    ImVec2(10.f, 8.f));
+        draw_settings_bar(s);
+        ImGui::End();
+        begin_panel("centrale", pos, ImVec2(size.x, size.y - bar_h), bg, border, 0.f, ImVec2(12.f, 8.f));
+        draw_settings(s);
+        ImGui::End();
+        return;
+    }
+    begin_panel("centrale", pos, size, bg, border, 0.f, ImVec2(12.f, 8.f));
+    if (s.screen == Screen::Archive)
+        draw_archive(s);
+    else
+        draw_incoming(s);
+    ImGui::End();
+}
+
+void draw_confirmation(AppState& s) {
+    if (!s.pending) return;
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(pt(14.f), pt(12.f)));
+    ImGui::Begin("Conferma", nullptr,
+                 ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
+    const std::string question = confirmation_question(*s.pending);
+    text(question, Size::S15);
+    space(10.f);
+    bool yes = false, no = false;
+    {
+        FontScope f(Size::S15);
+        const ImVec2 button(pt(70.f), 0.f);
+        yes = ImGui::Button("Sì", button);
+        ImGui::SameLine();
+        no = ImGui::Button("No", button);
+    }
+    ImGui::End();
+    ImGui::PopStyleVar();
+    if (yes || no) answer_confirmation(s, yes);
+}
+
+void draw_credits(AppState& s, const Services& services) {
+    if (!s.show_credits) return;
+    if (!s.logo_texture && services.make_texture) {
+        if (auto logo = decode_logo(std::span(logo_png().data(), logo_png().size()))) {
+            if (auto texture = services.make_texture(*logo)) {
+                s.logo_texture = *texture;
+                g_logo_size = ImVec2(static_cast<float>(logo->width), static_cast<float>(logo->height));
+            }
+        }
+    }
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    // A fixed width and a height fitted to the content (0 asks ImGui to fit that axis).
+    ImGui::SetNextWindowSize(ImVec2(pt(460.f) + 2.f * ImGui::GetStyle().WindowPadding.x, 0.f));
+    if (ImGui::Begin("Credits", &s.show_credits,
+                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                         ImGuiWindowFlags_NoSavedSettings)) {
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + pt(460.f));
+        if (s.logo_texture) {
+            const float w = std::min(pt(420.f), g_logo_size.x);
+            const float h = g_logo_size.x > 0.f ? w * g_logo_size.y / g_logo_size.x : 0.f;
+            ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (pt(460.f) - w) / 2.f);
+            ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(*s.logo_texture)), ImVec2(w, h));
+            space(6.f);
+        }
+        draw_about();
+        ImGui::PopTextWrapPos();
+    }
+    ImGui::End();
+}
+
+}  // namespace
+
+void setup_style() {
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // nothing is saved at exit
+    io.LogFilename = nullptr;
+    ImGui::StyleColorsLight();
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.FrameRounding = 3.f;
+    style.WindowRounding = 4.f;
+    style.ChildRounding = 4.f;
+    style.PopupRounding = 3.f;
+    style.GrabRounding = 3.f;
+    style.FrameBorderSize = 1.f;
+    style.ItemSpacing = ImVec2(8.f, 4.f);
+    style.Colors[ImGuiCol_WindowBg] = rgbv(246, 246, 246);
+    style.Colors[ImGuiCol_FrameBg] = rgbv(255, 255, 255);
+    style.Colors[ImGuiCol_Border] = ImVec4(0.f, 0.f, 0.f, 0.18f);
+    style.ScaleAllSizes(ZOOM);
+    load_fonts(io);
+}
+
+void draw_frame(AppState& s, std::vector<std::string>& dropped, const Services& services) {
+    take_dropped_files(s, dropped);
+    dropped.clear();
+    refresh_incoming(s, false);
+
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    const ImVec2 origin = vp->WorkPos;
+    const ImVec2 size = vp->WorkSize;
+    const float top = tab_bar_height();
+    const float bottom = status_height();
+    draw_tab_bar(s, origin, size.x);
+    draw_status_line(s, ImVec2(origin.x, origin.y + size.y - bottom), size.x);
+    draw_central(s, ImVec2(origin.x, origin.y + top), ImVec2(size.x, std::max(1.f, size.y - top - bottom)));
+
+    draw_browser(s, services);
+    draw_confirmation(s);
+    draw_credits(s, services);
+}
+
+}  // namespace tavolinex::gui

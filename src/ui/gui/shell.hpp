@@ -1,0 +1,29 @@
+#pragma once
+// One frame of the whole interface: dropped files, the incoming list, the tab bar, the status
+// line, the selected screen and the floating windows.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/app_state.hpp"
+#include "ui/quote_editor.hpp"
+
+namespace tavolinex::gui {
+
+// The window's services that drawing needs: pictures made into textures and deleted again.
+struct Services {
+    std::function<std::optional<std::uint64_t>(const RgbaImage&)> make_texture;
+    std::function<void(std::uint64_t)> delete_texture;
+};
+
+// The look: light theme, zoom 1.25, the fonts. Called once after the ImGui context exists.
+void setup_style();
+
+// Draws one frame between ImGui::NewFrame and ImGui::Render. `dropped` holds the paths dropped
+// on the window since the last frame, in the toolkit's order; it is emptied.
+void draw_frame(AppState& s, std::vector<std::string>& dropped, const Services& services);
+
+}  // namespace tavolinex::gui

@@ -1,0 +1,71 @@
+#pragma once
+// Colours, text sizes and small layout helpers shared by every screen. Sizes are logical
+// points; the window draws everything 1.25 times larger.
+
+#include <string_view>
+
+#include <imgui.h>
+
+namespace tavolinex::gui {
+
+inline constexpr float ZOOM = 1.25f;
+
+inline ImU32 rgb(int r, int g, int b, int a = 255) {
+    return IM_COL32(r, g, b, a);
+}
+inline ImVec4 rgbv(int r, int g, int b) {
+    return ImVec4(r / 255.f, g / 255.f, b / 255.f, 1.f);
+}
+
+inline const ImVec4 BLUE = rgbv(26, 79, 138);     // titles, totals, information
+inline const ImVec4 RED = rgbv(198, 40, 40);      // errors and losses
+inline const ImVec4 GREEN = rgbv(46, 125, 50);    // good news
+inline const ImVec4 ORANGE = rgbv(238, 123, 30);  // attention
+inline const ImVec4 GREY = rgbv(100, 106, 115);   // secondary text
+
+// The fonts in the atlas: body text plus the sizes the screens ask for, normal and strong.
+enum class Size { Body, S15, S16, S18, S20, S22 };
+void load_fonts(ImGuiIO& io);
+ImFont* font(Size size, bool strong = false);
+
+// Points to pixels.
+inline float pt(float points) {
+    return points * ZOOM;
+}
+
+// Vertical space of the given points.
+void space(float points);
+// A text in a size, strength and colour; `wrap` wraps at the available width.
+void text(std::string_view s, Size size = Size::Body, bool strong = false, const ImVec4* colour = nullptr,
+          bool wrap = false);
+inline void text_coloured(std::string_view s, const ImVec4& colour, bool wrap = false) {
+    text(s, Size::Body, false, &colour, wrap);
+}
+inline void strong(std::string_view s, Size size = Size::Body, const ImVec4* colour = nullptr) {
+    text(s, size, true, colour);
+}
+// Puts the next item on the current line with the given gap in points; the item wraps to the
+// next line when it would not fit in `next_width` points.
+void same_line_wrapping(float next_width, float gap = 8.f);
+// A hover text for the last item.
+void hover_text(std::string_view s);
+// Text sizes of a button: a scope that pushes the font of the size.
+struct FontScope {
+    explicit FontScope(Size size, bool strong = false) { ImGui::PushFont(font(size, strong)); }
+    ~FontScope() { ImGui::PopFont(); }
+    FontScope(const FontScope&) = delete;
+    FontScope& operator=(const FontScope&) = delete;
+};
+
+// A framed block filling the available width: fill colour, inner margin in points, border
+// and rounding from the theme unless given. Ends with end_frame().
+void begin_frame(const char* id, ImU32 fill, float margin_pt, bool border = true);
+void end_frame();
+
+}  // namespace tavolinex::gui
+
+namespace tavolinex::gui {
+// For long lists of frames: when the frame `id` (at its last known height) lies outside the
+// visible area, reserves its space and returns true, so its content need not be built.
+bool skip_hidden_frame(const char* id);
+}  // namespace tavolinex::gui

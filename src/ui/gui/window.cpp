@@ -1,0 +1,193 @@
+// The window and its event loop. The loop sleeps until input, a wake-up from a worker or the
+// next 2-second repaint; after input it draws the few frames ImGui needs to settle hover and
+// focus, then sleeps again, so an idle window costs next to nothing.
+
+#include "ui/gui/window.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#define GLFW_INCLUDE_NONE
+#include <GL/gl.h>
+#include <GLFW/glfw3.h>
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+
+#include "storage/archivio.hpp"
+#include "ui/app_state.hpp"
+#include "ui/gui/shell.hpp"
+
+namespace tavolinex::gui {
+
+namespace {
+
+constexpr const char* kTitle = "TAVOLINEX " TAVOLINEX_VERSION " - preventivi puntatura e ricamo";
+constexpr auto kRepaintEvery = std::chrono::seconds(2);
+constexpr int kSettleFrames = 3;
+
+std::string g_last_error;
+std::vector<std::string> g_dropped;
+bool g_input = false;
+
+void on_error(int, const char* description) {
+    g_last_error = description != nullptr ? description : "?";
+}
+
+void on_drop(GLFWwindow*, int count, const char** paths) {
+    for (int i = 0; i < count; ++i)
+        if (paths[i] != nullptr && *paths[i] != '\0') g_dropped.emplace_back(paths[i]);
+    g_input = true;
+}
+
+// Installed before ImGui's own callbacks, which call these after theirs: any of them means
+// the interface must be drawn again.
+void on_cursor(GLFWwindow*, double, double) {
+    g_input = true;
+}
+void on_button(GLFWwindow*, int, int, int) {
+    g_input = true;
+}
+void on_scroll(GLFWwindow*, double, double) {
+    g_input = true;
+}
+void on_key(GLFWwindow*, int, int, int, int) {
+    g_input = true;
+}
+void on_char(GLFWwindow*, unsigned int) {
+    g_input = true;
+}
+void on_focus(GLFWwindow*, int) {
+    g_input = true;
+}
+void on_enter(GLFWwindow*, int) {
+    g_input = true;
+}
+void on_size(GLFWwindow*, int, int) {
+    g_input = true;
+}
+void on_refresh(GLFWwindow*) {
+    g_input = true;
+}
+
+std::optional<std::uint64_t> make_texture(const RgbaImage& image) {
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    if (id == 0) return std::nullopt;
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.pixels.data());
+    return id;
+}
+
+void render(GLFWwindow* window) {
+    ImGui::Render();
+    int w = 0, h = 0;
+    glfwGetFramebufferSize(window, &w, &h);
+    glViewport(0, 0, w, h);
+    glClearColor(0.965f, 0.965f, 0.965f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    glfwSwapBuffers(window);
+}
+
+}  // namespace
+
+int run_window(std::vector<std::string> files) {
+    glfwSetErrorCallback(on_error);
+    if (!glfwInit()) {
+        std::fprintf(stderr, "Error: %s\n", g_last_error.c_str());
+        return 1;
+    }
+    // OpenGL 3.2 lets the renderer draw lists of more than 65536 vertices (a large design on
+    // a card); drivers without it get a 3.0 context.
+    const char* glsl = "#version 150";
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, "TAVOLINEX");
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "TAVOLINEX");
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 2);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    GLFWwindow* window = glfwCreateWindow(1440, 920, kTitle, nullptr, nullptr);
+    if (window == nullptr) {
+        glsl = "#version 130";
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+        glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_ANY_PROFILE);
+        glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_FALSE);
+        window = glfwCreateWindow(1440, 920, kTitle, nullptr, nullptr);
+    }
+    if (window == nullptr) {
+        std::fprintf(stderr, "Error: %s\n", g_last_error.c_str());
+        glfwTerminate();
+        return 1;
+    }
+    glfwSetWindowSizeLimits(window, 1000, 650, GLFW_DONT_CARE, GLFW_DONT_CARE);
+    glfwMakeContextCurrent(window);
+    glfwSwapInterval(1);
+
+    glfwSetDropCallback(window, on_drop);
+    glfwSetCursorPosCallback(window, on_cursor);
+    glfwSetMouseButtonCallback(window, on_button);
+    glfwSetScrollCallback(window, on_scroll);
+    glfwSetKeyCallback(window, on_key);
+    glfwSetCharCallback(window, on_char);
+    glfwSetWindowFocusCallback(window, on_focus);
+    glfwSetCursorEnterCallback(window, on_enter);
+    glfwSetFramebufferSizeCallback(window, on_size);
+    glfwSetWindowRefreshCallback(window, on_refresh);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGui::GetIO().ConfigInputTextCursorBlink = false;  // a blinking caret would keep the loop awake
+    setup_style();
+    ImGui_ImplGlfw_InitForOpenGL(window, true);
+    ImGui_ImplOpenGL3_Init(glsl);
+
+    AppState state = create_app_state(load_data_store());
+    const Services services{make_texture, [](std::uint64_t id) {
+                                const GLuint texture = static_cast<GLuint>(id);
+                                glDeleteTextures(1, &texture);
+                            }};
+    state.wake_window = [] { glfwPostEmptyEvent(); };
+    g_dropped = std::move(files);
+
+    using Steady = std::chrono::steady_clock;
+    auto next_repaint = Steady::now();
+    int frames_to_draw = kSettleFrames;
+    while (!glfwWindowShouldClose(window)) {
+        if (frames_to_draw > 0) {
+            glfwPollEvents();
+        } else {
+            const double wait = std::chrono::duration<double>(next_repaint - Steady::now()).count();
+            if (wait > 0) glfwWaitEventsTimeout(wait);
+            // Woken by input, by a worker's empty event, or by the repaint time: draw and settle.
+            frames_to_draw = g_input ? kSettleFrames : 1;
+        }
+        if (g_input) frames_to_draw = kSettleFrames;
+        g_input = false;
+
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplGlfw_NewFrame();
+        ImGui::NewFrame();
+        draw_frame(state, g_dropped, services);
+        render(window);
+        --frames_to_draw;
+        next_repaint = Steady::now() + kRepaintEvery;
+    }
+
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplGlfw_Shutdown();
+    ImGui::DestroyContext();
+    glfwDestroyWindow(window);
+    glfwTerminate();
+    return 0;
+}
+
+}  // namespace tavolinex::gui
