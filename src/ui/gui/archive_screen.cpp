@@ -55,12 +55,12 @@ void draw_archive(AppState& s) {
                               ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerH |
                                   ImGuiTableFlags_ScrollY)) {
             ImGui::TableSetupScrollFreeze(0, 1);
-            ImGui::TableSetupColumn("Numero");
-            ImGui::TableSetupColumn("Data");
+            ImGui::TableSetupColumn("Numero", ImGuiTableColumnFlags_WidthFixed, pt(80.f));
+            ImGui::TableSetupColumn("Data", ImGuiTableColumnFlags_WidthFixed, pt(80.f));
             ImGui::TableSetupColumn("Cliente", ImGuiTableColumnFlags_WidthStretch, 1.f);
             ImGui::TableSetupColumn("Oggetto", ImGuiTableColumnFlags_WidthStretch, 1.6f);
-            ImGui::TableSetupColumn("Totale");
-            ImGui::TableSetupColumn("Stato");
+            ImGui::TableSetupColumn("Totale", ImGuiTableColumnFlags_WidthFixed, pt(90.f));
+            ImGui::TableSetupColumn("Stato", ImGuiTableColumnFlags_WidthFixed, pt(80.f));
             ImGui::TableSetupColumn("");
             ImGui::TableNextRow(ImGuiTableRowFlags_Headers);
             for (const char* h : {"Numero", "Data", "Cliente", "Oggetto", "Totale", "Stato", ""}) {
