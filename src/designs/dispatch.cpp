@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <ostream>
+#include <ranges>
 
 #include "designs/colori.hpp"
 #include "designs/readers.hpp"
@@ -65,12 +66,7 @@ bool is_design_extension(const std::filesystem::path& path) {
 }
 
 std::string supported_formats_text() {
-    std::string out;
-    for (auto e : SUPPORTED_EXTENSIONS) {
-        if (!out.empty()) out += ", ";
-        out += to_upper(e);
-    }
-    return out;
+    return join(SUPPORTED_EXTENSIONS | std::views::transform([](std::string_view e) { return to_upper(e); }), ", ");
 }
 
 DesignResult decode_design(Bytes data, std::string_view ext) {

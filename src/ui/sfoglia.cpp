@@ -45,14 +45,8 @@ std::string own_name(const fs::path& folder) {
 
 // A typed folder number: digits only, 1..MAX_MEMORISED_FOLDERS.
 std::optional<std::uint32_t> folder_number(std::string_view typed) {
-    const std::string_view t = trim(typed);
-    if (t.empty() || t.size() > 9) return std::nullopt;
-    std::uint32_t value = 0;
-    for (char ch : t) {
-        if (ch < '0' || ch > '9') return std::nullopt;
-        value = value * 10 + static_cast<std::uint32_t>(ch - '0');
-    }
-    if (value < 1 || value > MAX_MEMORISED_FOLDERS) return std::nullopt;
+    const auto value = parse_u32(trim(typed));
+    if (!value || *value < 1 || *value > MAX_MEMORISED_FOLDERS) return std::nullopt;
     return value;
 }
 
