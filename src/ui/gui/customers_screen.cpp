@@ -12,10 +12,6 @@ namespace tavolinex::gui {
 
 namespace {
 
-float multiline_height(int rows) {
-    return ImGui::GetTextLineHeight() * static_cast<float>(rows) + ImGui::GetStyle().FramePadding.y * 2.f;
-}
-
 // A link: blue text, underlined while hovered.
 bool link(const std::string& label) {
     ImGui::PushStyleColor(ImGuiCol_Text, BLUE);

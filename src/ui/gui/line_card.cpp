@@ -188,8 +188,7 @@ void threads(const Riga& line) {
 void colour_notes(Riga& line) {
     if (line.note_colori.empty()) return;
     if (ImGui::CollapsingHeader("Note colori (dal file .txt)")) {
-        const float h = ImGui::GetTextLineHeight() * 3.f + ImGui::GetStyle().FramePadding.y * 2.f;
-        ImGui::InputTextMultiline("##notecolori", &line.note_colori, ImVec2(-1.f, h));
+        ImGui::InputTextMultiline("##notecolori", &line.note_colori, ImVec2(-1.f, multiline_height(3)));
     }
 }
 

@@ -20,10 +20,6 @@ namespace {
 constexpr std::array<QuoteState, 4> kStates = {QuoteState::Bozza, QuoteState::Inviato, QuoteState::Accettato,
                                                QuoteState::Rifiutato};
 
-float multiline_height(int rows) {
-    return ImGui::GetTextLineHeight() * static_cast<float>(rows) + ImGui::GetStyle().FramePadding.y * 2.f;
-}
-
 void label_cell(const char* label) {
     ImGui::TableNextColumn();
     ImGui::AlignTextToFramePadding();

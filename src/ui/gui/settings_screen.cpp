@@ -15,10 +15,6 @@ namespace tavolinex::gui {
 
 namespace {
 
-float multiline_height(int rows) {
-    return ImGui::GetTextLineHeight() * static_cast<float>(rows) + ImGui::GetStyle().FramePadding.y * 2.f;
-}
-
 void heading(const char* s) {
     space(10.f);
     strong(s, Size::S18, &BLUE);

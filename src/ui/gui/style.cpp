@@ -64,6 +64,10 @@ ImFont* font(Size size, bool strong) {
     return f != nullptr ? f : ImGui::GetFont();
 }
 
+float multiline_height(int rows) {
+    return ImGui::GetTextLineHeight() * static_cast<float>(rows) + ImGui::GetStyle().FramePadding.y * 2.f;
+}
+
 void space(float points) {
     ImGui::Dummy(ImVec2(0.f, pt(points)));
 }

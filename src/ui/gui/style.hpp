@@ -33,6 +33,8 @@ inline float pt(float points) {
     return points * ZOOM;
 }
 
+// The height of a multi-line text field of `rows` lines.
+float multiline_height(int rows);
 // Vertical space of the given points.
 void space(float points);
 // A text in a size, strength and colour; `wrap` wraps at the available width.
