@@ -14,6 +14,7 @@
 #include "storage/archivio.hpp"
 #include "storage/safe_write.hpp"
 #include "storage/storage_support.hpp"
+#include "support/size_limit.hpp"
 #include "support/temp_dir.hpp"
 #include "util/files.hpp"
 
@@ -104,28 +105,10 @@ TEST(SafeWrite, LinkAtTheTemporaryNameIsNotFollowed) {
 // Runs `save` in a child whose files may not grow past a few kilobytes, as on a full disk,
 // and returns its message ("" on success).
 std::string save_with_size_limit(const std::function<Outcome()>& save) {
-    int fds[2];
-    if (::pipe(fds) != 0) return "pipe failed";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        const rlimit limit{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+    return testing_support::with_file_size_limit(4096, [&] {
         const Outcome r = save();
-        const std::string msg = r ? std::string() : r.error();
-        const ssize_t written = ::write(fds[1], msg.data(), msg.size());
-        ::_exit(written == static_cast<ssize_t>(msg.size()) ? 0 : 1);
-    }
-    ::close(fds[1]);
-    std::string msg;
-    char buf[512];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) msg.append(buf, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
-    return msg;
+        return r ? std::string() : r.error();
+    });
 }
 
 TEST(SafeWrite, FileSizeLimitKeepsEveryOldFileIntact) {
