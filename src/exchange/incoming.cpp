@@ -74,8 +74,13 @@ std::expected<fs::path, std::string> take_incoming(const DataStore& store, const
     return target;
 }
 
-Sidecar parse_sidecar(std::string_view notes) {
-    Sidecar out;
+namespace {
+
+// Calls `fn(line, key_line)` for every line of a sidecar, split at line feeds (a carriage
+// return before one is dropped). `key_line` is set for a key line: an equals sign with a
+// non-empty key before it that has no blank inside; every other line is a colour note.
+template <typename F>
+void for_each_sidecar_line(std::string_view notes, F&& fn) {
     while (!notes.empty()) {
         const auto lf = notes.find('\n');
         std::string_view line = notes.substr(0, lf);
@@ -84,20 +89,40 @@ Sidecar parse_sidecar(std::string_view notes) {
 
         const auto eq = line.find('=');
         const std::string_view key = eq == std::string_view::npos ? std::string_view() : trim(line.substr(0, eq));
-        if (key.empty() || key.find(' ') != std::string_view::npos) {
-            out.colour_notes.emplace_back(line);
-            continue;
-        }
-        const std::string lower = to_lower(key);
-        std::optional<std::string>* slot = lower == "cliente"     ? &out.cliente
-                                           : lower == "oggetto"   ? &out.oggetto
-                                           : lower == "ricamo"    ? &out.ricamo
-                                           : lower == "quantita"  ? &out.quantita
-                                           : lower == "posizioni" ? &out.posizioni
-                                                                  : nullptr;
-        // Only the first line of a key counts; unknown keys are no colour notes either.
-        if (slot && !*slot) *slot = std::string(trim(line.substr(eq + 1)));
+        if (key.empty() || key.find(' ') != std::string_view::npos)
+            fn(line, std::optional<SidecarKeyLine>());
+        else
+            fn(line,
+               std::optional<SidecarKeyLine>(SidecarKeyLine{to_lower(key), std::string(trim(line.substr(eq + 1)))}));
     }
+}
+
+}  // namespace
+
+Sidecar parse_sidecar(std::string_view notes) {
+    Sidecar out;
+    for_each_sidecar_line(notes, [&](std::string_view line, const std::optional<SidecarKeyLine>& kv) {
+        if (!kv) {
+            out.colour_notes.emplace_back(line);
+            return;
+        }
+        std::optional<std::string>* slot = kv->key == "cliente"     ? &out.cliente
+                                           : kv->key == "oggetto"   ? &out.oggetto
+                                           : kv->key == "ricamo"    ? &out.ricamo
+                                           : kv->key == "quantita"  ? &out.quantita
+                                           : kv->key == "posizioni" ? &out.posizioni
+                                                                    : nullptr;
+        // Only the first line of a key counts; unknown keys are no colour notes either.
+        if (slot && !*slot) *slot = kv->value;
+    });
+    return out;
+}
+
+std::vector<SidecarKeyLine> sidecar_key_lines(std::string_view notes) {
+    std::vector<SidecarKeyLine> out;
+    for_each_sidecar_line(notes, [&](std::string_view, const std::optional<SidecarKeyLine>& kv) {
+        if (kv) out.push_back(*kv);
+    });
     return out;
 }
 
