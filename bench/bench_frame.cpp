@@ -17,6 +17,8 @@
 #include "storage/archivio.hpp"
 #include "ui/app_state.hpp"
 #include "ui/gui/shell.hpp"
+#include "ui/quote_editor.hpp"
+#include "ui/sfoglia.hpp"
 
 namespace {
 
@@ -123,6 +125,99 @@ void BM_QuoteScreenFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_QuoteScreenFrame)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
 
+// A headless ImGui context with the program's fonts and style, for one benchmark.
+struct Headless {
+    ImGuiContext* ctx = ImGui::CreateContext();
+    Headless() {
+        gui::setup_style();
+        ImGuiIO& io = ImGui::GetIO();
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+        io.DisplaySize = ImVec2(1440.f, 920.f);
+        io.DeltaTime = 1.f / 60.f;
+        io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    }
+    ~Headless() { ImGui::DestroyContext(ctx); }
+    void frame(AppState& s, const gui::Services& services) {
+        std::vector<std::string> dropped;
+        ImGui::NewFrame();
+        gui::draw_frame(s, dropped, services);
+        ImGui::Render();
+    }
+};
+
+// The archive screen with 10,000 quotes in memory (the filter runs every frame).
+void BM_ArchiveScreenFrame(benchmark::State& state) {
+    AppState s = create_app_state(load_data_store(program_folder_for_bench().path / "archivio"));
+    s.store.settings.usa_scambio = false;
+    for (int i = 0; i < 10000; ++i) {
+        Preventivo q = new_quote(s.store.settings.listino, "2026-01-01");
+        q.numero = "P" + std::to_string(10000 + i);
+        q.data = "2026-" + std::to_string(10 + i % 3) + "-" + std::to_string(10 + i % 18);
+        q.cliente.nome = "Cliente " + std::to_string(i % 300);
+        q.oggetto = "Polo con logo sul petto e scritta sul dorso, ordine numero " + std::to_string(i);
+        q.totale = 100.0 + i;
+        s.store.quotes.push_back(std::move(q));
+    }
+    s.screen = Screen::Archive;
+    Headless ui;
+    const gui::Services services{};
+    for (int i = 0; i < 3; ++i) ui.frame(s, services);
+    for (auto _ : state) ui.frame(s, services);
+}
+BENCHMARK(BM_ArchiveScreenFrame)->Unit(benchmark::kMicrosecond);
+
+// The design browser on a folder of 500 designs: a frame while the worker is drawing the
+// thumbnails, against a frame once they have all arrived (range 1: worker running).
+fs::path designs_folder() {
+    static const fs::path folder = [] {
+        const fs::path f = program_folder_for_bench().path / "ricami";
+        fs::create_directories(f);
+        for (int i = 0; i < 500; ++i) {
+            std::string dst(512, ' ');
+            for (int k = 0; k < 4000; ++k) dst += std::string{char(k % 2 ? 0x05 : 0x06), char(0x40), char(0x03)};
+            std::FILE* out = std::fopen((f / ("logo_" + std::to_string(1000 + i) + ".dst")).c_str(), "wb");
+            if (out == nullptr) std::abort();
+            std::fwrite(dst.data(), 1, dst.size(), out);
+            std::fclose(out);
+        }
+        return f;
+    }();
+    return folder;
+}
+
+void BM_BrowserFrame(benchmark::State& state) {
+    const bool while_drawing = state.range(0) == 1;
+    AppState s = create_app_state(load_data_store(program_folder_for_bench().path / "sfoglia"));
+    s.store.settings.usa_scambio = false;
+    s.browser_folder = designs_folder().string();
+    Headless ui;
+    std::uint64_t next_texture = 1;
+    const gui::Services services{[&](const RgbaImage&) -> std::optional<std::uint64_t> { return next_texture++; },
+                                 [](std::uint64_t) {}};
+    const auto all_ready = [&] {
+        for (const auto& [path, slot] : s.browser->state.previews)
+            if (std::holds_alternative<PreviewPending>(slot)) return false;
+        return true;
+    };
+    open_browser(s, LineTarget{});
+    if (!while_drawing)
+        while (!all_ready()) ui.frame(s, services);
+    for (auto _ : state) {
+        if (while_drawing && all_ready()) {
+            state.PauseTiming();
+            refresh_folder(s.browser->state);  // a new listing: the worker starts again
+            state.ResumeTiming();
+        }
+        ui.frame(s, services);
+    }
+    state.counters["browser"] = while_drawing ? 1 : 0;
+    close_browser(s);
+}
+BENCHMARK(BM_BrowserFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // Prints the usual table and keeps each run's CPU time per frame for the ratios (CPU time: the
 // machine running the benchmark may be busy with other work).
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -130,10 +225,15 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                per_frame[static_cast<int>(r.counters.at("lines"))] = r.GetAdjustedCPUTime();
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
+                if (const auto lines = r.counters.find("lines"); lines != r.counters.end())
+                    per_frame[static_cast<int>(lines->second)] = r.GetAdjustedCPUTime();
+                if (const auto browser = r.counters.find("browser"); browser != r.counters.end())
+                    browser_frame[static_cast<int>(browser->second)] = r.GetAdjustedRealTime();
+            }
     }
     std::map<int, double> per_frame;
+    std::map<int, double> browser_frame;  // 0: thumbnails ready, 1: worker drawing
 };
 
 }  // namespace
@@ -148,8 +248,13 @@ int main(int argc, char** argv) {
     if (t.contains(1) && t.contains(10))
         std::printf("frame with 10 lines / frame with 1 line: %.2fx\n", t.at(10) / t.at(1));
     if (t.contains(10) && t.contains(100))
-        std::printf("frame with 100 lines / frame with 10 lines: %.2fx (the cost should follow the visible "
-                    "cards: at most 1.5x)\n",
-                    t.at(100) / t.at(10));
+        std::printf(
+            "frame with 100 lines / frame with 10 lines: %.2fx (the cost should follow the visible "
+            "cards: at most 1.5x)\n",
+            t.at(100) / t.at(10));
+    const auto& b = reporter.browser_frame;
+    if (b.contains(0) && b.contains(1))
+        std::printf("browser frame while the worker draws / idle browser frame: %.2fx (at most 1.5x)\n",
+                    b.at(1) / b.at(0));
     return 0;
 }
