@@ -3,21 +3,25 @@
 // Baselines in the same run: nlohmann::json::parse of the same texts already in memory,
 // and the same parse including the file reads. items_per_second counts quote files,
 // bytes_per_second their JSON text.
-// Saving a quote is measured with 10,000 files present; every save re-reads the archive,
-// so its cost is mostly that reload.
+// A cold reload reads and parses every file; a reload after the start only stats the files
+// and parses the ones that changed. Saving a quote is measured with 10,000 files present:
+// the write plus that reload. The memory of the archive in use is reported as counters.
 //
 // The files are written once into one temporary folder; the smaller archives are hard
 // links to the same files, so the disk holds one copy. Everything is removed at exit.
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -93,6 +97,12 @@ struct Archives {
         return sum;
     }
 
+    // The files must be older than the time margin before a reload trusts their stamps.
+    std::chrono::steady_clock::time_point written;
+    void wait_until_settled() const {
+        std::this_thread::sleep_until(written + ArchiveTimes{}.margin + std::chrono::milliseconds(200));
+    }
+
     Archives() {
         std::string tmpl = (fs::temp_directory_path() / "tavolinex-bench-XXXXXX").string();
         if (!::mkdtemp(tmpl.data())) std::abort();
@@ -112,6 +122,7 @@ struct Archives {
             for (std::size_t k = 0; k + 1 < stores.size(); ++k)
                 if (n < kSizes[k]) fs::create_hard_link(path, quote_file_path(stores[k], q.numero));
         }
+        written = std::chrono::steady_clock::now();
     }
     ~Archives() {
         std::error_code ec;
@@ -130,15 +141,56 @@ std::size_t index_of(std::int64_t size) {
     std::abort();
 }
 
+// Cold: every file read and parsed, as at a start with nothing known.
 void BM_ReloadArchive(benchmark::State& state) {
     DataStore& store = archives().stores[index_of(state.range(0))];
     for (auto _ : state) {
+        store.archive_index = {};
         reload_archive(store);
         benchmark::DoNotOptimize(store.quotes.data());
     }
     if (store.quotes.size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("archive incomplete");
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetBytesProcessed(state.iterations() * archives().bytes_of_first(state.range(0)));
+}
+
+// Nothing changed since the last reload ("Aggiorna", or the reload after a save).
+void BM_ReloadArchiveUnchanged(benchmark::State& state) {
+    DataStore& store = archives().stores[index_of(state.range(0))];
+    archives().wait_until_settled();
+    reload_archive(store);
+    reload_archive(store);
+    for (auto _ : state) {
+        reload_archive(store);
+        benchmark::DoNotOptimize(store.quotes.data());
+    }
+    if (store.quotes.size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("archive incomplete");
+    if (store.archive_index.parsed_last != 0) state.SkipWithError("unchanged files parsed again");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Heap in use by an archive read into an empty store: the records and the file index.
+void BM_ArchiveMemory(benchmark::State& state) {
+    const DataStore& source = archives().stores[index_of(state.range(0))];
+    double total = 0, index = 0;
+    for (auto _ : state) {
+        const auto before = ::mallinfo2().uordblks;
+        DataStore store;
+        store.data_folder = source.data_folder;
+        reload_archive(store);
+        const auto loaded = ::mallinfo2().uordblks;
+        std::unordered_map<std::string, ArchiveIndex::Entry> files = std::move(store.archive_index.files);
+        const auto without_index = ::mallinfo2().uordblks;
+        // Moving the map out keeps its memory; destroy it to see what it held.
+        files = {};
+        const auto after_drop = ::mallinfo2().uordblks;
+        total = static_cast<double>(loaded - before);
+        index = static_cast<double>(without_index - after_drop);
+        benchmark::DoNotOptimize(store.quotes.data());
+    }
+    state.counters["archive_MiB"] = total / (1024.0 * 1024.0);
+    state.counters["index_MiB"] = index / (1024.0 * 1024.0);
+    state.counters["bytes_per_quote"] = total / static_cast<double>(state.range(0));
 }
 
 void BM_JsonParseInMemory(benchmark::State& state) {
@@ -171,6 +223,7 @@ void BM_JsonReadAndParse(benchmark::State& state) {
 // Saving a quote the archive already holds: safe replacement of its file, then the reload.
 void BM_SaveQuoteOwnNumber(benchmark::State& state) {
     DataStore& store = archives().stores.back();
+    archives().wait_until_settled();
     reload_archive(store);
     Preventivo q = realistic_quote(17);
     for (auto _ : state) {
@@ -183,6 +236,7 @@ void BM_SaveQuoteOwnNumber(benchmark::State& state) {
 // outside the timing, so the archive keeps its size.
 void BM_SaveQuoteNewNumber(benchmark::State& state) {
     DataStore& store = archives().stores.back();
+    archives().wait_until_settled();
     reload_archive(store);
     const Preventivo fresh = [] {
         Preventivo q = realistic_quote(17);
@@ -201,6 +255,8 @@ void BM_SaveQuoteNewNumber(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReloadArchive)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadArchiveUnchanged)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchiveMemory)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonParseInMemory)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonReadAndParse)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveQuoteOwnNumber)->Unit(benchmark::kMillisecond);

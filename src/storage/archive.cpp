@@ -1,9 +1,14 @@
 // The quote archive: one JSON file per quote in "preventivi", held in memory newest first.
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <ctime>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -25,35 +30,89 @@ std::filesystem::path archive_folder(const std::filesystem::path& data_folder) {
     return data_folder / "preventivi";
 }
 
-// Every readable quote file of the folder, in archive order.
-std::vector<Preventivo> read_archive(const std::filesystem::path& data_folder) {
-    std::vector<Preventivo> quotes;
-    std::error_code ec;
-    std::filesystem::directory_iterator it(archive_folder(data_folder), ec);
-    if (ec) return quotes;
-    const std::string today = today_iso();
-    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        const std::filesystem::path& path = it->path();
-        if (path.extension() != ".json") continue;
-        // A pipe or device under a quote's name would block or never end: plain files only.
-        std::error_code type_ec;
-        if (!it->is_regular_file(type_ec)) continue;
-        auto text = read_whole_file(path);
-        if (!text) continue;
-        auto q = preventivo_from_json(*text, today);
-        if (!q) continue;
-        if (q->pdf.find("QUARNEVO_DATI") != std::string::npos) {
-            std::error_code exists_ec;
-            if (!std::filesystem::exists(q->pdf, exists_ec)) replace_all(q->pdf, "QUARNEVO_DATI", "TAVOLINEX_DATI");
-        }
-        quotes.push_back(std::move(*q));
+bool archive_order(const Preventivo& a, const Preventivo& b) {
+    if (a.data != b.data) return a.data > b.data;
+    return a.numero > b.numero;
+}
+
+// Quotes written by the program under its old name point at a data folder that was renamed.
+// Depends on the disk, so it is worked out again at every reload from the file's own text.
+void apply_old_folder_name(Preventivo& q, const std::string& stored_pdf) {
+    q.pdf = stored_pdf;
+    if (q.pdf.find("QUARNEVO_DATI") == std::string::npos) return;
+    std::error_code exists_ec;
+    if (!std::filesystem::exists(q.pdf, exists_ec)) replace_all(q.pdf, "QUARNEVO_DATI", "TAVOLINEX_DATI");
+}
+
+std::int64_t nanoseconds(const struct timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+ArchiveIndex::Stamp stamp_of(const struct stat& st, std::int64_t granularity_ns) {
+    const auto rounded = [&](const struct timespec& t) {
+        const std::int64_t ns = nanoseconds(t);
+        return granularity_ns > 1 ? ns - ((ns % granularity_ns) + granularity_ns) % granularity_ns : ns;
+    };
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::int64_t>(st.st_size), rounded(st.st_mtim), rounded(st.st_ctim)};
+}
+
+// The coarse clock is the one file times are taken from, so a change made after this
+// instant never carries an earlier time.
+std::int64_t coarse_now_ns() {
+    struct timespec t {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &t);
+    return nanoseconds(t);
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
     }
-    std::stable_sort(quotes.begin(), quotes.end(), [](const Preventivo& a, const Preventivo& b) {
-        if (a.data != b.data) return a.data > b.data;
-        return a.numero > b.numero;
-    });
-    return quotes;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Reads a quote file opened beside `dir_fd`, with the stamp of what was read. Not a
+// plain file (a pipe or device would block or never end) or unreadable: nothing.
+struct ReadFile {
+    struct stat st {};
+    std::string text;
+};
+std::optional<ReadFile> read_quote_file(int dir_fd, const char* name) {
+    Fd fd(::openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0) return std::nullopt;
+    ReadFile out;
+    if (::fstat(fd.get(), &out.st) != 0 || !S_ISREG(out.st.st_mode)) return std::nullopt;
+    if (out.st.st_size > 0) out.text.reserve(static_cast<std::size_t>(out.st.st_size));
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        out.text.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
+bool is_quote_file_name(std::string_view name) {
+    // The extension is exactly "json"; a name that is only ".json" has none.
+    return name.size() > 5 && name.ends_with(".json");
+}
+
+void clear_archive(DataStore& store) {
+    store.quotes.clear();
+    store.archive_index = {};
+    store.archive_index.quotes_data = store.quotes.data();
 }
 
 // One more than the largest counted number of the archive.
@@ -76,7 +135,113 @@ std::string format_number(std::string_view prefix, std::uint64_t n) {
 }  // namespace
 
 void reload_archive(DataStore& store) {
-    store.quotes = read_archive(store.data_folder);
+    reload_archive(store, ArchiveTimes{});
+}
+
+void reload_archive(DataStore& store, ArchiveTimes times) {
+    using Files = std::unordered_map<std::string, ArchiveIndex::Entry>;
+    ArchiveIndex& index = store.archive_index;
+    const std::int64_t started = coarse_now_ns();
+    const std::string today = today_iso();
+
+    // Entries describe the records they were made with; a `quotes` changed behind the
+    // archive's back (or a copied store) cannot be trusted, nor records read another day
+    // whose date may have been filled in with that day.
+    const bool index_valid =
+        index.quotes_data == static_cast<const void*>(store.quotes.data()) && index.quotes_size == store.quotes.size();
+    const bool same_day = index.today == today;
+    Files old_files = index_valid ? std::move(index.files) : Files{};
+    index.files.clear();
+
+    DIR* dir = ::opendir(archive_folder(store.data_folder).c_str());
+    if (!dir) {
+        clear_archive(store);
+        return;
+    }
+    const int dir_fd = ::dirfd(dir);
+
+    struct Listed {
+        Files::node_type node;
+        Preventivo* record = nullptr;
+    };
+    std::vector<Listed> listed;
+    listed.reserve(old_files.size() + 16);
+    std::vector<Preventivo> parsed;  // new and changed files, in listing order
+    parsed.reserve(64);
+    std::vector<std::size_t> parsed_of;  // listing position of each parsed record
+    std::size_t parse_count = 0;
+
+    while (const struct dirent* de = ::readdir(dir)) {
+        const std::string_view name = de->d_name;
+        if (!is_quote_file_name(name)) continue;
+        struct stat st {};
+        if (::fstatat(dir_fd, de->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+
+        Listed item;
+        item.node = old_files.extract(std::string(name));
+        if (item.node) {
+            ArchiveIndex::Entry& e = item.node.mapped();
+            const bool dated_today_then =
+                e.quote != ArchiveIndex::kNoRecord && store.quotes[e.quote].data == index.today;
+            if (!e.recent && e.stamp == stamp_of(st, times.granularity.count()) && (same_day || !dated_today_then)) {
+                if (e.quote != ArchiveIndex::kNoRecord) {
+                    item.record = &store.quotes[e.quote];
+                    if (!e.stored_pdf.empty()) apply_old_folder_name(*item.record, e.stored_pdf);
+                }
+                listed.push_back(std::move(item));
+                continue;
+            }
+        } else {
+            Files scratch;
+            scratch.emplace(std::string(name), ArchiveIndex::Entry{});
+            item.node = scratch.extract(scratch.begin());
+        }
+
+        // New or changed: read and parse it again.
+        ++parse_count;
+        ArchiveIndex::Entry& e = item.node.mapped();
+        e = ArchiveIndex::Entry{};
+        auto file = read_quote_file(dir_fd, de->d_name);
+        if (!file) continue;  // vanished or unreadable: not listed, tried again next time
+        e.stamp = stamp_of(file->st, times.granularity.count());
+        e.recent = std::max(e.stamp.modified_ns, e.stamp.changed_ns) >= started - times.margin.count();
+        if (auto q = preventivo_from_json(file->text, today)) {
+            if (q->pdf.find("QUARNEVO_DATI") != std::string::npos) {
+                e.stored_pdf = q->pdf;
+                apply_old_folder_name(*q, e.stored_pdf);
+            }
+            parsed_of.push_back(listed.size());
+            parsed.push_back(std::move(*q));
+        }
+        listed.push_back(std::move(item));
+    }
+    ::closedir(dir);
+    for (std::size_t k = 0; k < parsed.size(); ++k) listed[parsed_of[k]].record = &parsed[k];
+
+    // The archive order, stable over the listing order as a complete reading gives it.
+    std::vector<std::size_t> order;
+    order.reserve(listed.size());
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        if (listed[i].record) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return archive_order(*listed[a].record, *listed[b].record); });
+
+    std::vector<Preventivo> quotes;
+    quotes.reserve(order.size());
+    for (std::size_t i : order) {
+        listed[i].node.mapped().quote = quotes.size();
+        quotes.push_back(std::move(*listed[i].record));
+    }
+    index.files.reserve(listed.size());
+    for (Listed& item : listed) {
+        if (!item.record) item.node.mapped().quote = ArchiveIndex::kNoRecord;
+        index.files.insert(std::move(item.node));
+    }
+    store.quotes = std::move(quotes);
+    index.today = today;
+    index.quotes_data = store.quotes.data();
+    index.quotes_size = store.quotes.size();
+    index.parsed_last = parse_count;
 }
 
 std::string next_quote_number(const DataStore& store) {
@@ -130,7 +295,10 @@ Outcome save_quote(DataStore& store, Preventivo& q) {
             if (!claimed) {
                 // Read the folder again, but keep counting upward: a damaged file holding
                 // the number never shows in the archive, so the reload alone may not move on.
-                const std::uint64_t fresh = next_number_value(read_archive(store.data_folder), prefix);
+                DataStore fresh_read;
+                fresh_read.data_folder = store.data_folder;
+                reload_archive(fresh_read);
+                const std::uint64_t fresh = next_number_value(fresh_read.quotes, prefix);
                 candidate = std::max(fresh, candidate + 1);
             }
         }

@@ -1,12 +1,14 @@
 #pragma once
 // The data folder beside the program: settings, customer book and the archive of quotes.
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "costing/listino.hpp"
@@ -17,11 +19,40 @@ namespace tavolinex {
 
 using Outcome = std::expected<void, std::string>;
 
+// What the last reload knew of each quote file, so that the next one parses only the files
+// that changed. Filled and read by the archive functions only.
+struct ArchiveIndex {
+    // A file is taken as unchanged while all of these stay the same.
+    struct Stamp {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t modified_ns = 0;
+        std::int64_t changed_ns = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    static constexpr std::size_t kNoRecord = static_cast<std::size_t>(-1);
+    struct Entry {
+        Stamp stamp;
+        // Its times were too close to the reload that read it to trust them: read it again.
+        bool recent = true;
+        std::size_t quote = kNoRecord;  // position in `quotes`; kNoRecord for a damaged file
+        std::string stored_pdf;         // the file's own `pdf` when the reload rewrote it
+    };
+    std::unordered_map<std::string, Entry> files;  // by file name in "preventivi"
+    std::string today;                             // the date the records were read on
+    // The `quotes` the entries point into; anything else means they are stale.
+    const void* quotes_data = nullptr;
+    std::size_t quotes_size = 0;
+    std::size_t parsed_last = 0;  // files parsed by the last reload
+};
+
 struct DataStore {
     std::filesystem::path data_folder;
     Impostazioni settings;
     std::vector<Cliente> customers;  // sorted by lower-cased name, stable
-    std::vector<Preventivo> quotes;  // newest first
+    std::vector<Preventivo> quotes;  // newest first; changed only by the archive functions
+    ArchiveIndex archive_index;
 };
 
 // Folder of the running executable (/proc/self/exe), else ".".
@@ -57,7 +88,18 @@ std::string save_error_text(const std::filesystem::path& target, std::string_vie
 [[nodiscard]] Outcome delete_customer(DataStore& store, std::uint64_t id);
 
 // Quote archive.
+// Makes `quotes` what a complete reading of the folder gives; files whose identity, size and
+// times did not change since the last reload keep their parsed record.
 void reload_archive(DataStore& store);
+// How file times are trusted. A file is read again at the next reload unless its times are
+// older than `margin` before the reload that read it: network drives keep times to the
+// second or two, so a rewrite of the same size within that tick leaves an identical stamp.
+// `granularity` rounds the times down as such a drive would (tests use it to stand in for one).
+struct ArchiveTimes {
+    std::chrono::nanoseconds margin = std::chrono::seconds(3);
+    std::chrono::nanoseconds granularity = std::chrono::nanoseconds(1);
+};
+void reload_archive(DataStore& store, ArchiveTimes times);
 std::string next_quote_number(const DataStore& store);
 std::string safe_file_name(std::string_view numero);
 std::filesystem::path quote_file_path(const DataStore& store, std::string_view numero);
