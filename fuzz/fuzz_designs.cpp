@@ -1,10 +1,13 @@
 // Feeds arbitrary bytes to the design decoder. The first byte picks the extension the file
-// claims (one past the table means an unknown one); the rest is the file.
+// claims (one past the table means an unknown one); the rest is the file. A design that
+// decodes is also measured for thread and drawn on an approval sheet, whatever its points.
 
 #include <cstddef>
 #include <cstdint>
 
+#include "designs/consumo.hpp"
 #include "designs/ricamo.hpp"
+#include "pdf/approvazione.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
@@ -16,6 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A successful design must keep the builder's invariants.
         if (design->blocks.empty() || design->colour_changes + 1 != design->blocks.size() || design->stitches == 0)
             __builtin_trap();
+        const tavolinex::ThreadUsage usage = tavolinex::thread_usage(*design);
+        if (usage.blocks.size() != design->blocks.size()) __builtin_trap();
+        tavolinex::Preventivo q;
+        q.righe.resize(1);
+        const tavolinex::Design* designs[] = {&*design};
+        if (tavolinex::build_approval_pdf(q, tavolinex::Impostazioni{}, designs).empty()) __builtin_trap();
     }
     return 0;
 }

@@ -166,6 +166,31 @@ DesignPainting design_painting(const Design& d, float side) {
     return out;
 }
 
+DesignOutline design_outline(const Design& d) {
+    DesignOutline out;
+    const Box box = bounding_box(d);
+    if (box.points == 0) return out;
+    out.width_mm = box.max_x - box.min_x;
+    out.height_mm = box.max_y - box.min_y;
+    const std::size_t step = std::max<std::size_t>(1, box.points / kPaintedPoints);
+    // A damaged file can place points kilometres apart; such a box is drawn scaled down anyway.
+    const auto tenths = [](float v) {
+        return static_cast<std::int32_t>(std::clamp(std::round(static_cast<double>(v) * 10.0), -2e9, 2e9));
+    };
+    out.blocks.resize(d.blocks.size());
+    for (std::size_t i = 0; i < d.blocks.size(); ++i) {
+        for (const StitchRun& run : d.blocks[i]) {
+            if ((run.size() + step - 1) / step < 2) continue;
+            DesignOutline::Run thinned;
+            thinned.reserve((run.size() + step - 1) / step);
+            for (std::size_t k = 0; k < run.size(); k += step)
+                thinned.push_back({tenths(run[k].x - box.min_x), tenths(run[k].y - box.min_y)});
+            out.blocks[i].push_back(std::move(thinned));
+        }
+    }
+    return out;
+}
+
 std::string design_hover_text(const Design& d) {
     return fmt::format("{} - {} punti, {} colori, {} salti\n{:.1f} x {:.1f} mm", d.format,
                        stitch_count_text(d.stitches), colour_count(d), d.jumps, d.width_mm, d.height_mm);

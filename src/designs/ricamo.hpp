@@ -160,6 +160,16 @@ struct DesignPainting {
 };
 DesignPainting design_painting(const Design& d, float side);
 
+// The needle points thinned as for design_painting, for drawing at a chosen scale: positions
+// in whole tenths of a millimetre from the top-left corner of the points' box.
+struct DesignOutline {
+    using Run = std::vector<std::array<std::int32_t, 2>>;
+    std::vector<std::vector<Run>> blocks;  // runs of each colour block (at least two points each)
+    float width_mm = 0;                    // the box of the needle points
+    float height_mm = 0;
+};
+DesignOutline design_outline(const Design& d);
+
 // "{format} - {stitches} punti, {colours} colori, {jumps} salti\n{w:.1} x {h:.1} mm"
 std::string design_hover_text(const Design& d);
 

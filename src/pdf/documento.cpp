@@ -16,6 +16,7 @@
 
 #include "costing/calcolo.hpp"
 #include "costing/presentazione.hpp"
+#include "pdf/house_style.hpp"
 #include "pdf/pdf.hpp"
 #include "util/alnum.hpp"
 #include "util/dates.hpp"
@@ -27,16 +28,15 @@ namespace tavolinex {
 
 namespace {
 
-constexpr PdfColour kBlue{0.1f, 0.31f, 0.54f};
-constexpr PdfColour kDark{0.12f, 0.13f, 0.16f};
-constexpr PdfColour kGrey{0.42f, 0.45f, 0.5f};
-constexpr PdfColour kPale{0.91f, 0.93f, 0.96f};
-constexpr PdfColour kWhite{1.0f, 1.0f, 1.0f};
-
-constexpr float kLeft = 50.0f;
-constexpr float kTop = 782.0f;
-constexpr float kBottom = 70.0f;
-constexpr float kBodyWidth = 495.0f;  // left to right margin
+using house::kBlue;
+using house::kBodyWidth;
+using house::kBottom;
+using house::kDark;
+using house::kGrey;
+using house::kLeft;
+using house::kPale;
+using house::kTop;
+using house::kWhite;
 
 // Table columns: descriptions start at the first two, numbers end at the last three.
 constexpr float kTitleX = 56.0f;
@@ -180,15 +180,7 @@ private:
 
 // Company name, its lines and a blue rule; returns the top of the quote and customer blocks.
 float company_header(QuoteLayout& L, const Ditta& ditta) {
-    L.text(ditta.nome, true, kBlue, kLeft, L.y(), 20.0f);
-    L.y() -= 16.0f;
-    for (const auto line : text_lines(ditta.righe)) {
-        L.text(line, false, kGrey, kLeft, L.y(), 9.5f);
-        L.y() -= 12.0f;
-    }
-    L.y() -= 4.0f;
-    L.doc().draw_line(kBlue, kLeft, L.y(), L.y(), 1.2f);
-    L.y() -= 28.0f;
+    L.y() = draw_company_header(L.doc(), ditta, L.y());
     return L.y();
 }
 
@@ -361,6 +353,23 @@ void signature(QuoteLayout& L) {
     L.y() -= 20.0f;
 }
 
+}  // namespace
+
+float draw_company_header(PdfDocument& doc, const Ditta& ditta, float top) {
+    float y = top;
+    doc.draw_text(ditta.nome, true, kBlue, kLeft, y, 20.0f);
+    y -= 16.0f;
+    for (const auto line : text_lines(ditta.righe)) {
+        doc.draw_text(line, false, kGrey, kLeft, y, 9.5f);
+        y -= 12.0f;
+    }
+    y -= 4.0f;
+    doc.draw_line(kBlue, kLeft, y, y, 1.2f);
+    return y - 28.0f;
+}
+
+namespace {
+
 // Writes the whole file through a hidden sibling renamed over it, so a viewer never opens
 // half a document and a failed write keeps the earlier one; the system's error text on failure.
 std::optional<std::string> write_file(const std::filesystem::path& path, std::string_view bytes) {
@@ -405,6 +414,10 @@ std::string build_quote_pdf(const Preventivo& q, const Impostazioni& s) {
 }
 
 std::string quote_pdf_file_name(const Preventivo& q) {
+    return quote_document_file_name("Preventivo", q);
+}
+
+std::string quote_document_file_name(std::string_view kind, const Preventivo& q) {
     // Letters and digits of the first 30 characters of the name; anything else becomes '_'.
     const std::string customer(trim_underscores(underscore_non_alnum(q.cliente.nome, false, 30)));
 
@@ -413,14 +426,19 @@ std::string quote_pdf_file_name(const Preventivo& q) {
     std::replace(numero.begin(), numero.end(), '/', '_');
     std::replace(numero.begin(), numero.end(), '\0', '_');
 
-    return customer.empty() ? fmt::format("Preventivo_{}.pdf", numero)
-                            : fmt::format("Preventivo_{}_{}.pdf", numero, customer);
+    return customer.empty() ? fmt::format("{}_{}.pdf", kind, numero)
+                            : fmt::format("{}_{}_{}.pdf", kind, numero, customer);
 }
 
 std::expected<std::filesystem::path, std::string> write_quote_pdf(const Preventivo& saved_quote,
                                                                   const Impostazioni& settings,
                                                                   const std::filesystem::path& folder) {
-    const std::string bytes = build_quote_pdf(saved_quote, settings);
+    return write_pdf_file(build_quote_pdf(saved_quote, settings), folder, quote_pdf_file_name(saved_quote));
+}
+
+std::expected<std::filesystem::path, std::string> write_pdf_file(const std::string& bytes,
+                                                                 const std::filesystem::path& folder,
+                                                                 const std::string& name) {
     if (!folder.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
@@ -428,7 +446,7 @@ std::expected<std::filesystem::path, std::string> write_quote_pdf(const Preventi
             return std::unexpected(
                 fmt::format("Non riesco a creare la cartella dei PDF ({}).", os_error_text(ec.value())));
     }
-    const std::filesystem::path target = folder / quote_pdf_file_name(saved_quote);
+    const std::filesystem::path target = folder / name;
     if (auto err = write_file(target, bytes))
         return std::unexpected(
             fmt::format("Non riesco a scrivere il PDF ({}). Forse e' aperto in un altro programma?", *err));

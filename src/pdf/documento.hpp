@@ -4,11 +4,14 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "costing/listino.hpp"
 #include "costing/preventivo.hpp"
 
 namespace tavolinex {
+
+struct PdfDocument;
 
 // The document's bytes: company header (when the settings ask for it), quote and customer
 // blocks, subject, the priced table, totals, notes, signature and a footer on every page.
@@ -19,6 +22,19 @@ std::string build_quote_pdf(const Preventivo& quote, const Impostazioni& setting
 // name has no letter or digit in its first 30 characters. A '/' or NUL in the number
 // becomes '_' so that the file always lands inside the PDF folder.
 std::string quote_pdf_file_name(const Preventivo& quote);
+
+// The same name for another document of the quote: "{kind}_{numero}_{customer}.pdf".
+std::string quote_document_file_name(std::string_view kind, const Preventivo& quote);
+
+// The company name and lines of the settings with a rule under them, drawn from `top` down
+// as the quote's header; returns the height where the page continues.
+float draw_company_header(PdfDocument& doc, const Ditta& ditta, float top);
+
+// Writes a finished document as `name` into `folder` (created with its parents when missing)
+// through a hidden file renamed over the target. Returns the path or the Italian message.
+[[nodiscard]] std::expected<std::filesystem::path, std::string> write_pdf_file(const std::string& bytes,
+                                                                               const std::filesystem::path& folder,
+                                                                               const std::string& name);
 
 // Builds the document of a saved quote and writes it into `folder`, the PDF folder in use
 // (created with its parents when missing), replacing any earlier file of the same name.

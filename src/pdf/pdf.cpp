@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 
 #include <fmt/format.h>
+#include <zlib.h>
 
 #include "pdf/helvetica_widths.hpp"
 #include "util/text.hpp"
@@ -89,6 +91,18 @@ unsigned byte_width(unsigned char b, bool bold) {
     return 556;
 }
 
+// The zlib stream of `bytes` (what a /FlateDecode filter undoes).
+// Nothing when zlib fails (out of memory): the page is then written as it is.
+std::optional<std::string> deflate_bytes(const std::string& bytes) {
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+                  static_cast<uLong>(bytes.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+        return std::nullopt;
+    out.resize(size);
+    return out;
+}
+
 // Numbers in content streams: fixed decimals with a full stop. Floats widen to double
 // exactly, so the digits are those of the float's own value.
 void append_numbers(std::string& out, fmt::string_view pattern, fmt::format_args args) {
@@ -116,6 +130,41 @@ void PdfDocument::draw_line(PdfColour c, float x, float y_start, float y_end, fl
         fmt::make_format_args(static_cast<double>(c.r), static_cast<double>(c.g), static_cast<double>(c.b),
                               static_cast<double>(thickness), static_cast<double>(x), static_cast<double>(y_start),
                               static_cast<double>(kPdfRightMargin), static_cast<double>(y_end)));
+}
+
+void PdfDocument::stroke_line(PdfColour c, float thickness, float x1, float y1, float x2, float y2) {
+    append_numbers(pages.back(), "{:.3f} {:.3f} {:.3f} RG {:.2f} w {:.2f} {:.2f} m {:.2f} {:.2f} l S\n",
+                   fmt::make_format_args(static_cast<double>(c.r), static_cast<double>(c.g), static_cast<double>(c.b),
+                                         static_cast<double>(thickness), static_cast<double>(x1),
+                                         static_cast<double>(y1), static_cast<double>(x2), static_cast<double>(y2)));
+}
+
+void PdfDocument::stroke_rect(PdfColour c, float thickness, float x, float y, float width, float height) {
+    append_numbers(pages.back(), "{:.3f} {:.3f} {:.3f} RG {:.2f} w {:.2f} {:.2f} {:.2f} {:.2f} re S\n",
+                   fmt::make_format_args(static_cast<double>(c.r), static_cast<double>(c.g), static_cast<double>(c.b),
+                                         static_cast<double>(thickness), static_cast<double>(x), static_cast<double>(y),
+                                         static_cast<double>(width), static_cast<double>(height)));
+}
+
+void PdfDocument::draw_polylines(PdfColour c, float thickness, float x0, float y0, float unit,
+                                 std::span<const Polyline> lines) {
+    if (!(unit > 0)) return;
+    std::string& out = pages.back();
+    // The unit becomes the user space, so every point is two short integers; the line
+    // width is given in that space too.
+    append_numbers(out, "q {:.5f} 0 0 {:.5f} {:.2f} {:.2f} cm {:.3f} {:.3f} {:.3f} RG {:.4f} w 1 J 1 j\n",
+                   fmt::make_format_args(static_cast<double>(unit), static_cast<double>(-unit), static_cast<double>(x0),
+                                         static_cast<double>(y0), static_cast<double>(c.r), static_cast<double>(c.g),
+                                         static_cast<double>(c.b), static_cast<double>(thickness / unit)));
+    bool any = false;
+    for (const Polyline& line : lines) {
+        if (line.size() < 2) continue;
+        any = true;
+        fmt::format_to(std::back_inserter(out), "{} {} m\n", line[0][0], line[0][1]);
+        for (std::size_t i = 1; i < line.size(); ++i)
+            fmt::format_to(std::back_inserter(out), "{} {} l\n", line[i][0], line[i][1]);
+    }
+    out += any ? "S Q\n" : "Q\n";
 }
 
 void PdfDocument::draw_text(std::string_view text, bool bold, PdfColour c, float x, float y, float size) {
@@ -167,8 +216,13 @@ std::string PdfDocument::to_bytes() const {
                         "/F2 4 0 R >> >> /Contents {} 0 R >>",
                         kPageWidth, kPageHeight, 7 + 2 * k));
         begin_object();
-        fmt::format_to(std::back_inserter(out), "<< /Length {} >>\nstream\n", pages[k].size());
-        out += pages[k];
+        if (const auto packed = compress ? deflate_bytes(pages[k]) : std::nullopt) {
+            fmt::format_to(std::back_inserter(out), "<< /Length {} /Filter /FlateDecode >>\nstream\n", packed->size());
+            out += *packed;
+        } else {
+            fmt::format_to(std::back_inserter(out), "<< /Length {} >>\nstream\n", pages[k].size());
+            out += pages[k];
+        }
         out += "\nendstream\nendobj\n";
     }
 

@@ -1,8 +1,12 @@
 #pragma once
-// A small writer of uncompressed A4 PDF 1.4 documents: filled rectangles, straight lines and
-// single lines of text in Helvetica and Helvetica-Bold (never embedded, WinAnsi encoded).
-// It knows nothing about quotes; the quote document drives it from top to bottom.
+// A small writer of A4 PDF 1.4 documents: filled and outlined rectangles, straight lines,
+// polylines and single lines of text in Helvetica and Helvetica-Bold (never embedded, WinAnsi
+// encoded). Page contents are written as they are unless the document asks for Flate
+// compression. It knows nothing about quotes; each document drives it from top to bottom.
 
+#include <array>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +28,7 @@ struct PdfDocument {
     std::vector<std::string> pages;  // one content stream per page; drawing goes to the last
     float cursor = 0;                // vertical layout position, moved only by the caller
     std::string title;               // written into the information dictionary
+    bool compress = false;           // Flate-compress every page's contents
 
     // A document with one empty page.
     explicit PdfDocument(std::string document_title);
@@ -33,6 +38,14 @@ struct PdfDocument {
     void fill_rect(PdfColour c, float x, float y, float width, float height);
     // From (x, y_start) to (kPdfRightMargin, y_end).
     void draw_line(PdfColour c, float x, float y_start, float y_end, float thickness);
+    // Any straight line, and a rectangle's outline.
+    void stroke_line(PdfColour c, float thickness, float x1, float y1, float x2, float y2);
+    void stroke_rect(PdfColour c, float thickness, float x, float y, float width, float height);
+    // Polylines given in whole units of `unit` points from (x0, y0), y growing downwards as
+    // in a design: a point (px, py) lands at (x0 + unit * px, y0 - unit * py). One path in one
+    // colour, with round caps and joins; lines of fewer than two points are left out.
+    using Polyline = std::vector<std::array<std::int32_t, 2>>;
+    void draw_polylines(PdfColour c, float thickness, float x0, float y0, float unit, std::span<const Polyline> lines);
     // (x, y) is the start of the baseline; an empty text writes nothing.
     void draw_text(std::string_view text, bool bold, PdfColour c, float x, float y, float size);
 

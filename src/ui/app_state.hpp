@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "costing/preventivo.hpp"
+#include "designs/consumo.hpp"
 #include "designs/ricamo.hpp"
 #include "storage/archivio.hpp"
 #include "ui/sfoglia.hpp"
@@ -101,6 +102,8 @@ struct AppState {
     // Designs of the quote's lines by their `file` text, read once per run; null when the
     // file could not be read.
     std::map<std::string, std::shared_ptr<const Design>> preview_cache;
+    // Thread estimates of those designs, each with the design it was worked out from.
+    std::map<std::string, std::pair<std::shared_ptr<const Design>, ThreadUsage>> thread_usage_cache;
     bool show_credits = false;
     std::optional<QuoteState> archive_filter;
     Screen screen = Screen::Quote;
@@ -151,6 +154,10 @@ void add_incoming_to_open_quote(AppState& s, const std::filesystem::path& design
 // "Salva e crea il PDF": saves the open quote, writes its document into the PDF folder,
 // records the file in the quote, saves again and opens the document.
 void create_quote_pdf(AppState& s);
+
+// "Crea il foglio di approvazione": saves the open quote, writes the approval sheet of its
+// designs into the PDF folder and opens it. The quote's own document is not touched.
+void create_approval_sheet(AppState& s);
 
 // "Manda a Guidatela": copies the accepted quote's designs and reports in the status line.
 void send_open_quote_to_machine(AppState& s);

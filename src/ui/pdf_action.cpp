@@ -1,9 +1,13 @@
-// "Salva e crea il PDF" on the quote screen.
+// "Salva e crea il PDF" and "Crea il foglio di approvazione" on the quote screen.
+
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "pdf/approvazione.hpp"
 #include "pdf/documento.hpp"
 #include "ui/app_state.hpp"
+#include "ui/quote_editor.hpp"
 
 namespace tavolinex {
 
@@ -27,6 +31,26 @@ void create_quote_pdf(AppState& s) {
     s.saved_quote = stored;
     open_with_desktop(*written);
     set_info(s, fmt::format("PDF creato: {}", written->string()));
+}
+
+void create_approval_sheet(AppState& s) {
+    if (!can_create_approval_sheet(s)) {
+        set_error(s, "Nessuna riga ha un ricamo leggibile: non c'è niente da approvare.");
+        return;
+    }
+    // The sheet shows the quote's number, so the quote is saved first.
+    if (!save_open_quote(s)) return;
+
+    std::vector<const Design*> designs;
+    designs.reserve(s.open_quote.righe.size());
+    for (const Riga& r : s.open_quote.righe) designs.push_back(cached_design(s, r.file));
+    auto written = write_approval_pdf(s.open_quote, s.store.settings, designs, effective_pdf_folder(s.store));
+    if (!written) {
+        set_error(s, written.error());
+        return;
+    }
+    open_with_desktop(*written);
+    set_info(s, fmt::format("Foglio di approvazione creato: {}", written->string()));
 }
 
 }  // namespace tavolinex

@@ -112,6 +112,14 @@ const Design* cached_design(AppState& s, const std::string& file) {
     return it->second.get();
 }
 
+const ThreadUsage* cached_thread_usage(AppState& s, const std::string& file) {
+    if (cached_design(s, file) == nullptr) return nullptr;
+    const std::shared_ptr<const Design>& design = s.preview_cache.at(file);
+    auto& entry = s.thread_usage_cache[file];
+    if (entry.first != design) entry = {design, thread_usage(*design)};
+    return &entry.second;
+}
+
 void apply_line_actions(AppState& s, const LineActions& actions) {
     std::vector<Riga>& lines = s.open_quote.righe;
     // No request is an index past every line, which is ignored like any other out of range.
@@ -215,6 +223,11 @@ std::string quote_label(const AppState& s) {
 
 bool can_create_pdf(const AppState& s) {
     return !s.open_quote.righe.empty();
+}
+
+bool can_create_approval_sheet(AppState& s) {
+    return std::any_of(s.open_quote.righe.begin(), s.open_quote.righe.end(),
+                       [&](const Riga& r) { return cached_design(s, r.file) != nullptr; });
 }
 
 bool can_open_last_pdf(const AppState& s) {

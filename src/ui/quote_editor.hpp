@@ -47,6 +47,8 @@ std::optional<RgbaImage> decode_logo(std::span<const std::uint8_t> png);
 // The design of a line's file for its picture: read once per path and kept (also filled by
 // the import); nothing for an empty or unreadable file.
 const Design* cached_design(AppState& s, const std::string& file);
+// The thread estimate of the line's design, worked out once; null without a readable design.
+const ThreadUsage* cached_thread_usage(AppState& s, const std::string& file);
 
 // Requests raised by the line cards while they are drawn, applied after the last card.
 struct LineActions {
@@ -82,6 +84,8 @@ void store_quote_customer(AppState& s);
 std::string quote_label(const AppState& s);
 // "Salva e crea il PDF" needs at least one line.
 bool can_create_pdf(const AppState& s);
+// At least one line has a design that can be read.
+bool can_create_approval_sheet(AppState& s);
 // "Apri l'ultimo PDF" while the recorded document exists.
 bool can_open_last_pdf(const AppState& s);
 // "Manda a Guidatela" on an accepted quote with the exchange folder on.

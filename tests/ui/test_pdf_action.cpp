@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 
 #include "exchange/scambio.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/app_state.hpp"
+#include "ui/quote_editor.hpp"
 #include "ui_support.hpp"
 
 namespace tavolinex {
@@ -126,6 +128,50 @@ TEST_F(CreateQuotePdf, EmptyFolderSettingsMeanTheDefaultsNotTheWorkingFolder) {
     // The empty settings stay empty: the defaults are not written into them.
     EXPECT_TRUE(state.store.settings.cartella_pdf.empty());
     EXPECT_TRUE(state.store.settings.cartella_scambio.empty());
+}
+
+TEST_F(CreateQuotePdf, ApprovalSheetOfTheLinesWithADesign) {
+    EXPECT_FALSE(can_create_approval_sheet(state));  // the manual line has no design
+    create_approval_sheet(state);
+    ASSERT_TRUE(state.status);
+    EXPECT_TRUE(state.status->is_error);
+    EXPECT_EQ(state.status->text, "Nessuna riga ha un ricamo leggibile: non c'è niente da approvare.");
+    EXPECT_TRUE(state.open_quote.numero.empty());  // nothing saved for nothing
+
+    write_file(shop.tmp / "logo.dst", ui_support::dst_design(300, 2));
+    import_design_file(state, shop.tmp / "logo.dst", LineTarget{});
+    ASSERT_TRUE(can_create_approval_sheet(state));
+    const ThreadUsage* usage = cached_thread_usage(state, (shop.tmp / "logo.dst").string());
+    ASSERT_NE(usage, nullptr);
+    EXPECT_EQ(usage->total.stitches, 300u);
+
+    create_approval_sheet(state);
+    const fs::path expected = fs::path(state.store.settings.cartella_pdf) / "Approvazione_P001_Rossi___Figli.pdf";
+    ASSERT_TRUE(state.status);
+    EXPECT_FALSE(state.status->is_error) << state.status->text;
+    EXPECT_EQ(state.status->text, "Foglio di approvazione creato: " + expected.string());
+    EXPECT_EQ(read_file(expected).substr(0, 8), "%PDF-1.4");
+    // Saved first; the quote's own document is not the sheet.
+    EXPECT_EQ(state.open_quote.numero, "P001");
+    EXPECT_FALSE(quote_is_modified(state));
+    EXPECT_TRUE(state.open_quote.pdf.empty());
+    ASSERT_NE(find_quote(state.store, "P001"), nullptr);
+    EXPECT_TRUE(find_quote(state.store, "P001")->pdf.empty());
+}
+
+TEST_F(CreateQuotePdf, ApprovalSheetThatCannotBeWrittenSaysSoAndLeavesNoFile) {
+    write_file(shop.tmp / "logo.dst", ui_support::dst_design(50));
+    import_design_file(state, shop.tmp / "logo.dst", LineTarget{});
+    // A folder already holds the sheet's name: the finished file cannot take its place.
+    const fs::path folder = state.store.settings.cartella_pdf;
+    fs::create_directories(folder / "Approvazione_P001_Rossi___Figli.pdf");
+
+    create_approval_sheet(state);
+    ASSERT_TRUE(state.status);
+    EXPECT_TRUE(state.status->is_error);
+    EXPECT_EQ(state.status->text.rfind("Non riesco a scrivere il PDF (Is a directory)", 0), 0u) << state.status->text;
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    EXPECT_EQ(state.open_quote.numero, "P001");  // the quote itself was saved
 }
 
 }  // namespace

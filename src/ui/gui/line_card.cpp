@@ -219,6 +219,10 @@ void draw_line_card(AppState& s, std::size_t index, const LineCost& cost, LineAc
         text_coloured("File: " + std::filesystem::path(line.file).filename().string(), GREY);
         hover_text(line.file);
     }
+    if (const ThreadUsage* usage = cached_thread_usage(s, line.file)) {
+        text_coloured(thread_estimate_line(*usage), GREY);
+        hover_text(kThreadEstimateNote);
+    }
     space(4.f);
     if (design != nullptr) {
         paint_design(*design, 170.f);

@@ -216,6 +216,9 @@ void draw_quote_summary(AppState& s, const QuoteCost& cost) {
     ImGui::BeginDisabled(!can_create_pdf(s));
     if (wide_button("Salva e crea il PDF", true)) create_quote_pdf(s);
     ImGui::EndDisabled();
+    ImGui::BeginDisabled(!can_create_approval_sheet(s));
+    if (wide_button("Crea il foglio di approvazione")) create_approval_sheet(s);
+    ImGui::EndDisabled();
     if (can_open_last_pdf(s) && wide_button("Apri l'ultimo PDF")) open_with_desktop(s.open_quote.pdf);
     if (wide_button("Nuovo preventivo")) request_quote_change(s, pending::NewQuote{});
     if (can_send_to_machine(s) && wide_button("Manda a Guidatela (cartella PER_MACCHINA)"))

@@ -1,0 +1,60 @@
+#include "designs/consumo.hpp"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "util/text.hpp"
+
+namespace tavolinex {
+
+namespace {
+
+void finish(ThreadAmount& a) {
+    a.top_mm = a.stitch_length_mm * kTopThreadFactor + static_cast<double>(a.stitches) * kTopThreadLoopMm;
+    a.bobbin_mm = a.top_mm * kBobbinShare;
+}
+
+}  // namespace
+
+ThreadUsage thread_usage(const Design& d) {
+    ThreadUsage usage;
+    usage.blocks.reserve(d.blocks.size());
+    for (const ColourBlock& block : d.blocks) {
+        ThreadAmount a;
+        for (const StitchRun& run : block) {
+            for (std::size_t i = 1; i < run.size(); ++i) {
+                const double dx = static_cast<double>(run[i].x) - run[i - 1].x;
+                const double dy = static_cast<double>(run[i].y) - run[i - 1].y;
+                a.stitch_length_mm += std::hypot(dx, dy);
+            }
+            if (run.size() > 1) a.stitches += run.size() - 1;
+        }
+        finish(a);
+        usage.total.stitches += a.stitches;
+        usage.total.stitch_length_mm += a.stitch_length_mm;
+        usage.blocks.push_back(a);
+    }
+    finish(usage.total);
+    return usage;
+}
+
+ThreadAmount times(const ThreadAmount& a, std::uint64_t n) {
+    const double f = static_cast<double>(n);
+    return {a.stitches * n, a.stitch_length_mm * f, a.top_mm * f, a.bobbin_mm * f};
+}
+
+std::string metres_text(double mm) {
+    if (!std::isfinite(mm)) return "n.d.";
+    const double tenths = std::round(mm / 100.0);  // tenths of a metre
+    const double whole = std::floor(tenths / 10.0);
+    const int decimal = static_cast<int>(tenths - whole * 10.0);
+    return fmt::format("{},{}", group_thousands(fmt::format("{:.0f}", whole)), decimal);
+}
+
+std::string thread_estimate_line(const ThreadUsage& usage) {
+    return fmt::format("Filo stimato per ricamo: {} m sopra, {} m spolina", metres_text(usage.total.top_mm),
+                       metres_text(usage.total.bobbin_mm));
+}
+
+}  // namespace tavolinex

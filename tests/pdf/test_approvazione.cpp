@@ -1,0 +1,376 @@
+// Thread estimates and the approval sheet: its pages, texts, scale and size, read back by
+// qpdf, pdftotext and pdftoppm.
+
+#include "pdf/approvazione.hpp"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "designs/consumo.hpp"
+#include "pdf/pdf.hpp"
+#include "pdf/pdf_check.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tavolinex {
+namespace {
+
+using testing_support::TempDir;
+using testing_support::write_file;
+
+// Runs of straight stitches given as corner lists in tenths of a millimetre; each new block
+// starts with a colour change, each new run with a jump.
+Design build(const std::vector<std::vector<std::vector<std::array<int, 2>>>>& blocks, std::vector<Filo> threads = {}) {
+    DesignBuilder b("DST");
+    int x = 0, y = 0;
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        if (k > 0) b.colour_change();
+        for (const auto& run : blocks[k]) {
+            b.jump(run[0][0] - x, run[0][1] - y);
+            x = run[0][0];
+            y = run[0][1];
+            for (std::size_t i = 1; i < run.size(); ++i) {
+                b.stitch(run[i][0] - x, run[i][1] - y);
+                x = run[i][0];
+                y = run[i][1];
+            }
+        }
+    }
+    Design d = b.finish();
+    d.threads = std::move(threads);
+    return d;
+}
+
+// A rectangle outline of w x h tenths of a millimetre sewn in stitches of at most `step`.
+std::vector<std::array<int, 2>> rectangle(int w, int h, int step = 20) {
+    std::vector<std::array<int, 2>> run{{0, 0}};
+    const std::array<std::array<int, 2>, 4> corners{{{w, 0}, {w, h}, {0, h}, {0, 0}}};
+    for (const auto& c : corners) {
+        const auto from = run.back();
+        const int n = std::max(1, std::max(std::abs(c[0] - from[0]), std::abs(c[1] - from[1])) / step);
+        for (int i = 1; i <= n; ++i)
+            run.push_back({from[0] + (c[0] - from[0]) * i / n, from[1] + (c[1] - from[1]) * i / n});
+    }
+    return run;
+}
+
+TEST(ThreadUsage, StitchLengthsTopAndBobbinThreadPerBlock) {
+    // Block 1: a 10 mm square in four stitches (40 mm). Block 2: after a jump, two stitches
+    // of 3-4-5 triangles (10 mm); then an empty block from two changes in a row.
+    Design d = build({{{{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}}}, {{{500, 0}, {530, 40}, {560, 80}}}});
+    const ThreadUsage u = thread_usage(d);
+    ASSERT_EQ(u.blocks.size(), 2u);
+    EXPECT_EQ(u.blocks[0].stitches, 4u);
+    EXPECT_NEAR(u.blocks[0].stitch_length_mm, 40.0, 1e-4);
+    EXPECT_NEAR(u.blocks[0].top_mm, 40.0 * 1.1 + 4 * 1.5, 1e-4);
+    EXPECT_NEAR(u.blocks[0].bobbin_mm, (40.0 * 1.1 + 4 * 1.5) * 0.35, 1e-4);
+    EXPECT_EQ(u.blocks[1].stitches, 2u);  // the jump to the triangle takes no thread
+    EXPECT_NEAR(u.blocks[1].stitch_length_mm, 10.0, 1e-4);
+    EXPECT_EQ(u.total.stitches, 6u);
+    EXPECT_NEAR(u.total.top_mm, 50.0 * 1.1 + 6 * 1.5, 1e-4);
+    EXPECT_EQ(u.total.stitches, d.stitches);
+
+    const ThreadAmount order = times(u.total, 240);
+    EXPECT_NEAR(order.top_mm, u.total.top_mm * 240, 1e-6);
+    EXPECT_EQ(order.stitches, 6u * 240);
+
+    Design empty_middle = d;
+    empty_middle.blocks.insert(empty_middle.blocks.begin() + 1, ColourBlock{});
+    const ThreadUsage with_empty = thread_usage(empty_middle);
+    ASSERT_EQ(with_empty.blocks.size(), 3u);
+    EXPECT_EQ(with_empty.blocks[1].stitches, 0u);
+    EXPECT_EQ(with_empty.blocks[1].top_mm, 0.0);
+}
+
+TEST(ThreadUsage, MetresAreWrittenTheItalianWay) {
+    const std::pair<double, const char*> cases[] = {
+        {0.0, "0,0"},           {49.0, "0,0"}, {50.0, "0,1"}, {48'240.0, "48,2"}, {1'234'567.0, "1.234,6"},
+        {999'960.0, "1.000,0"},
+    };
+    for (const auto& [mm, text] : cases) EXPECT_EQ(metres_text(mm), text) << mm;
+
+    ThreadUsage u;
+    u.total.top_mm = 48'240.0;
+    u.total.bobbin_mm = 16'884.0;
+    EXPECT_EQ(thread_estimate_line(u), "Filo stimato per ricamo: 48,2 m sopra, 16,9 m spolina");
+}
+
+TEST(ApprovalScale, RealSizeWhenItFitsElseTheNextPlainReduction) {
+    struct Case {
+        double w, h;
+        double scale;
+        const char* text;
+    };
+    const Case cases[] = {
+        {400, 300, 1.0, "Scala 1:1"}, {401, 300, 1.25, "Scala 1:1,25"}, {400, 301, 1.25, "Scala 1:1,25"},
+        {700, 100, 2.0, "Scala 1:2"}, {1000, 10, 2.5, "Scala 1:2,5"},   {4100, 10, 12.5, "Scala 1:12,5"},
+        {0, 0, 1.0, "Scala 1:1"},
+    };
+    for (const auto& c : cases) {
+        const double r = approval_scale(c.w, c.h, 400, 300);
+        EXPECT_EQ(r, c.scale) << c.w << " x " << c.h;
+        EXPECT_EQ(scale_text(r), c.text);
+    }
+}
+
+// ---- Sheets ----------------------------------------------------------------------------------
+
+Preventivo sheet_quote(std::size_t lines) {
+    Preventivo q;
+    q.numero = "P042";
+    q.data = "2026-12-15";
+    q.cliente.nome = "Circolo Tennis Ca' Bianca";
+    for (std::size_t i = 0; i < lines; ++i) {
+        Riga r;
+        r.nome = fmt::format("Logo {}", i + 1);
+        r.file = fmt::format("/negozio/logo{}.dst", i + 1);
+        r.quantita = 120;
+        r.posizioni = 2;
+        q.righe.push_back(r);
+    }
+    return q;
+}
+
+Impostazioni shop_settings() {
+    Impostazioni s;
+    s.intestazione = true;
+    s.ditta.nome = "Ricami Dolomiti";
+    s.ditta.righe = "Via Roma 1, Trento\nP.IVA 01234567890";
+    s.ditta.piede = "Ricami Dolomiti - Trento";
+    return s;
+}
+
+std::string inflate_stream(const std::string& packed) {
+    std::string out(packed.size() * 20 + 1024, '\0');
+    uLongf size = out.size();
+    while (uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(packed.data()),
+                      packed.size()) == Z_BUF_ERROR) {
+        out.resize(out.size() * 2);
+        size = out.size();
+    }
+    out.resize(size);
+    return out;
+}
+
+struct Sheet {
+    std::string pdf;
+    std::string text;                  // pdftotext
+    std::vector<std::string> streams;  // decompressed page contents
+};
+
+Sheet sheet_of(const Preventivo& q, const std::vector<const Design*>& designs) {
+    Sheet s;
+    s.pdf = build_approval_pdf(q, shop_settings(), designs);
+    EXPECT_TRUE(pdf_check::well_formed(s.pdf));
+    s.text = pdf_check::checked_text(s.pdf);
+    for (const auto& packed : pdf_check::page_streams(s.pdf)) s.streams.push_back(inflate_stream(packed));
+    for (std::size_t p = 0; p < s.streams.size(); ++p) {
+        const auto overlaps = pdf_check::overlapping_texts(pdf_check::text_draws(s.streams[p]), 2.0);
+        EXPECT_TRUE(overlaps.empty()) << "page " << p + 1 << ": " << ::testing::PrintToString(overlaps);
+    }
+    return s;
+}
+
+// A page rendered by pdftoppm at 10 pixels per millimetre (254 dpi), as RGB rows.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+    const std::uint8_t* at(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
+};
+Picture render_first_page(const std::string& pdf) {
+    TempDir dir;
+    write_file(dir / "sheet.pdf", pdf);
+    int status = 0;
+    pdf_check::run(fmt::format("pdftoppm -r 254 -f 1 -l 1 -singlefile '{}' '{}' 2>&1", (dir / "sheet.pdf").string(),
+                               (dir / "page").string()),
+                   status);
+    EXPECT_EQ(status, 0);
+    const std::string ppm = testing_support::read_file(dir / "page.ppm");
+    Picture p;
+    int maxval = 0, consumed = 0;
+    if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &p.width, &p.height, &maxval, &consumed) != 3) return p;
+    p.rgb.assign(ppm.begin() + consumed + 1, ppm.end());
+    return p;
+}
+
+// Width in pixels of the widest band of rows holding the given colour: the design, not the
+// colour chip of its chart row (26 points) nor a stray text pixel.
+int drawn_width(const Picture& p, std::array<std::uint8_t, 3> colour, int tolerance = 40) {
+    const auto near = [&](const std::uint8_t* px) {
+        return std::abs(px[0] - colour[0]) < tolerance && std::abs(px[1] - colour[1]) < tolerance &&
+               std::abs(px[2] - colour[2]) < tolerance;
+    };
+    int widest = 0;
+    int left = p.width, right = -1;
+    for (int y = 0; y <= p.height; ++y) {
+        bool row_has = false;
+        for (int x = 0; y < p.height && x < p.width; ++x)
+            if (near(p.at(x, y))) {
+                row_has = true;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        if (!row_has) {
+            if (right >= 0) widest = std::max(widest, right - left + 1);
+            left = p.width;
+            right = -1;
+        }
+    }
+    return widest;
+}
+
+TEST(ApprovalSheet, OneLineAtRealSizeWithChartTotalsAndSignature) {
+    const Filo red{"Rosso 1147", "Madeira Polyneon", {200, 20, 30}};
+    const Filo navy{"Blu navy", "", {20, 30, 110}};
+    // A 50 x 30 mm frame, and a smaller one inside in the second thread.
+    const Design d = build({{rectangle(500, 300)}, {rectangle(200, 100)}}, {red, navy});
+    const Preventivo q = sheet_quote(1);
+    const Sheet s = sheet_of(q, {&d});
+
+    ASSERT_EQ(s.streams.size(), 1u);
+    for (const char* expected : {"Ricami Dolomiti",
+                                 "Foglio di approvazione",
+                                 "Preventivo N. P042",
+                                 "Data: 15/12/2026",
+                                 "Cliente: Circolo Tennis Ca' Bianca",
+                                 "Ricamo: Logo 1",
+                                 "120 capi, 2 posizioni per capo - file logo1.dst",
+                                 "Scala 1:1",
+                                 "disegno a grandezza reale",
+                                 "50,0 mm",
+                                 "30,0 mm",
+                                 "Rosso 1147 (Madeira Polyneon)",
+                                 "Blu navy",
+                                 "Filo sopra",
+                                 "Filo stimato per ricamo:",
+                                 "Per capo (2 posizioni):",
+                                 "Per l'ordine (120 capi x 2 posizioni = 240 ricami):",
+                                 "Approvato da",
+                                 "Data",
+                                 "Ricami Dolomiti - Trento - Foglio di approvazione P042 - pag. 1"})
+        EXPECT_NE(s.text.find(expected), std::string::npos) << expected << "\n" << s.text;
+    EXPECT_EQ(s.text.find("colore è indicativo"), std::string::npos);
+    // The frame's thread: 160 mm of stitches in 80 stitches.
+    const ThreadUsage u = thread_usage(d);
+    EXPECT_NE(s.text.find(fmt::format("{} m", metres_text(u.blocks[0].top_mm))), std::string::npos);
+    EXPECT_NE(s.text.find(fmt::format("{} m sopra", metres_text(u.total.top_mm * 240))), std::string::npos);
+
+    // Measured on paper: 50 mm are 500 pixels at 254 dpi (the round line ends add a pixel or two).
+    const Picture page = render_first_page(s.pdf);
+    ASSERT_GT(page.width, 2000);
+    const int width = drawn_width(page, block_colour(d, 0));
+    EXPECT_GE(width, 498);
+    EXPECT_LE(width, 506);
+}
+
+TEST(ApprovalSheet, APagePerLineWithADesign) {
+    const Design small = build({{rectangle(300, 200)}}, {{"Oro", "", {200, 160, 40}}});
+    const Preventivo q = sheet_quote(5);
+    const Sheet s = sheet_of(q, {&small, &small, nullptr, &small, &small});
+    EXPECT_EQ(s.streams.size(), 4u);
+    for (const char* name : {"Ricamo: Logo 1", "Ricamo: Logo 2", "Ricamo: Logo 4", "Ricamo: Logo 5"})
+        EXPECT_NE(s.text.find(name), std::string::npos) << name;
+    EXPECT_EQ(s.text.find("Ricamo: Logo 3"), std::string::npos);
+    EXPECT_NE(s.text.find("pag. 4"), std::string::npos);
+}
+
+TEST(ApprovalSheet, ALargeDesignIsReducedAndSaysItsScale) {
+    // 400 x 250 mm: a back panel larger than the drawing box.
+    const Design big = build({{rectangle(4000, 2500, 200)}}, {{"Verde", "", {30, 140, 60}}});
+    const Sheet s = sheet_of(sheet_quote(1), {&big});
+    const double width_pt = 400 * 72 / 25.4, height_pt = 250 * 72 / 25.4;
+    EXPECT_NE(s.text.find("Scala 1:3"), std::string::npos) << s.text;
+    EXPECT_NE(s.text.find("disegno ridotto per stare nel foglio"), std::string::npos);
+    EXPECT_NE(s.text.find("400,0 mm"), std::string::npos);
+    EXPECT_EQ(approval_scale(width_pt, height_pt, 495 - 86, 380 - 62), 3.0);
+    const int width = drawn_width(render_first_page(s.pdf), block_colour(big, 0));
+    EXPECT_NEAR(width, 4000 / 3.0, 6);
+}
+
+TEST(ApprovalSheet, WhiteAndUnnamedThreadsStayVisibleAndAreNamedByColour) {
+    const Filo white{"", "", {255, 255, 255}};
+    const Design d = build({{rectangle(400, 400)}, {rectangle(100, 100)}}, {white});
+    const Sheet s = sheet_of(sheet_quote(1), {&d});
+    EXPECT_NE(s.text.find("#FFFFFF"), std::string::npos);
+    EXPECT_NE(s.text.find("#C62828"), std::string::npos);  // no thread: the drawing's colour
+    EXPECT_NE(s.text.find("per quelli il colore è indicativo"), std::string::npos);
+    // White thread is drawn darkened, so it shows on white paper; its chip keeps pure white.
+    const auto drawn = block_colour(d, 0);
+    EXPECT_LT(drawn[0], 210);
+    const auto rgb = [](const std::array<std::uint8_t, 3>& c) {
+        return fmt::format("{:.3f} {:.3f} {:.3f}", c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f);
+    };
+    ASSERT_EQ(s.streams.size(), 1u);
+    EXPECT_NE(s.streams[0].find(rgb(drawn) + " RG 2.8222 w 1 J 1 j\n0 0 m\n"), std::string::npos);
+    EXPECT_NE(s.streams[0].find("1.000 1.000 1.000 rg"), std::string::npos);
+}
+
+TEST(ApprovalSheet, ManyColoursContinueOnANewPage) {
+    std::vector<std::vector<std::vector<std::array<int, 2>>>> blocks;
+    std::vector<Filo> threads;
+    for (int i = 0; i < 45; ++i) {
+        blocks.push_back({rectangle(100 + i * 5, 80)});
+        threads.push_back(
+            {fmt::format("Colore numero {}", i + 1), "Isacord 40", {static_cast<std::uint8_t>(i * 5), 90, 90}});
+    }
+    const Design d = build(blocks, threads);
+    const Sheet s = sheet_of(sheet_quote(1), {&d});
+    EXPECT_EQ(s.streams.size(), 2u);
+    EXPECT_NE(s.text.find("Foglio di approvazione P042 - Ricamo: Logo 1 (segue)"), std::string::npos);
+    EXPECT_NE(s.text.find("Colore numero 45 (Isacord 40)"), std::string::npos);
+    EXPECT_NE(s.text.find("Approvato da"), std::string::npos);
+}
+
+TEST(ApprovalSheet, TwoHundredThousandStitchesStaySmall) {
+    // Fill rows over 90 x 100 mm with uneven needle points, 200,000 stitches in 4 colours.
+    std::vector<std::vector<std::vector<std::array<int, 2>>>> blocks(4);
+    std::uint32_t noise = 12345;
+    const auto jitter = [&] {
+        noise = noise * 1664525u + 1013904223u;
+        return static_cast<int>(noise >> 28) - 8;
+    };
+    for (int k = 0; k < 4; ++k) {
+        std::vector<std::array<int, 2>> run;
+        for (int i = 0; i < 50'000; ++i) run.push_back({(i % 30) * 30 + jitter(), (i / 30) * 6 + jitter()});
+        blocks[static_cast<std::size_t>(k)].push_back(std::move(run));
+    }
+    const Design d = build(blocks);
+    ASSERT_GE(d.stitches, 199'990u);
+    const std::string pdf = build_approval_pdf(sheet_quote(1), shop_settings(), std::vector<const Design*>{&d});
+    EXPECT_TRUE(pdf_check::well_formed(pdf));
+    pdf_check::checked_text(pdf);
+    RecordProperty("bytes", static_cast<int>(pdf.size()));
+    // About 115 kB: the thinned stitches compressed with zlib.
+    EXPECT_LT(pdf.size(), 200'000u) << pdf.size();
+}
+
+TEST(ApprovalSheet, FileNameAndWritingIntoThePdfFolder) {
+    const Design d = build({{rectangle(100, 100)}});
+    Preventivo q = sheet_quote(2);
+    EXPECT_EQ(approval_pdf_file_name(q), "Approvazione_P042_Circolo_Tennis_Ca__Bianca.pdf");
+    q.cliente.nome = "";
+    q.numero = "P/7";
+    EXPECT_EQ(approval_pdf_file_name(q), "Approvazione_P_7.pdf");
+
+    TempDir tmp;
+    const std::vector<const Design*> designs{nullptr, &d};
+    auto written = write_approval_pdf(q, shop_settings(), designs, tmp / "PDF");
+    ASSERT_TRUE(written.has_value()) << written.error();
+    EXPECT_EQ(*written, tmp / "PDF" / "Approvazione_P_7.pdf");
+    EXPECT_EQ(testing_support::read_file(*written).substr(0, 8), "%PDF-1.4");
+
+    const std::vector<const Design*> none{nullptr, nullptr};
+    auto refused = write_approval_pdf(q, shop_settings(), none, tmp / "PDF2");
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), "Nessuna riga ha un ricamo leggibile: non c'è niente da approvare.");
+    EXPECT_FALSE(std::filesystem::exists(tmp / "PDF2"));
+}
+
+}  // namespace
+}  // namespace tavolinex
