@@ -109,12 +109,14 @@ public:
         y_ = s_.intestazione ? draw_company_header(doc_, s_.ditta, kTop) : kTop;
         heading();
         const std::string title = line_title(r);
-        doc_.draw_text(title, true, kDark, kLeft, y_, 13.0f);
-        y_ -= 15.0f;
-        doc_.draw_text(fmt::format("{}, {} per capo - file {}", plural(r.quantita, "capo", "capi"),
-                                   plural(r.posizioni, "posizione", "posizioni"),
-                                   std::filesystem::path(r.file).filename().string()),
-                       false, kGrey, kLeft, y_, 9.5f);
+        for (const auto& line : wrap_text(title, true, 13.0f, kBodyWidth)) {
+            doc_.draw_text(line, true, kDark, kLeft, y_, 13.0f);
+            y_ -= 15.0f;
+        }
+        const std::string details = fmt::format("{}, {} per capo - file {}", plural(r.quantita, "capo", "capi"),
+                                                plural(r.posizioni, "posizione", "posizioni"),
+                                                std::filesystem::path(r.file).filename().string());
+        doc_.draw_text(fitted(details, false, 9.5f, kBodyWidth), false, kGrey, kLeft, y_, 9.5f);
         y_ -= 14.0f;
 
         const ThreadUsage usage = thread_usage(d);

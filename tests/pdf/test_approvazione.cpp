@@ -171,8 +171,11 @@ Sheet sheet_of(const Preventivo& q, const std::vector<const Design*>& designs) {
     s.text = pdf_check::checked_text(s.pdf);
     for (const auto& packed : pdf_check::page_streams(s.pdf)) s.streams.push_back(inflate_stream(packed));
     for (std::size_t p = 0; p < s.streams.size(); ++p) {
-        const auto overlaps = pdf_check::overlapping_texts(pdf_check::text_draws(s.streams[p]), 2.0);
+        const auto draws = pdf_check::text_draws(s.streams[p]);
+        const auto overlaps = pdf_check::overlapping_texts(draws, 2.0);
         EXPECT_TRUE(overlaps.empty()) << "page " << p + 1 << ": " << ::testing::PrintToString(overlaps);
+        for (const auto& d : draws)
+            EXPECT_LE(pdf_check::end_of(d), 545.5) << "page " << p + 1 << ": " << pdf_check::utf8_of(d.literal);
     }
     return s;
 }
@@ -325,6 +328,17 @@ TEST(ApprovalSheet, ManyColoursContinueOnANewPage) {
     EXPECT_NE(s.text.find("Foglio di approvazione P042 - Ricamo: Logo 1 (segue)"), std::string::npos);
     EXPECT_NE(s.text.find("Colore numero 45 (Isacord 40)"), std::string::npos);
     EXPECT_NE(s.text.find("Approvato da"), std::string::npos);
+}
+
+TEST(ApprovalSheet, LongNamesStayInsideThePage) {
+    const Design d = build({{rectangle(300, 200)}}, {{std::string(120, 'N'), "Marca", {10, 10, 10}}});
+    Preventivo q = sheet_quote(1);
+    q.cliente.nome = "Associazione Sportiva Dilettantistica Polisportiva Giovanile Valle dei Laghi e Alto Garda";
+    q.righe[0].nome = "Stemma della società con la scritta completa del nome e l'anno di fondazione 1921";
+    q.righe[0].file = "/negozio/" + std::string(150, 'f') + ".dst";
+    const Sheet s = sheet_of(q, {&d});
+    EXPECT_NE(s.text.find("Valle dei Laghi"), std::string::npos);
+    EXPECT_NE(s.text.find("fondazione 1921"), std::string::npos);
 }
 
 TEST(ApprovalSheet, TwoHundredThousandStitchesStaySmall) {
