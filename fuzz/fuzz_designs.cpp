@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the design decoder. The first byte picks the extension the file
 // claims (one past the table means an unknown one); the rest is the file. A design that
-// decodes is also measured for thread and drawn on an approval sheet, whatever its points.
+// decodes is also measured for thread, drawn as a thumbnail and on an approval sheet, whatever
+// its points.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
         const tavolinex::ThreadUsage usage = tavolinex::thread_usage(*design);
         if (usage.blocks.size() != design->blocks.size()) __builtin_trap();
+        const int side = 16 + static_cast<int>(size % 64);
+        if (tavolinex::draw_design_picture(*design, side).size() != static_cast<std::size_t>(side * side * 4))
+            __builtin_trap();
         tavolinex::Preventivo q;
         q.righe.resize(1);
         const tavolinex::Design* designs[] = {&*design};

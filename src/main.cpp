@@ -1,4 +1,5 @@
-// Entry point: `--leggi FILE...` prints design statistics; otherwise the window opens.
+// Entry point: `--leggi FILE...` prints design statistics, `--miniatura INPUT OUTPUT SIZE`
+// writes a design's thumbnail; otherwise the window opens (with any files given as dropped).
 
 #include <cstdio>
 #include <iostream>
@@ -12,7 +13,7 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
-    if (auto status = tavolinex::run_command_line(args, std::cout)) return *status;
+    if (auto status = tavolinex::run_command_line(args, std::cout, std::cerr)) return *status;
 #ifdef TAVOLINEX_WINDOW
     return tavolinex::gui::run_window(std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end()));
 #else

@@ -3,10 +3,12 @@
 
 #include <fmt/format.h>
 
+#include <iostream>
 #include <ostream>
 #include <ranges>
 
 #include "designs/colori.hpp"
+#include "designs/miniatura.hpp"
 #include "designs/readers.hpp"
 #include "util/files.hpp"
 #include "util/text.hpp"
@@ -179,6 +181,11 @@ DesignResult read_design(const std::filesystem::path& path) {
 }
 
 std::optional<int> run_command_line(std::span<const std::string> args, std::ostream& out) {
+    return run_command_line(args, out, std::cerr);
+}
+
+std::optional<int> run_command_line(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    if (args.size() >= 2 && args[1] == "--miniatura") return thumbnail_command(args, err);
     if (args.size() < 3 || args[1] != "--leggi") return std::nullopt;
     for (std::size_t i = 2; i < args.size(); ++i) {
         const std::string& arg = args[i];

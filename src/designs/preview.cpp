@@ -50,12 +50,16 @@ std::uint32_t colour_count(const Design& d) {
     return d.colour_changes == std::numeric_limits<std::uint32_t>::max() ? d.colour_changes : d.colour_changes + 1;
 }
 
-void paint_dot(std::vector<std::uint8_t>& image, int c, int r, const std::array<std::uint8_t, 3>& rgb) {
-    for (int y = r; y <= r + 1; ++y) {
-        if (y < 0 || y >= PREVIEW_SIZE) continue;
-        for (int x = c; x <= c + 1; ++x) {
-            if (x < 0 || x >= PREVIEW_SIZE) continue;
-            std::uint8_t* px = &image[(static_cast<std::size_t>(y) * PREVIEW_SIZE + static_cast<std::size_t>(x)) * 4];
+// A dot of dot x dot pixels with its top-left corner at column c, row r of a size x size picture.
+void paint_dot(std::vector<std::uint8_t>& image, int size, int dot, int c, int r,
+               const std::array<std::uint8_t, 3>& rgb) {
+    for (int y = r; y < r + dot; ++y) {
+        if (y < 0 || y >= size) continue;
+        for (int x = c; x < c + dot; ++x) {
+            if (x < 0 || x >= size) continue;
+            std::uint8_t* px =
+                &image[(static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x)) *
+                       4];
             px[0] = rgb[0];
             px[1] = rgb[1];
             px[2] = rgb[2];
@@ -84,7 +88,6 @@ std::array<std::uint8_t, 3> block_colour(const Design& d, std::size_t i) {
 
 DesignPreview render_preview(const Design& d) {
     DesignPreview p;
-    p.image.assign(static_cast<std::size_t>(PREVIEW_SIZE) * PREVIEW_SIZE * 4, 0);
     p.format = d.format;
     p.threads = d.threads;
     p.width_mm = d.width_mm;
@@ -92,14 +95,24 @@ DesignPreview render_preview(const Design& d) {
     p.stitches = d.stitches;
     p.colours = colour_count(d);
     p.threads_from_sheet = d.threads_from_sheet;
+    p.image = draw_design_picture(d, PREVIEW_SIZE);
+    return p;
+}
 
+std::vector<std::uint8_t> draw_design_picture(const Design& d, int size) {
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4, 0);
     const Box box = bounding_box(d);
-    if (box.points == 0) return p;
+    if (box.points == 0) return image;
+    const float side = static_cast<float>(size);
+    // The longer side takes 204 of 220 pixels, in the same proportion at any size; dots are
+    // 2 pixels wide at 220, thinner or thicker with the picture.
+    const float drawn = side * kPreviewDrawn / static_cast<float>(PREVIEW_SIZE);
+    const int dot = std::clamp(static_cast<int>(std::lround(side / 110.0f)), 1, 4);
     const float w = std::max(box.max_x - box.min_x, kPreviewFloorMm);
     const float h = std::max(box.max_y - box.min_y, kPreviewFloorMm);
-    const float s = kPreviewDrawn / std::max(w, h);
-    const float ox = (static_cast<float>(PREVIEW_SIZE) - w * s) / 2.0f;
-    const float oy = (static_cast<float>(PREVIEW_SIZE) - h * s) / 2.0f;
+    const float s = drawn / std::max(w, h);
+    const float ox = (side - w * s) / 2.0f;
+    const float oy = (side - h * s) / 2.0f;
     const auto to_pixels = [&](const StitchPoint& q) {
         return StitchPoint{(q.x - box.min_x) * s + ox, (q.y - box.min_y) * s + oy};
     };
@@ -114,9 +127,9 @@ DesignPreview render_preview(const Design& d) {
                 const float dx = b.x - a.x;
                 const float dy = b.y - a.y;
                 const float longest = std::ceil(std::max(std::fabs(dx), std::fabs(dy)));
-                // Every point lies inside the box, so a segment spans at most about 205 pixels;
+                // Every point lies inside the box, so a segment spans at most the drawn side;
                 // anything else is not a finite coordinate and is not drawn.
-                if (!(longest <= 1000.0f)) continue;
+                if (!(longest <= side * 5.0f)) continue;
                 const int n = std::max(1, static_cast<int>(longest));
                 const float nf = static_cast<float>(n);
                 for (int t = 0; t <= n; ++t) {
@@ -124,12 +137,12 @@ DesignPreview render_preview(const Design& d) {
                     const float x = a.x + dx * tf / nf;
                     const float y = a.y + dy * tf / nf;
                     // std::round takes halves away from zero.
-                    paint_dot(p.image, static_cast<int>(std::round(x)), static_cast<int>(std::round(y)), rgb);
+                    paint_dot(image, size, dot, static_cast<int>(std::round(x)), static_cast<int>(std::round(y)), rgb);
                 }
             }
         }
     }
-    return p;
+    return image;
 }
 
 std::expected<DesignPreview, std::string> build_preview(const std::filesystem::path& path) {

@@ -145,6 +145,10 @@ struct DesignPreview {
 // Draws an already read design (pure; safe on any thread).
 DesignPreview render_preview(const Design& d);
 
+// The same drawing at size x size pixels (RGBA, transparent where nothing is sewn); at
+// PREVIEW_SIZE it is the preview's picture.
+std::vector<std::uint8_t> draw_design_picture(const Design& d, int size);
+
 // Reads and draws a design file; the error is read_design's, unchanged.
 [[nodiscard]] std::expected<DesignPreview, std::string> build_preview(const std::filesystem::path& path);
 
@@ -174,7 +178,13 @@ DesignOutline design_outline(const Design& d);
 std::string design_hover_text(const Design& d);
 
 // The command-line entry: returns the exit status, or nothing when the window should open.
-// Lines of `--leggi` go to `out`.
+// Lines of `--leggi` go to `out`; `--miniatura INPUT OUTPUT SIZE` writes a PNG thumbnail and
+// reports failures on `err` as "Error: ...".
 std::optional<int> run_command_line(std::span<const std::string> args, std::ostream& out);
+std::optional<int> run_command_line(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+
+// Thumbnail sides `--miniatura` accepts.
+inline constexpr int THUMBNAIL_MIN = 16;
+inline constexpr int THUMBNAIL_MAX = 1024;
 
 }  // namespace tavolinex

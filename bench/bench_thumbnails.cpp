@@ -1,0 +1,115 @@
+// Thumbnails as a file manager makes them: one process of `tavolinex --miniatura IN OUT 256`
+// per design, for a folder of 500 designs (DST files of 2,000 to 30,000 stitches in 1 to 6
+// colours). The baseline in the same run starts `tavolinex --leggi` on the same files, one
+// process each: the cost of starting the program and reading the design. items_per_second
+// counts designs; the time per thumbnail is the reciprocal.
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kDesigns = 500;
+
+// A DST file: a header of 512 bytes, then 3-byte records; a zigzag fill of about `stitches`
+// stitches split into `colours` blocks.
+std::string dst_file(int stitches, int colours) {
+    std::string s(512, ' ');
+    // Records of 9 units along x (first byte 0x04 one way, 0x08 the other) and a step of one
+    // unit in y (0x80) after every ten, so each block is a zigzag fill.
+    const int per_block = stitches / colours;
+    for (int c = 0; c < colours; ++c) {
+        if (c > 0) s += std::string("\x00\x00\xC3", 3);
+        for (int i = 0; i < per_block; ++i) {
+            const bool right = (i / 10) % 2 == 0;
+            s += static_cast<char>(right ? 0x04 : 0x08);
+            s += '\0';
+            s += '\x03';
+            if (i % 10 == 9) s += std::string("\x80\x00\x03", 3);
+        }
+    }
+    return s;
+}
+
+struct Folder {
+    fs::path root;
+    std::vector<std::string> designs;
+    Folder() {
+        std::string tmpl = (fs::temp_directory_path() / "tavolinex-thumbs-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) std::abort();
+        root = tmpl;
+        fs::create_directories(root / "cache");
+        for (int i = 0; i < kDesigns; ++i) {
+            const fs::path p = root / fmt::format("disegno_{:03}.dst", i);
+            std::ofstream(p, std::ios::binary) << dst_file(2000 + (i * 557) % 28000, 1 + i % 6);
+            designs.push_back(p.string());
+        }
+    }
+    ~Folder() {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+};
+
+Folder& folder() {
+    static Folder f;
+    return f;
+}
+
+// Starts the program with these arguments, output to /dev/null, and waits for it.
+int run(std::vector<std::string> args) {
+    args.insert(args.begin(), TAVOLINEX_EXE);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int err = posix_spawn(&pid, TAVOLINEX_EXE, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (err != 0) return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void BM_ThumbnailProcesses(benchmark::State& state) {
+    Folder& f = folder();
+    for (auto _ : state) {
+        for (int i = 0; i < kDesigns; ++i) {
+            const std::string out = (f.root / "cache" / fmt::format("{}.png", i)).string();
+            if (run({"--miniatura", f.designs[static_cast<std::size_t>(i)], out, "256"}) != 0)
+                state.SkipWithError("thumbnail failed");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kDesigns);
+}
+BENCHMARK(BM_ThumbnailProcesses)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadProcesses(benchmark::State& state) {
+    Folder& f = folder();
+    for (auto _ : state) {
+        for (int i = 0; i < kDesigns; ++i)
+            if (run({"--leggi", f.designs[static_cast<std::size_t>(i)]}) != 0) state.SkipWithError("--leggi failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kDesigns);
+}
+BENCHMARK(BM_ReadProcesses)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

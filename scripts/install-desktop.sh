@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Puts TAVOLINEX into the desktop of the current user: MIME types for the 37 design
+# extensions, design thumbnails in file managers (through `tavolinex --miniatura`), a menu
+# entry with its icon and "Open with" for design files. Everything goes under
+# $XDG_DATA_HOME (default ~/.local/share); scripts/uninstall-desktop.sh takes it away.
+#
+# The program is built and installed first as scripts/run.sh does; with TAVOLINEX_EXE set
+# to an existing executable, that one is used instead.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+data=${XDG_DATA_HOME:-$HOME/.local/share}
+
+if [ -n "${TAVOLINEX_EXE:-}" ]; then
+  exe=$(realpath -m "$TAVOLINEX_EXE")
+else
+  exe="$(bash "$root/scripts/install-app.sh")/tavolinex"
+fi
+if [ ! -x "$exe" ]; then
+  echo "Error: $exe is not an executable" >&2
+  exit 1
+fi
+
+# A path holding a line break cannot be written into these files at all.
+case "$exe" in
+  *$'\n'*) echo "Error: the program's path holds a line break" >&2; exit 1 ;;
+esac
+# Exec lines quote the path as the desktop entry format asks: inside double quotes,
+# backslash before '"', '`', '$' and '\'.
+quoted=$(printf '%s' "$exe" | sed -e 's/[\\"`$]/\\&/g')
+exec_line="\"$quoted\""
+fill() {
+  local pattern_exec pattern_try
+  pattern_exec=$(printf '%s' "$exec_line" | sed -e 's/[&|\\]/\\&/g')
+  pattern_try=$(printf '%s' "$exe" | sed -e 's/[&|\\]/\\&/g')
+  sed -e "s|@EXEC@|$pattern_exec|" -e "s|@TRYEXEC@|$pattern_try|" "$1"
+}
+
+mkdir -p "$data/mime/packages" "$data/applications" "$data/thumbnailers"
+install -m 644 "$root/desktop/tavolinex-ricami.xml" "$data/mime/packages/tavolinex-ricami.xml"
+fill "$root/desktop/tavolinex.desktop.in" > "$data/applications/tavolinex.desktop"
+fill "$root/desktop/tavolinex.thumbnailer.in" > "$data/thumbnailers/tavolinex.thumbnailer"
+for size in 48 64 128 256; do
+  mkdir -p "$data/icons/hicolor/${size}x${size}/apps"
+  install -m 644 "$root/assets/icons/tavolinex-$size.png" "$data/icons/hicolor/${size}x${size}/apps/tavolinex.png"
+done
+
+if command -v update-mime-database >/dev/null; then update-mime-database "$data/mime"; fi
+if command -v update-desktop-database >/dev/null; then update-desktop-database "$data/applications"; fi
+if command -v gtk-update-icon-cache >/dev/null && [ -f "$data/icons/hicolor/index.theme" ]; then
+  gtk-update-icon-cache -q -t "$data/icons/hicolor" || true
+fi
+echo "TAVOLINEX is on the desktop: $exe"
