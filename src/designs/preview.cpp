@@ -45,6 +45,12 @@ Box bounding_box(const Design& d) {
     return b;
 }
 
+// Every step-th point of each run is drawn: the window repaints every frame, so a design of
+// any size costs about the same, and a document drawn from it stays small.
+std::size_t thinning_step(const Box& box) {
+    return std::max<std::size_t>(1, box.points / kPaintedPoints);
+}
+
 // Colour changes plus the first colour; a corrupt count stays at the top instead of wrapping.
 std::uint32_t colour_count(const Design& d) {
     return d.colour_changes == std::numeric_limits<std::uint32_t>::max() ? d.colour_changes : d.colour_changes + 1;
@@ -161,8 +167,7 @@ DesignPainting design_painting(const Design& d, float side) {
     const float ox = (side - s * gx) / 2.0f;
     const float oy = (side - s * gy) / 2.0f;
 
-    // The window repaints every frame: a design of any size costs about the same.
-    out.step = std::max<std::size_t>(1, box.points / kPaintedPoints);
+    out.step = thinning_step(box);
     for (std::size_t i = 0; i < d.blocks.size(); ++i) {
         const auto rgb = block_colour(d, i);
         for (const StitchRun& run : d.blocks[i]) {
@@ -185,7 +190,7 @@ DesignOutline design_outline(const Design& d) {
     if (box.points == 0) return out;
     out.width_mm = box.max_x - box.min_x;
     out.height_mm = box.max_y - box.min_y;
-    const std::size_t step = std::max<std::size_t>(1, box.points / kPaintedPoints);
+    const std::size_t step = thinning_step(box);
     // A damaged file can place points kilometres apart; such a box is drawn scaled down anyway.
     const auto tenths = [](float v) {
         return static_cast<std::int32_t>(std::clamp(std::round(static_cast<double>(v) * 10.0), -2e9, 2e9));

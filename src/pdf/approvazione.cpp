@@ -138,14 +138,10 @@ private:
         return name.empty() ? std::string("Ricamo") : fmt::format("Ricamo: {}", name);
     }
 
-    void text_to(std::string_view s, bool bold, PdfColour c, float end, float y, float size) {
-        doc_.draw_text(s, bold, c, end - text_width(s, bold, size), y, size);
-    }
-
     void heading() {
         doc_.draw_text("Foglio di approvazione", true, kBlue, kLeft, y_, 18.0f);
-        text_to(fmt::format("Preventivo N. {}", q_.numero), true, kDark, kRight, y_, 11.0f);
-        text_to(fmt::format("Data: {}", iso_to_display(q_.data)), false, kDark, kRight, y_ - 14.0f, 10.0f);
+        doc_.draw_text_to(fmt::format("Preventivo N. {}", q_.numero), true, kDark, kRight, y_, 11.0f);
+        doc_.draw_text_to(fmt::format("Data: {}", iso_to_display(q_.data)), false, kDark, kRight, y_ - 14.0f, 10.0f);
         y_ -= 24.0f;
         const std::string_view name = trim(q_.cliente.nome);
         if (!name.empty()) {
@@ -230,8 +226,8 @@ private:
         doc_.draw_text("N.", true, kDark, kNumberX, y_, 9.0f);
         doc_.draw_text("Colore", true, kDark, kChipX - 2.0f, y_, 9.0f);
         doc_.draw_text("Filo", true, kDark, kThreadX, y_, 9.0f);
-        text_to("Punti", true, kDark, kStitchesEnd, y_, 9.0f);
-        text_to("Filo sopra", true, kDark, kMetresEnd, y_, 9.0f);
+        doc_.draw_text_to("Punti", true, kDark, kStitchesEnd, y_, 9.0f);
+        doc_.draw_text_to("Filo sopra", true, kDark, kMetresEnd, y_, 9.0f);
         y_ -= 19.0f;
     }
 
@@ -259,10 +255,11 @@ private:
             doc_.fill_rect(pdf_colour(t.chip), kChipX, y_ - 2.5f, 26.0f, 10.0f);
             doc_.stroke_rect(kGrey, 0.4f, kChipX, y_ - 2.5f, 26.0f, 10.0f);
             doc_.draw_text(fitted(t.label, false, 9.5f, kThreadWidth), false, kDark, kThreadX, y_, 9.5f);
-            text_to(stitch_count_text(
-                        static_cast<std::uint32_t>(std::min<std::uint64_t>(usage.blocks[i].stitches, 0xFFFFFFFFu))),
-                    false, kDark, kStitchesEnd, y_, 9.5f);
-            text_to(fmt::format("{} m", metres_text(usage.blocks[i].top_mm)), false, kDark, kMetresEnd, y_, 9.5f);
+            doc_.draw_text_to(stitch_count_text(static_cast<std::uint32_t>(
+                                  std::min<std::uint64_t>(usage.blocks[i].stitches, 0xFFFFFFFFu))),
+                              false, kDark, kStitchesEnd, y_, 9.5f);
+            doc_.draw_text_to(fmt::format("{} m", metres_text(usage.blocks[i].top_mm)), false, kDark, kMetresEnd, y_,
+                              9.5f);
             doc_.draw_line(kPale, kLeft, y_ - 5.0f, y_ - 5.0f, 0.4f);
             y_ -= kRowHeight;
         }

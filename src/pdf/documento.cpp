@@ -104,7 +104,7 @@ public:
     }
     // Right-aligned: the text ends at `end`.
     void text_to(std::string_view s, bool bold, PdfColour c, float end, float y, float size) {
-        doc_.draw_text(s, bold, c, end - text_width(s, bold, size), y, size);
+        doc_.draw_text_to(s, bold, c, end, y, size);
     }
 
     void footer() {

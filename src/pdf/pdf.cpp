@@ -179,6 +179,10 @@ void PdfDocument::draw_text(std::string_view text, bool bold, PdfColour c, float
     out += " Tj ET\n";
 }
 
+void PdfDocument::draw_text_to(std::string_view text, bool bold, PdfColour c, float end, float y, float size) {
+    draw_text(text, bold, c, end - text_width(text, bold, size), y, size);
+}
+
 std::string PdfDocument::to_bytes() const {
     std::string out;
     std::size_t content_size = 0;

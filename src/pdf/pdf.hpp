@@ -48,6 +48,8 @@ struct PdfDocument {
     void draw_polylines(PdfColour c, float thickness, float x0, float y0, float unit, std::span<const Polyline> lines);
     // (x, y) is the start of the baseline; an empty text writes nothing.
     void draw_text(std::string_view text, bool bold, PdfColour c, float x, float y, float size);
+    // The same text ending at `end`.
+    void draw_text_to(std::string_view text, bool bold, PdfColour c, float end, float y, float size);
 
     // The complete file.
     std::string to_bytes() const;

@@ -65,20 +65,6 @@ std::int64_t coarse_now_ns() {
     return nanoseconds(t);
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // Reads a quote file opened beside `dir_fd`, with the stamp of what was read. Not a
 // plain file (a pipe or device would block or never end) or unreadable: nothing.
 struct ReadFile {
@@ -86,22 +72,18 @@ struct ReadFile {
     std::string text;
 };
 std::optional<ReadFile> read_quote_file(int dir_fd, const char* name) {
-    Fd fd(::openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd.get() < 0) return std::nullopt;
+    const int fd = ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
     ReadFile out;
-    if (::fstat(fd.get(), &out.st) != 0 || !S_ISREG(out.st.st_mode)) return std::nullopt;
-    if (out.st.st_size > 0) out.text.reserve(static_cast<std::size_t>(out.st.st_size));
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
+    std::optional<ReadFile> result;
+    if (::fstat(fd, &out.st) == 0 && S_ISREG(out.st.st_mode)) {
+        if (auto text = read_all_from(fd, static_cast<std::size_t>(std::max<off_t>(out.st.st_size, 0)))) {
+            out.text = std::move(*text);
+            result = std::move(out);
         }
-        out.text.append(buf, static_cast<std::size_t>(n));
     }
-    return out;
+    ::close(fd);
+    return result;
 }
 
 bool is_quote_file_name(std::string_view name) {

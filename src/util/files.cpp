@@ -15,27 +15,31 @@ std::string os_error_text(int err) {
     return s ? std::string(s) : std::string("errore sconosciuto");
 }
 
-std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(os_error_text(errno));
+std::expected<std::string, int> read_all_from(int fd, std::size_t size_hint) {
     std::string out;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        out.reserve(static_cast<std::size_t>(st.st_size));
+    out.reserve(size_hint);
     char buf[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n == 0) break;
+        if (n == 0) return out;
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            return std::unexpected(os_error_text(err));
+            return std::unexpected(errno);
         }
         out.append(buf, static_cast<std::size_t>(n));
     }
+}
+
+std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(os_error_text(errno));
+    struct stat st {};
+    const std::size_t hint =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    auto text = read_all_from(fd, hint);
     ::close(fd);
-    return out;
+    if (!text) return std::unexpected(os_error_text(text.error()));
+    return std::move(*text);
 }
 
 }  // namespace tavolinex
