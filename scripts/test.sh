@@ -13,13 +13,13 @@ cmake --build "$root/build/asan" -j "$jobs"
 (cd "$root/build/asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs" -LE window)
 
-# ThreadSanitizer: the design browser's thumbnail worker and its channel, the only code that
-# runs on a second thread.
+# ThreadSanitizer: the code that runs on a second thread: the design browser's thumbnail
+# worker and its channel, and the waiters of programs started for the user.
 cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTAVOLINEX_TSAN=ON -DTAVOLINEX_GUI=OFF -DTAVOLINEX_BENCH=OFF >/dev/null
 cmake --build "$root/build/tsan" -j "$jobs" --target tavolinex_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  "$root/build/tsan/tests/tavolinex_tests" --gtest_filter='Sfoglia*'
+  "$root/build/tsan/tests/tavolinex_tests" --gtest_filter='Sfoglia*:AppStateTest.OpenWithDesktop*'
 
 cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build/release" -j "$jobs"

@@ -165,22 +165,57 @@ void answer_confirmation(AppState& s, bool yes) {
     if (yes) perform_action(s, action);
 }
 
-void open_with_desktop(const std::filesystem::path& path) {
+namespace {
+
+std::string launch_failure_text(const std::filesystem::path& path, int status) {
+    std::error_code ec;
+    const bool folder = std::filesystem::is_directory(path, ec);
+    const char* missing = folder ? "un programma per le cartelle (un gestore di file)" : "un programma che lo apra";
+    if (status == 127)
+        return fmt::format("Non riesco ad aprire {}: manca xdg-open (si installa con il pacchetto xdg-utils).",
+                           path.string());
+    return fmt::format("Non riesco ad aprire {}: il sistema non ha {} (xdg-open ha risposto {}).", path.string(),
+                       missing, status);
+}
+
+}  // namespace
+
+void open_with_desktop(AppState& s, const std::filesystem::path& path) {
     std::string program = "xdg-open";
     std::string argument = path.string();
     char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t pid = 0;
     // An argument vector, no shell: a path with blanks or quotes arrives as it is.
-    if (::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return;
-    // Never waited for by the window; a detached waiter reaps it so no zombie remains.
+    if (::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
+        set_error(s, launch_failure_text(path, 127));
+        return;
+    }
+    // Never waited for by the window: a detached waiter reaps it, so no zombie remains, and
+    // reports a failure back.
     try {
-        std::thread([pid] {
+        std::thread([pid, path, reports = s.launches, wake = s.wake_window] {
             int status = 0;
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
+            const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            if (code == 0) return;
+            {
+                const std::lock_guard lock(reports->mutex);
+                reports->failed.emplace_back(path, code);
+            }
+            if (wake) wake();
         }).detach();
     } catch (const std::system_error&) {
     }
+}
+
+void take_launch_failures(AppState& s) {
+    std::vector<std::pair<std::filesystem::path, int>> failed;
+    {
+        const std::lock_guard lock(s.launches->mutex);
+        failed.swap(s.launches->failed);
+    }
+    for (const auto& [path, code] : failed) set_error(s, launch_failure_text(path, code));
 }
 
 bool save_open_quote(AppState& s) {

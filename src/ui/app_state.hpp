@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -82,6 +83,14 @@ struct OpenBrowser {
     LineTarget target;
 };
 
+// What the waiters of started programs report back: the paths that no program opened, with
+// xdg-open's exit status (-1 when it was killed). Written by waiter threads, read by the
+// window's thread.
+struct LaunchReports {
+    std::mutex mutex;
+    std::vector<std::pair<std::filesystem::path, int>> failed;
+};
+
 struct AppState {
     std::optional<OpenBrowser> browser;
     // The window's texture of the "Credits" logo, once made.
@@ -111,6 +120,7 @@ struct AppState {
     // Wakes the sleeping window from another thread (glfwPostEmptyEvent); the design browser's
     // thumbnail worker calls it after each picture. Empty without a window.
     std::function<void()> wake_window;
+    std::shared_ptr<LaunchReports> launches = std::make_shared<LaunchReports>();
 };
 
 // Creating the state from the loaded data store: starts a new quote, picks the browser's start
@@ -134,7 +144,11 @@ void answer_confirmation(AppState& s, bool yes);
 std::filesystem::path home_folder();
 
 // Starts xdg-open with the path as its only argument, without a shell and without waiting.
-void open_with_desktop(const std::filesystem::path& path);
+// When it cannot start, or ends saying no program could open the path, the status line says
+// so (take_launch_failures, every frame): a button that does nothing visible looks broken.
+void open_with_desktop(AppState& s, const std::filesystem::path& path);
+// Reports xdg-open runs that ended in failure since the last call.
+void take_launch_failures(AppState& s);
 
 // Saves the open quote ("Salva"); returns whether it succeeded and sets the status line.
 bool save_open_quote(AppState& s);

@@ -40,10 +40,21 @@ std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
                      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
-void use_incoming(AppState& s, const std::filesystem::path& design) {
+// Puts a design already read into the open quote; `path` is where the quote will find it.
+void import_read_design(AppState& s, const std::filesystem::path& path, DesignResult read, LineTarget target);
+
+// An incoming design is read where it lies before anything moves: one that cannot be read
+// stays listed, and neither the open quote nor the folders change.
+DesignResult read_incoming(AppState& s, const std::filesystem::path& design) {
+    DesignResult read = read_design(design);
+    if (!read) set_error(s, fmt::format("{}: {}", design.string(), read.error()));
+    return read;
+}
+
+void use_incoming(AppState& s, const std::filesystem::path& design, DesignResult read) {
     // When the move fails the design is still taken, from where it lies, and stays listed.
     const auto moved = take_incoming(s.store, design);
-    import_design_file(s, moved ? *moved : design, LineTarget{});
+    import_read_design(s, moved ? *moved : design, std::move(read), LineTarget{});
     refresh_incoming(s, true);
 }
 
@@ -84,7 +95,12 @@ void refresh_incoming(AppState& s, bool force) {
 
 void import_design_file(AppState& s, const std::filesystem::path& path, LineTarget target) {
     if (refuse_unstorable_name(s, path)) return;
-    DesignResult read = read_design(path);
+    import_read_design(s, path, read_design(path), target);
+}
+
+namespace {
+
+void import_read_design(AppState& s, const std::filesystem::path& path, DesignResult read, LineTarget target) {
     if (!read) {
         set_error(s, fmt::format("{}: {}", path.string(), read.error()));
         return;
@@ -145,6 +161,8 @@ void import_design_file(AppState& s, const std::filesystem::path& path, LineTarg
     if (!cached) cached = std::make_shared<const Design>(std::move(*read));
 }
 
+}  // namespace
+
 void use_incoming_in_new_quote(AppState& s, const std::filesystem::path& design) {
     if (quote_is_modified(s)) {
         set_error(s,
@@ -154,13 +172,17 @@ void use_incoming_in_new_quote(AppState& s, const std::filesystem::path& design)
     }
     // Refused before anything starts or moves.
     if (refuse_unstorable_name(s, design)) return;
+    DesignResult read = read_incoming(s, design);
+    if (!read) return;
     perform_action(s, pending::NewQuote{});
-    use_incoming(s, design);
+    use_incoming(s, design, std::move(read));
 }
 
 void add_incoming_to_open_quote(AppState& s, const std::filesystem::path& design) {
     if (refuse_unstorable_name(s, design)) return;
-    use_incoming(s, design);
+    DesignResult read = read_incoming(s, design);
+    if (!read) return;
+    use_incoming(s, design, std::move(read));
 }
 
 void send_open_quote_to_machine(AppState& s) {

@@ -15,7 +15,7 @@ std::string incoming_folder_text(const AppState& s) {
 void open_incoming_folder(AppState& s) {
     // The folder may not be there yet; when it cannot be made, the file manager says so.
     (void)ensure_exchange_tree(s.store);
-    open_with_desktop(incoming_folder(s.store));
+    open_with_desktop(s, incoming_folder(s.store));
 }
 
 std::vector<IncomingRow> incoming_rows(const AppState& s) {

@@ -29,7 +29,7 @@ void create_quote_pdf(AppState& s) {
     (void)save_quote(s.store, stored);
     s.open_quote = stored;
     s.saved_quote = stored;
-    open_with_desktop(*written);
+    open_with_desktop(s, *written);
     set_info(s, fmt::format("PDF creato: {}", written->string()));
 }
 
@@ -49,7 +49,7 @@ void create_approval_sheet(AppState& s) {
         set_error(s, written.error());
         return;
     }
-    open_with_desktop(*written);
+    open_with_desktop(s, *written);
     set_info(s, fmt::format("Foglio di approvazione creato: {}", written->string()));
 }
 

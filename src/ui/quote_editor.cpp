@@ -81,7 +81,7 @@ void open_browser(AppState& s, LineTarget target) {
     s.browser = OpenBrowser{open_file_browser(start, s.store.data_folder, incoming, home, s.wake_window), target};
 }
 
-void browser_chose_file(AppState& s, const std::filesystem::path& file) {
+void browser_chose_file(AppState& s, std::filesystem::path file) {
     LineTarget target;
     if (s.browser) {
         target = s.browser->target;
@@ -189,6 +189,13 @@ void update_date_field(AppState& s, bool focused) {
     }
 }
 
+void leave_date_field(AppState& s) {
+    if (parse_typed_date(s.date_input)) return;
+    set_error(s, fmt::format("«{}» non è una data (gg/mm/aaaa, l'anno con quattro cifre): resta il {}.",
+                             trim(s.date_input), iso_to_display(s.open_quote.data)));
+    s.date_input = iso_to_display(s.open_quote.data);
+}
+
 bool date_input_is_valid(const AppState& s) {
     return parse_typed_date(s.date_input).has_value();
 }
@@ -247,6 +254,14 @@ bool uses_other_price_list(const AppState& s) {
 
 void use_current_price_list(AppState& s) {
     s.open_quote.listino = s.store.settings.listino;
+}
+
+std::optional<std::string> size_warning(const Riga& line) {
+    constexpr double kLargest = 1000.0;
+    if (!(line.larghezza_mm > kLargest || line.altezza_mm > kLargest)) return std::nullopt;
+    return fmt::format("Attenzione: {:.1f} x {:.1f} mm è più di un metro: il file potrebbe essere danneggiato, "
+                       "controlla punti e misure prima di dare il prezzo.",
+                       line.larghezza_mm, line.altezza_mm);
 }
 
 void set_supplement(Riga& line, const std::string& name, bool ticked) {

@@ -30,7 +30,9 @@ void take_dropped_files(AppState& s, std::span<const std::string> paths);
 void open_browser(AppState& s, LineTarget target);
 // The browser returned a file: remembers its folder, closes the browser and imports the file
 // into the target the browser was opened for.
-void browser_chose_file(AppState& s, const std::filesystem::path& file);
+// The path is taken by value: it usually comes from the browser's own state, which closing the
+// browser frees.
+void browser_chose_file(AppState& s, std::filesystem::path file);
 void close_browser(AppState& s);
 
 // The logo of the "Credits" window: the embedded PNG decoded and scaled to at most 840 pixels
@@ -69,6 +71,8 @@ double clamp_money(double value);
 // The date field, once per frame: while focused a typed date becomes the quote's date; while
 // not focused the field shows the stored date.
 void update_date_field(AppState& s, bool focused);
+// The date field was left: a text that is no date is reported, and the stored date stays.
+void leave_date_field(AppState& s);
 // Whether the field's text reads as a date (then "oggi" is offered, else the hint).
 bool date_input_is_valid(const AppState& s);
 // "oggi".
@@ -94,6 +98,10 @@ bool can_send_to_machine(const AppState& s);
 bool uses_other_price_list(const AppState& s);
 // "Usa il listino attuale".
 void use_current_price_list(AppState& s);
+
+// A card's warning for a design larger than any hoop (more than 1000 mm a side): the file is
+// likely damaged and its stitches and price not to be trusted. Nothing for a plausible size.
+std::optional<std::string> size_warning(const Riga& line);
 
 // A line card's supplement check box: ticking adds the name once, clearing removes it.
 void set_supplement(Riga& line, const std::string& name, bool ticked);

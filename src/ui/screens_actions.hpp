@@ -108,7 +108,7 @@ struct ArchiveRow {
 ArchiveRow archive_row(const Preventivo& q);
 
 // The row buttons. "Apri" and "Riordino" choose pending::OpenQuote / pending::RepeatOrder
-// with the row's number into a ChosenQuoteAction; "PDF" calls open_with_desktop(row.pdf);
+// with the row's number into a ChosenQuoteAction; "PDF" calls open_with_desktop(s, row.pdf);
 // "Elimina" asks "Conferma" at once (asking changes nothing in the archive).
 void ask_delete_quote(AppState& s, const std::string& numero);
 

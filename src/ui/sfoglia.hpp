@@ -172,6 +172,9 @@ struct FileBrowser {
     std::optional<FolderEditor> editor;
 
     BrowserResult result;
+    // The listing the window last showed from its top: a new listing starts at the top, not
+    // at the previous folder's scroll position.
+    std::uint64_t shown_generation = 0;
 };
 
 // The name AppState's browser member uses.

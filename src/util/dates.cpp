@@ -1,5 +1,6 @@
 #include "util/dates.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -132,8 +133,14 @@ std::optional<std::string> parse_typed_date(std::string_view typed) {
     const auto month = parse_typed_number(pieces[1], false, u32_max);
     auto year = parse_typed_number(pieces[2], true, i32_max);
     if (!day || !month || !year) return std::nullopt;
-    // "7" and "07" are 2007; "+7" is too, being two characters long.
-    if (pieces[2].size() <= 2) *year += 2000;
+    // "7" and "07" are 2007; "+7" is too, being two characters long. Any other year is written
+    // with its four digits: a stray fifth digit must not make the quote valid until 20268.
+    if (pieces[2].size() <= 2)
+        *year += 2000;
+    else if (pieces[2].size() != 4 || !std::all_of(pieces[2].begin(), pieces[2].end(), [](char c) {
+                 return c >= '0' && c <= '9';
+             }))
+        return std::nullopt;
     const auto ymd = make_date(*year, static_cast<std::uint64_t>(*month), static_cast<std::uint64_t>(*day));
     if (!ymd) return std::nullopt;
     return format_iso(*ymd);

@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cmath>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <limits>
 
 #include "support/temp_dir.hpp"
@@ -276,8 +278,9 @@ TEST_F(AppStateTest, OpenWithDesktopPassesThePathAsItsOnlyArgument) {
 
     ScopedEnv path("PATH", bin.string());
     ScopedEnv target("TAVOLINEX_TEST_PIPE", pipe.string());
+    AppState s = shop.start();
     const fs::path pdf = shop.tmp / "Preventivo P001 'Rossi' $(x);.pdf";
-    open_with_desktop(pdf);
+    open_with_desktop(s, pdf);
 
     std::string got;
     for (;;) {
@@ -290,10 +293,43 @@ TEST_F(AppStateTest, OpenWithDesktopPassesThePathAsItsOnlyArgument) {
     }
     ::close(fd);
     EXPECT_EQ(got, "1|" + pdf.string());
+    EXPECT_FALSE(s.status);
+}
 
-    // Without any xdg-open nothing happens and nothing is reported.
-    ScopedEnv nowhere("PATH", (shop.tmp / "vuota").string());
-    open_with_desktop(pdf);
+TEST_F(AppStateTest, OpenWithDesktopReportsWhenNothingOpensThePath) {
+    const fs::path pdf = shop.tmp / "PDF" / "Preventivo_P001.pdf";
+    write_file(pdf, "%PDF-1.4\n");
+    {
+        // No xdg-open at all: said at once, with what to install.
+        ScopedEnv nowhere("PATH", (shop.tmp / "vuota").string());
+        AppState s = shop.start();
+        open_with_desktop(s, pdf);
+        ASSERT_TRUE(s.status);
+        EXPECT_TRUE(s.status->is_error);
+        EXPECT_EQ(s.status->text, "Non riesco ad aprire " + pdf.string() +
+                                      ": manca xdg-open (si installa con il pacchetto xdg-utils).");
+    }
+    // xdg-open that finds no program (its status 3): reported once it has ended, and the
+    // window is woken for it.
+    const fs::path bin = shop.tmp / "bin";
+    write_file(bin / "xdg-open", "#!/bin/sh\nexit 3\n");
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    ScopedEnv path("PATH", bin.string());
+    AppState s = shop.start();
+    std::atomic<int> woken = 0;
+    s.wake_window = [&woken] { ++woken; };
+    open_with_desktop(s, pdf);
+    for (int i = 0; i < 2000 && woken == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(woken, 1);
+    take_launch_failures(s);
+    ASSERT_TRUE(s.status);
+    EXPECT_TRUE(s.status->is_error);
+    EXPECT_EQ(s.status->text, "Non riesco ad aprire " + pdf.string() +
+                                  ": il sistema non ha un programma che lo apra (xdg-open ha risposto 3).");
+    // Reported once.
+    s.status.reset();
+    take_launch_failures(s);
+    EXPECT_FALSE(s.status);
 }
 
 }  // namespace

@@ -74,7 +74,10 @@ TEST(DatesTyped, ReadsWhatTheUserTypes) {
         {"\u00A07/3/2025\u2003", "2025-03-07"},  // surrounding Unicode white space
         {"+7/+3/2025", "2025-03-07"},
         {"7/3/+7", "2007-03-07"},   // two characters: still a short year
-        {"7/3/+07", "0007-03-07"},  // three characters: taken as written
+        {"7/3/+07", none},          // a year is two characters or four digits
+        {"7/3/202", none},
+        {"15/12/20267", none},      // a stray fifth digit
+        {"7/3/0999", "0999-03-07"},
         {"7/3/ 07 ", "2007-03-07"},
         {"0007/003/2025", "2025-03-07"},
         {"29/02/2024", "2024-02-29"},

@@ -36,7 +36,7 @@ void centred(const std::string& s, Size size = Size::Body, bool strong_text = fa
 
 }  // namespace
 
-void draw_about() {
+void draw_about(AppState& s) {
     ImGui::Dummy(ImVec2(pt(460.f), 0.f));  // the column's width
     centred(fmt::format("TAVOLINEX {}", TAVOLINEX_VERSION), Size::S22, true, &BLUE);
     space(2.f);
@@ -54,7 +54,7 @@ void draw_about() {
             const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
             ImGui::GetWindowDrawList()->AddLine(ImVec2(a.x, b.y), b, ImGui::GetColorU32(BLUE));
         }
-        if (ImGui::IsItemClicked()) open_with_desktop(kMakerSite);
+        if (ImGui::IsItemClicked()) open_with_desktop(s, kMakerSite);
     }
     space(6.f);
     centred("Lavora insieme a Filoventa e Guidatela-PLUS.", Size::Body, false, &GREY);

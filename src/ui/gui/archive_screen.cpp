@@ -95,7 +95,7 @@ void draw_archive(AppState& s) {
                     hover_text("Nuovo preventivo uguale, con la puntatura a zero");
                     if (!row.pdf.empty()) {
                         ImGui::SameLine();
-                        if (ImGui::SmallButton("PDF")) open_with_desktop(row.pdf);
+                        if (ImGui::SmallButton("PDF")) open_with_desktop(s, row.pdf);
                     }
                     ImGui::SameLine();
                     red_button_text_push();

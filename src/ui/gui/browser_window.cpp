@@ -128,6 +128,10 @@ void memorise_form(FileBrowser& b) {
 
 void entries(FileBrowser& b, float height) {
     ImGui::BeginChild("voci", ImVec2(ImGui::GetContentRegionAvail().x - pt(300.f), height), true);
+    if (b.shown_generation != b.generation) {
+        ImGui::SetScrollY(0.f);
+        b.shown_generation = b.generation;
+    }
     if (const auto empty = empty_listing_text(b)) text_coloured(*empty, GREY);
     std::optional<std::pair<std::size_t, bool>> click;
     const float row_h = pt(kRowThumb + 4.f);
@@ -205,6 +209,18 @@ void selected_panel(FileBrowser& b, float height) {
     ImGui::EndChild();
 }
 
+// Moves the current window back inside the main window when it sticks out (it was dragged
+// off, or the main window became smaller).
+void keep_inside_main_window() {
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+    const ImVec2 lo = vp->WorkPos;
+    const ImVec2 hi(vp->WorkPos.x + vp->WorkSize.x, vp->WorkPos.y + vp->WorkSize.y);
+    ImVec2 fixed(std::clamp(pos.x, lo.x, std::max(lo.x, hi.x - size.x)),
+                 std::clamp(pos.y, lo.y, std::max(lo.y, hi.y - size.y)));
+    if (fixed.x != pos.x || fixed.y != pos.y) ImGui::SetWindowPos(fixed);
+}
+
 void folder_editor(FileBrowser& b) {
     if (!b.editor) return;
     const ImGuiViewport* vp = ImGui::GetMainViewport();
@@ -212,6 +228,7 @@ void folder_editor(FileBrowser& b) {
     ImGui::SetNextWindowSize(ImVec2(pt(560.f), 0.f));
     bool open = true;
     if (ImGui::Begin("Le mie cartelle", &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
+        keep_inside_main_window();
         text(folder_editor_explanation(), Size::Body, false, &GREY, true);
         space(4.f);
         std::optional<std::size_t> remove;
@@ -256,13 +273,18 @@ void draw_browser(AppState& s, const Services& services) {
     for (std::uint64_t t : take_released_textures(b))
         if (services.delete_texture) services.delete_texture(t);
 
+    // Opened at its own size where the main window has room, and kept inside it whatever the
+    // user does: a title bar or a button out of reach would leave the window stuck open.
     const ImGuiViewport* vp = ImGui::GetMainViewport();
+    const ImVec2 room(vp->WorkSize.x - pt(8.f), vp->WorkSize.y - pt(8.f));
+    const ImVec2 min_size(std::min(pt(BROWSER_MIN_WIDTH), room.x), std::min(pt(BROWSER_MIN_HEIGHT), room.y));
     ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowSize(ImVec2(pt(BROWSER_WIDTH), pt(BROWSER_HEIGHT)), ImGuiCond_Appearing);
-    ImGui::SetNextWindowSizeConstraints(ImVec2(pt(BROWSER_MIN_WIDTH), pt(BROWSER_MIN_HEIGHT)),
-                                        ImVec2(FLT_MAX, FLT_MAX));
+    ImGui::SetNextWindowSize(ImVec2(std::min(pt(BROWSER_WIDTH), room.x), std::min(pt(BROWSER_HEIGHT), room.y)),
+                             ImGuiCond_Appearing);
+    ImGui::SetNextWindowSizeConstraints(min_size, ImVec2(std::max(min_size.x, room.x), std::max(min_size.y, room.y)));
     bool open = true;
     if (ImGui::Begin("Apri un ricamo", &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
+        keep_inside_main_window();
         navigation_row(b);
         memorised_row(b);
         memorise_form(b);
@@ -290,13 +312,14 @@ void draw_browser(AppState& s, const Services& services) {
     folder_editor(b);
     if (!open) cancel_browser(b);
 
-    if (b.result.status == BrowserStatus::Open) return;
-    if (services.delete_texture)
-        for (std::uint64_t t : all_textures(b)) services.delete_texture(t);
-    if (b.result.status == BrowserStatus::Chosen)
-        browser_chose_file(s, b.result.file);
-    else
-        close_browser(s);
+    if (b.result.status != BrowserStatus::Open) {
+        if (services.delete_texture)
+            for (std::uint64_t t : all_textures(b)) services.delete_texture(t);
+        if (b.result.status == BrowserStatus::Chosen)
+            browser_chose_file(s, b.result.file);
+        else
+            close_browser(s);
+    }
 }
 
 }  // namespace tavolinex::gui

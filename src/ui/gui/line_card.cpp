@@ -16,19 +16,35 @@ namespace tavolinex::gui {
 
 namespace {
 
+// The width the details column needs for its widest rows (the grid of counts, the
+// digitizing choices), in points.
+constexpr float kDetailsWidth = 450.f;
+
 void label(const char* s) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(s);
 }
 
-// The buttons at the right end of the header, read from the left: file button, "Duplica", "Togli".
-void header_buttons(std::size_t index, const Riga& line, LineActions& actions) {
+// The width of a button with this label.
+float button_width(const char* label) {
+    return ImGui::CalcTextSize(label).x + ImGui::GetStyle().FramePadding.x * 2.f;
+}
+
+// The header: the number, the name field and, at the right end, the buttons read from the
+// left as file button, "Duplica", "Togli". In a narrow panel the name field gives way, so the
+// buttons stay in view.
+void header_row(std::size_t index, Riga& line, LineActions& actions) {
     const char* file_label = line.file.empty() ? "Leggi da file..." : "Cambia file...";
     const ImGuiStyle& st = ImGui::GetStyle();
-    const auto width = [&](const char* l) { return ImGui::CalcTextSize(l).x + st.FramePadding.x * 2.f; };
-    const float total = width(file_label) + width("Duplica") + width("Togli") + st.ItemSpacing.x * 2.f;
+    const float buttons = button_width(file_label) + button_width("Duplica") + button_width("Togli") +
+                          st.ItemSpacing.x * 2.f;
+    strong(fmt::format("{}.", index + 1), Size::S16);
     ImGui::SameLine();
-    ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - total));
+    const float room = ImGui::GetContentRegionAvail().x - buttons - st.ItemSpacing.x * 2.f;
+    ImGui::SetNextItemWidth(std::clamp(room, pt(100.f), pt(260.f)));
+    ImGui::InputTextWithHint("##nome", "nome del ricamo", &line.nome);
+    ImGui::SameLine();
+    ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - buttons));
     if (ImGui::Button(file_label)) actions.change_file = index;
     ImGui::SameLine();
     if (ImGui::Button("Duplica")) actions.duplicate = index;
@@ -42,29 +58,29 @@ void data_grid(Riga& line) {
         ImGui::TableNextColumn();
         label("Punti");
         ImGui::TableNextColumn();
-        count_field("##punti", &line.punti, 0, 2000000, 50.f, 110.f);
+        count_field("##punti", &line.punti, 0, 2000000, 110.f);
         ImGui::TableNextColumn();
         label("Colori");
         ImGui::TableNextColumn();
-        count_field("##colori", &line.colori, 1, 99, 0.1f, 70.f);
+        count_field("##colori", &line.colori, 1, 99, 70.f);
 
         ImGui::TableNextColumn();
         label("Quantità capi");
         ImGui::TableNextColumn();
-        count_field("##quantita", &line.quantita, 1, 100000, 0.1f, 110.f);
+        count_field("##quantita", &line.quantita, 1, 100000, 110.f);
         ImGui::TableNextColumn();
         label("Posizioni per capo");
         ImGui::TableNextColumn();
-        count_field("##posizioni", &line.posizioni, 1, 20, 0.1f, 70.f);
+        count_field("##posizioni", &line.posizioni, 1, 20, 70.f);
 
         ImGui::TableNextColumn();
         label("Misura (mm)");
         ImGui::TableNextColumn();
-        mm_field("##larghezza", &line.larghezza_mm, 70.f);
+        number_field("##larghezza", &line.larghezza_mm, MM_FIELD, 70.f);
         ImGui::SameLine();
         label("x");
         ImGui::SameLine();
-        mm_field("##altezza", &line.altezza_mm, 70.f);
+        number_field("##altezza", &line.altezza_mm, MM_FIELD, 70.f);
         ImGui::EndTable();
     }
     ImGui::PopStyleVar();
@@ -131,7 +147,7 @@ void digitizing(Riga& line, const Listino& l) {
     if (line.punt_modo == DigitizingMode::Nessuna) return;
     label("Prove/modifiche");
     ImGui::SameLine();
-    count_field("##modifiche", &line.n_modifiche, 0, 20, 0.1f, 60.f);
+    count_field("##modifiche", &line.n_modifiche, 0, 20, 60.f);
     ImGui::SameLine();
     ImGui::AlignTextToFramePadding();
     text_coloured(fmt::format("(€ {} l'una)", format_euro(l.prezzo_modifica)), GREY);
@@ -209,11 +225,7 @@ void draw_line_card(AppState& s, std::size_t index, const LineCost& cost, LineAc
     const Listino& l = s.open_quote.listino;
 
     begin_frame("riga", rgb(250, 250, 247), 6.f);
-    strong(fmt::format("{}.", index + 1), Size::S16);
-    ImGui::SameLine();
-    ImGui::SetNextItemWidth(pt(260.f));
-    ImGui::InputTextWithHint("##nome", "nome del ricamo", &line.nome);
-    header_buttons(index, line, actions);
+    header_row(index, line, actions);
 
     if (!line.file.empty()) {
         text_coloured("File: " + std::filesystem::path(line.file).filename().string(), GREY);
@@ -223,10 +235,12 @@ void draw_line_card(AppState& s, std::size_t index, const LineCost& cost, LineAc
         text_coloured(thread_estimate_line(*usage), GREY);
         hover_text(kThreadEstimateNote);
     }
+    if (const auto warning = size_warning(line)) text_coloured(*warning, ORANGE, true);
     space(4.f);
     if (design != nullptr) {
         paint_design(*design, 170.f);
-        ImGui::SameLine(0.f, pt(10.f));
+        // Beside the details where they have room, else above them.
+        if (ImGui::GetContentRegionAvail().x >= pt(170.f + 10.f + kDetailsWidth)) ImGui::SameLine(0.f, pt(10.f));
     }
     ImGui::BeginGroup();
     data_grid(line);

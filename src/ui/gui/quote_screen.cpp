@@ -49,12 +49,19 @@ void customer_cell(AppState& s) {
 }
 
 void date_cell(AppState& s) {
-    static bool typing = false;
-    if (!typing) update_date_field(s, false);
+    // Whether the field was being typed into when it was last drawn, in this context.
+    static struct {
+        ImGuiContext* context = nullptr;
+        bool typing = false;
+    } field;
+    if (field.context != ImGui::GetCurrentContext()) field = {ImGui::GetCurrentContext(), false};
+    if (!field.typing) update_date_field(s, false);
     ImGui::SetNextItemWidth(pt(90.f));
     ImGui::InputTextWithHint("##data", "gg/mm/aaaa", &s.date_input);
-    typing = ImGui::IsItemActive();
+    const bool typing = ImGui::IsItemActive();
     if (typing) update_date_field(s, true);
+    if (field.typing && !typing) leave_date_field(s);
+    field.typing = typing;
     ImGui::SameLine();
     if (date_input_is_valid(s)) {
         if (ImGui::Button("oggi")) set_date_today(s);
@@ -64,50 +71,93 @@ void date_cell(AppState& s) {
     }
 }
 
+// The header: a label and its field per cell, the left half of the grid, then the right.
 void header_grid(AppState& s) {
-    Preventivo& q = s.open_quote;
+    using Cell = void (*)(AppState&);
+    static constexpr Cell left[] = {
+        [](AppState& st) {
+            label_cell("Cliente");
+            customer_cell(st);
+        },
+        [](AppState& st) {
+            label_cell("Indirizzo");
+            ImGui::InputTextMultiline("##indirizzo", &st.open_quote.cliente.indirizzo,
+                                      ImVec2(pt(320.f), multiline_height(2)));
+        },
+        [](AppState& st) {
+            label_cell("P.IVA / C.F.");
+            ImGui::SetNextItemWidth(pt(180.f));
+            ImGui::InputText("##piva", &st.open_quote.cliente.piva_cf);
+            if (can_store_customer(st)) {
+                ImGui::SameLine();
+                if (ImGui::Button("Salva in rubrica")) store_quote_customer(st);
+            }
+        },
+        [](AppState& st) {
+            label_cell("Oggetto");
+            ImGui::SetNextItemWidth(pt(320.f));
+            ImGui::InputTextWithHint("##oggetto", "es. 12 polo con logo sul petto", &st.open_quote.oggetto);
+        },
+        [](AppState& st) {
+            label_cell("Note");
+            ImGui::InputTextMultiline("##note", &st.open_quote.note, ImVec2(pt(320.f), multiline_height(2)));
+        },
+    };
+    static constexpr Cell right[] = {
+        [](AppState& st) {
+            label_cell("Data");
+            date_cell(st);
+        },
+        [](AppState& st) {
+            label_cell("Stato");
+            ImGui::SetNextItemWidth(pt(140.f));
+            Preventivo& p = st.open_quote;
+            if (ImGui::BeginCombo("##stato", std::string(to_text(p.stato)).c_str())) {
+                for (QuoteState state : kStates)
+                    if (ImGui::Selectable(std::string(to_text(state)).c_str(), p.stato == state)) p.stato = state;
+                ImGui::EndCombo();
+            }
+        },
+        [](AppState& st) {
+            label_cell("Avvio ordine €");
+            money_field("avvio", &st.open_quote.avvio_ordine);
+        },
+        [](AppState& st) {
+            label_cell("Consegna");
+            // Wide enough for its hint.
+            constexpr const char* hint = "es. 10 giorni lavorativi, ritiro in negozio";
+            ImGui::SetNextItemWidth(std::max(pt(220.f), ImGui::CalcTextSize(hint).x + pt(12.f)));
+            ImGui::InputTextWithHint("##consegna", hint, &st.open_quote.consegna);
+        },
+        [](AppState& st) {
+            ImGui::TableNextColumn();
+            ImGui::TableNextColumn();
+            ImGui::Checkbox("Spazio per la firma di accettazione", &st.open_quote.firma);
+        },
+    };
+    // Four columns where the panel is wide enough (two labelled fields a row), else the right
+    // half goes below the left one, so that at the smallest window every field stays in view.
+    const float label_w = ImGui::CalcTextSize("P.IVA / C.F.").x;
+    const float right_w =
+        ImGui::CalcTextSize("Avvio ordine €").x +
+        std::max(ImGui::CalcTextSize("es. 10 giorni lavorativi, ritiro in negozio").x + pt(12.f),
+                 ImGui::GetFrameHeight() + ImGui::CalcTextSize("Spazio per la firma di accettazione").x);
+    const float cell_pad = pt(5.f) * 2.f;
+    const bool wide = ImGui::GetContentRegionAvail().x >= label_w + pt(320.f) + right_w + cell_pad * 4.f + pt(12.f);
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(pt(5.f), pt(3.f)));
-    if (!ImGui::BeginTable("generali", 4, ImGuiTableFlags_SizingFixedFit)) {
+    if (!ImGui::BeginTable("generali", wide ? 4 : 2, ImGuiTableFlags_SizingFixedFit)) {
         ImGui::PopStyleVar();
         return;
     }
-    label_cell("Cliente");
-    customer_cell(s);
-    label_cell("Data");
-    date_cell(s);
-
-    label_cell("Indirizzo");
-    ImGui::InputTextMultiline("##indirizzo", &q.cliente.indirizzo, ImVec2(pt(320.f), multiline_height(2)));
-    label_cell("Stato");
-    ImGui::SetNextItemWidth(pt(140.f));
-    if (ImGui::BeginCombo("##stato", std::string(to_text(q.stato)).c_str())) {
-        for (QuoteState st : kStates)
-            if (ImGui::Selectable(std::string(to_text(st)).c_str(), q.stato == st)) q.stato = st;
-        ImGui::EndCombo();
+    if (wide) {
+        for (std::size_t row = 0; row < std::size(left); ++row) {
+            left[row](s);
+            right[row](s);
+        }
+    } else {
+        for (Cell c : left) c(s);
+        for (Cell c : right) c(s);
     }
-
-    label_cell("P.IVA / C.F.");
-    ImGui::SetNextItemWidth(pt(180.f));
-    ImGui::InputText("##piva", &q.cliente.piva_cf);
-    if (can_store_customer(s)) {
-        ImGui::SameLine();
-        if (ImGui::Button("Salva in rubrica")) store_quote_customer(s);
-    }
-    label_cell("Avvio ordine €");
-    money_field("avvio", &q.avvio_ordine);
-
-    label_cell("Oggetto");
-    ImGui::SetNextItemWidth(pt(320.f));
-    ImGui::InputTextWithHint("##oggetto", "es. 12 polo con logo sul petto", &q.oggetto);
-    label_cell("Consegna");
-    ImGui::SetNextItemWidth(pt(220.f));
-    ImGui::InputTextWithHint("##consegna", "es. 10 giorni lavorativi, ritiro in negozio", &q.consegna);
-
-    label_cell("Note");
-    ImGui::InputTextMultiline("##note", &q.note, ImVec2(pt(320.f), multiline_height(2)));
-    ImGui::TableNextColumn();
-    ImGui::TableNextColumn();
-    ImGui::Checkbox("Spazio per la firma di accettazione", &q.firma);
     ImGui::EndTable();
     ImGui::PopStyleVar();
 }
@@ -162,6 +212,12 @@ void draw_quote_body(AppState& s, const QuoteCost& cost) {
 }
 
 void draw_quote_summary(AppState& s, const QuoteCost& cost) {
+    // The commands sit at the foot of the panel, each always in the same place: a notice or a
+    // total row that comes or goes must never move "Nuovo preventivo" under the mouse.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float commands_h = ImGui::GetTextLineHeightWithSpacing() * 2.f + pt(6.f) + style.ItemSpacing.y +
+                             4.f * (pt(32.f) + style.ItemSpacing.y);
+    ImGui::BeginChild("riep", ImVec2(0.f, -commands_h), false);
     space(8.f);
     strong("Riepilogo", Size::S18, &BLUE);
     space(6.f);
@@ -207,9 +263,28 @@ void draw_quote_summary(AppState& s, const QuoteCost& cost) {
         end_frame();
     }
 
-    space(14.f);
+    // The commands that come and go follow the summary, where they move nothing else.
+    const bool open_pdf = can_open_last_pdf(s);
+    const bool to_machine = can_send_to_machine(s);
+    if (open_pdf || to_machine) space(8.f);
+    if (open_pdf && wide_button("Apri l'ultimo PDF")) open_with_desktop(s, s.open_quote.pdf);
+    if (to_machine && wide_button("Manda a Guidatela (cartella PER_MACCHINA)")) send_open_quote_to_machine(s);
+
+    if (uses_other_price_list(s)) {
+        space(8.f);
+        text_coloured("Questo preventivo usa prezzi diversi dal listino attuale.", GREY, true);
+        if (ImGui::Button("Usa il listino attuale")) use_current_price_list(s);
+    }
+    space(8.f);
+    ImGui::EndChild();
+
+    ImGui::Separator();
     strong(quote_label(s));
-    if (quote_is_modified(s)) text_coloured("Modifiche non salvate", ORANGE);
+    // The notice's line is kept while there is nothing to say.
+    if (quote_is_modified(s))
+        text_coloured("Modifiche non salvate", ORANGE);
+    else
+        ImGui::Dummy(ImVec2(0.f, ImGui::GetTextLineHeight()));
     space(6.f);
 
     if (wide_button("Salva", true)) save_open_quote(s);
@@ -219,16 +294,7 @@ void draw_quote_summary(AppState& s, const QuoteCost& cost) {
     ImGui::BeginDisabled(!can_create_approval_sheet(s));
     if (wide_button("Crea il foglio di approvazione")) create_approval_sheet(s);
     ImGui::EndDisabled();
-    if (can_open_last_pdf(s) && wide_button("Apri l'ultimo PDF")) open_with_desktop(s.open_quote.pdf);
     if (wide_button("Nuovo preventivo")) request_quote_change(s, pending::NewQuote{});
-    if (can_send_to_machine(s) && wide_button("Manda a Guidatela (cartella PER_MACCHINA)"))
-        send_open_quote_to_machine(s);
-
-    if (uses_other_price_list(s)) {
-        space(8.f);
-        text_coloured("Questo preventivo usa prezzi diversi dal listino attuale.", GREY, true);
-        if (ImGui::Button("Usa il listino attuale")) use_current_price_list(s);
-    }
 }
 
 }  // namespace tavolinex::gui

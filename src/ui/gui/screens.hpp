@@ -31,7 +31,7 @@ void draw_settings_bar(AppState& s);
 void draw_incoming(AppState& s);
 
 // The "Credits" content.
-void draw_about();
+void draw_about(AppState& s);
 
 // The "Apri un ricamo" window while the browser is open.
 struct Services;

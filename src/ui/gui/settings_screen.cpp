@@ -52,20 +52,14 @@ void euro_row(const char* label, double* value) {
     money_field(label, value);
 }
 
-void number_row(const char* label, double* value, const NumberRange& r, const char* format = "%.1f") {
+void number_row(const char* label, double* value, const NumberRange& r, int decimals = 1) {
     grid_label(label);
-    ImGui::SetNextItemWidth(pt(110.f));
-    ImGui::DragScalar(fmt::format("##{}", label).c_str(), ImGuiDataType_Double, value,
-                      static_cast<float>(r.step) / ZOOM, &r.lo, &r.hi, format, ImGuiSliderFlags_AlwaysClamp);
-    *value = sanitise_number(*value, r);
+    number_field(label, value, FieldSpec{FieldKind::Number, r.lo, r.hi, decimals, ""});
 }
 
 void count_row(const char* label, std::uint32_t* value, const CountRange& r) {
     grid_label(label);
-    ImGui::SetNextItemWidth(pt(110.f));
-    ImGui::DragScalar(fmt::format("##{}", label).c_str(), ImGuiDataType_U32, value, 0.2f, &r.lo, &r.hi, "%u",
-                      ImGuiSliderFlags_AlwaysClamp);
-    *value = clamp_count(*value, r);
+    count_field(label, value, r.lo, r.hi, 110.f);
 }
 
 void bands(std::vector<Fascia>& sconti, ListRemovals& removals) {
@@ -77,17 +71,12 @@ void bands(std::vector<Fascia>& sconti, ListRemovals& removals) {
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted("da");
         ImGui::SameLine();
-        ImGui::SetNextItemWidth(pt(80.f));
-        ImGui::DragScalar("##da", ImGuiDataType_U32, &f.da_pezzi, 0.2f, &DA_PEZZI_RANGE.lo, &DA_PEZZI_RANGE.hi, "%u",
-                          ImGuiSliderFlags_AlwaysClamp);
-        f.da_pezzi = clamp_count(f.da_pezzi, DA_PEZZI_RANGE);
+        count_field("da", &f.da_pezzi, DA_PEZZI_RANGE.lo, DA_PEZZI_RANGE.hi, 80.f);
         ImGui::SameLine();
         ImGui::TextUnformatted("pezzi:");
         ImGui::SameLine();
-        ImGui::SetNextItemWidth(pt(80.f));
-        ImGui::DragScalar("##sconto", ImGuiDataType_Double, &f.sconto, static_cast<float>(SCONTO_RANGE.step) / ZOOM,
-                          &SCONTO_RANGE.lo, &SCONTO_RANGE.hi, "%.1f %%", ImGuiSliderFlags_AlwaysClamp);
-        f.sconto = sanitise_number(f.sconto, SCONTO_RANGE);
+        number_field("sconto", &f.sconto, FieldSpec{FieldKind::Number, SCONTO_RANGE.lo, SCONTO_RANGE.hi, 1, " %"},
+                     80.f);
         ImGui::SameLine();
         if (ImGui::SmallButton("togli")) removals.sconti = i;
         ImGui::PopID();
@@ -130,7 +119,7 @@ void left_column(AppState& s, ListRemovals& removals) {
 
     heading("Costi interni (per il margine)");
     if (begin_grid("costi")) {
-        number_row("Punti all'ora (per testa)", &l.punti_ora, PUNTI_ORA_RANGE, "%.0f");
+        number_row("Punti all'ora (per testa)", &l.punti_ora, PUNTI_ORA_RANGE, 0);
         euro_row("Costo orario macchina + operatore", &l.costo_orario);
         euro_row("Filo ogni 1.000 punti", &l.filo_1000);
         euro_row("Stabilizzatore a posizione", &l.stabilizzatore);

@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <array>
 
+#include <imgui_internal.h>
+
 #include "costing/calcolo.hpp"
 #include "exchange/scambio.hpp"
 #include "ui/gui/assets.hpp"
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
+#include "ui/gui/widgets.hpp"
 
 namespace tavolinex::gui {
 
@@ -114,8 +117,10 @@ void draw_status_line(const AppState& s, ImVec2 origin, float width) {
 void draw_central(AppState& s, ImVec2 pos, ImVec2 size) {
     if (s.screen == Screen::Quote) {
         const QuoteCost cost = compute_quote(s.open_quote.righe, s.open_quote.listino, s.open_quote.avvio_ordine);
+        // The quote body keeps room for its cards' details beside their pictures: in a narrow
+        // window the summary gives way first, down to its minimum.
         const float min_w = pt(290.f);
-        const float max_w = std::max(min_w, size.x - pt(400.f));
+        const float max_w = std::max(min_w, size.x - pt(510.f));
         float summary_w = std::clamp(pt(g_summary_width_pt), min_w, max_w);
         const ImVec2 summary_pos(pos.x + size.x - summary_w, pos.y);
 
@@ -128,9 +133,7 @@ void draw_central(AppState& s, ImVec2 pos, ImVec2 size) {
 
         begin_panel("riepilogo", summary_pos, ImVec2(summary_w, size.y), ImGui::GetColorU32(ImGuiCol_WindowBg),
                     ImGui::GetColorU32(ImGuiCol_Border), 1.f, ImVec2(8.f, 8.f));
-        ImGui::BeginChild("riep", ImVec2(0.f, 0.f), false);
         draw_quote_summary(s, cost);
-        ImGui::EndChild();
         ImGui::End();
 
         // The summary panel is resized by dragging its left edge.
@@ -229,13 +232,40 @@ void draw_credits(AppState& s, const Services& services) {
             ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(*s.logo_texture)), ImVec2(w, h));
             space(6.f);
         }
-        draw_about();
+        draw_about(s);
         ImGui::PopTextWrapPos();
     }
     ImGui::End();
 }
 
+// Escape: the "Conferma" question is answered "No", else the browser's folder editor, its
+// memorise form or the browser itself closes, else "Credits".
+void escape_floating_window(AppState& s) {
+    if (s.pending) {
+        answer_confirmation(s, false);
+    } else if (s.browser) {
+        FileBrowser& b = s.browser->state;
+        if (b.editor)
+            close_folder_editor(b);
+        else if (b.memorise_form)
+            close_memorise_form(b);
+        else
+            cancel_browser(b);
+    } else {
+        s.show_credits = false;
+    }
+}
+
 }  // namespace
+
+WindowSize start_window_size(int work_width, int work_height) {
+    // Room for the window manager's frame and title bar.
+    constexpr int kFrameWidth = 16, kFrameHeight = 48;
+    WindowSize size{1440, 920};
+    if (work_width > 0) size.width = std::clamp(work_width - kFrameWidth, kMinWindow.width, size.width);
+    if (work_height > 0) size.height = std::clamp(work_height - kFrameHeight, kMinWindow.height, size.height);
+    return size;
+}
 
 void setup_style() {
     ImGuiIO& io = ImGui::GetIO();
@@ -258,6 +288,12 @@ void setup_style() {
 }
 
 void draw_frame(AppState& s, std::vector<std::string>& dropped, const Services& services) {
+    // Escape belongs to a field being typed into (it gives the old text back); otherwise it
+    // closes what is in front.
+    const bool escape =
+        ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false) && ImGui::GetActiveID() == 0;
+    if (escape) escape_floating_window(s);
+    take_launch_failures(s);
     take_dropped_files(s, dropped);
     dropped.clear();
     refresh_incoming(s, false);
@@ -274,6 +310,14 @@ void draw_frame(AppState& s, std::vector<std::string>& dropped, const Services& 
     draw_browser(s, services);
     draw_confirmation(s);
     draw_credits(s, services);
+
+    // A number field left with a text it could not take says so, as every action does.
+    for (FieldMessage& m : take_field_messages()) {
+        if (m.is_error)
+            set_error(s, std::move(m.text));
+        else
+            set_info(s, std::move(m.text));
+    }
 }
 
 }  // namespace tavolinex::gui

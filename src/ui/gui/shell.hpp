@@ -19,6 +19,17 @@ struct Services {
     std::function<void(std::uint64_t)> delete_texture;
 };
 
+// The window's inner size in pixels.
+struct WindowSize {
+    int width = 0;
+    int height = 0;
+};
+inline constexpr WindowSize kMinWindow{1000, 650};
+// The start size for a screen whose work area (without panels and docks) is this large:
+// 1440 x 920 when it fits with room for the window's frame, else as much as fits, never less
+// than the minimum. An unknown work area (0 x 0) gives 1440 x 920.
+WindowSize start_window_size(int work_width, int work_height);
+
 // The look: light theme, zoom 1.25, the fonts. Called once after the ImGui context exists.
 void setup_style();
 

@@ -3,7 +3,10 @@
 #include "ui/gui/widgets.hpp"
 
 #include <algorithm>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -17,83 +20,87 @@ namespace tavolinex::gui {
 
 namespace {
 
-// ImGui reads a display format as printf text.
-std::string escape_percent(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        out.push_back(c);
-        if (c == '%') out.push_back('%');
-    }
-    return out;
-}
-
-// The euro field being typed into: one at a time, like keyboard focus.
+// A number field being typed into: its text, and the value and text it had when the typing
+// began. Kept by widget identity, so each field finishes its own typing when it sees it has
+// been left, whatever field took the keyboard next.
 struct Typing {
-    ImGuiID id = 0;
     std::string text;
-    bool focus_asked = false;
+    std::string initial;
+    double original = 0;
+    int seen_frame = 0;
+    ImGuiContext* context = nullptr;
 };
-Typing g_typing;
+std::map<ImGuiID, Typing> g_typing;
+std::vector<FieldMessage> g_messages;
 
 // Long runs are cut into pieces so that no single polyline overflows 16-bit vertex indices.
 constexpr std::size_t kMaxPolylinePoints = 4000;
 
 }  // namespace
 
-bool money_field(const char* id, double* value, float width_pt) {
+bool typed_field(const char* id, double* value, const FieldSpec& spec, float width_pt) {
     ImGui::PushID(id);
-    const ImGuiID wid = ImGui::GetID("##money");
-    bool changed = false;
+    const ImGuiID wid = ImGui::GetID("##campo");
+    const int frame = ImGui::GetFrameCount();
+    // Typing left behind by fields no longer drawn (a line removed while typed into).
+    std::erase_if(g_typing, [&](const auto& t) {
+        return t.second.context != ImGui::GetCurrentContext() || (t.first != wid && t.second.seen_frame < frame - 2);
+    });
+    auto typing = g_typing.find(wid);
+    std::string shown;
+    if (typing == g_typing.end()) shown = field_text(spec, *value);
+    std::string& buffer = typing != g_typing.end() ? typing->second.text : shown;
+    const double before = *value;
+
     ImGui::SetNextItemWidth(pt(width_pt));
-    if (g_typing.id == wid) {
-        if (!g_typing.focus_asked) {
-            ImGui::SetKeyboardFocusHere();
-            g_typing.focus_asked = true;
-        }
-        const bool enter = ImGui::InputText("##money", &g_typing.text,
-                                            ImGuiInputTextFlags_AutoSelectAll | ImGuiInputTextFlags_EnterReturnsTrue);
-        // Enter or leaving the field takes the text; text that is no number changes nothing.
-        if (enter || ImGui::IsItemDeactivated() ||
-            (!ImGui::IsItemActive() && g_typing.focus_asked && ImGui::IsMouseClicked(0) && !ImGui::IsItemHovered())) {
-            if (const auto typed = parse_money_text(g_typing.text)) {
-                const double v = clamp_money(*typed);
-                changed = v != *value;
-                *value = v;
+    ImGui::InputText("##campo", &buffer, ImGuiInputTextFlags_AutoSelectAll);
+    if (ImGui::IsItemActivated() && typing == g_typing.end()) {
+        typing = g_typing.emplace(wid, Typing{buffer, buffer, *value, frame, ImGui::GetCurrentContext()}).first;
+    }
+    if (typing != g_typing.end()) {
+        Typing& t = typing->second;
+        t.seen_frame = frame;
+        const bool untouched = t.text == t.initial;  // also after Escape, which puts it back
+        if (ImGui::IsItemActive()) {
+            // Each keystroke that reads as a value counts at once, so the totals follow the
+            // typing and a button pressed next sees it.
+            if (untouched)
+                *value = t.original;
+            else if (const FieldReading r = read_field_text(spec, t.text, t.original); r.value)
+                *value = *r.value;
+        } else {
+            // Left: by Enter, Tab, a click elsewhere or Escape.
+            if (untouched) {
+                *value = t.original;
+            } else {
+                const FieldReading r = read_field_text(spec, t.text, t.original);
+                *value = r.value.value_or(t.original);
+                if (!r.message.empty()) g_messages.push_back({r.message, r.is_error});
             }
-            g_typing = {};
+            g_typing.erase(typing);
         }
-    } else {
-        const std::string shown = escape_percent("€ " + format_euro(*value));
-        const double lo = 0.0, hi = 100000.0;
-        changed = ImGui::DragScalar("##money", ImGuiDataType_Double, value, 0.1f / ZOOM, &lo, &hi, shown.c_str(),
-                                    ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoInput);
-        const bool ctrl_click = ImGui::IsItemActivated() && ImGui::GetIO().KeyCtrl;
-        if (ctrl_click || (ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(0))) {
-            g_typing = {wid, format_euro(*value), false};
-        }
-        if (changed) *value = clamp_money(*value);
     }
     ImGui::PopID();
+    return *value != before;
+}
+
+bool money_field(const char* id, double* value, float width_pt) {
+    return typed_field(id, value, EURO_FIELD, width_pt);
+}
+
+bool count_field(const char* id, std::uint32_t* value, std::uint32_t lo, std::uint32_t hi, float width_pt) {
+    double v = *value;
+    const bool changed = typed_field(id, &v, count_spec(lo, hi), width_pt);
+    if (changed) *value = static_cast<std::uint32_t>(v);
     return changed;
 }
 
-bool count_field(const char* id, std::uint32_t* value, std::uint32_t lo, std::uint32_t hi, float speed,
-                 float width_pt) {
-    ImGui::SetNextItemWidth(pt(width_pt));
-    const bool changed =
-        ImGui::DragScalar(id, ImGuiDataType_U32, value, speed / ZOOM, &lo, &hi, "%u", ImGuiSliderFlags_AlwaysClamp);
-    *value = std::clamp(*value, lo, hi);
-    return changed;
+bool number_field(const char* id, double* value, const FieldSpec& spec, float width_pt) {
+    return typed_field(id, value, spec, width_pt);
 }
 
-bool mm_field(const char* id, double* value, float width_pt) {
-    const double lo = 0.0, hi = 2000.0;
-    ImGui::SetNextItemWidth(pt(width_pt));
-    const bool changed =
-        ImGui::DragScalar(id, ImGuiDataType_Double, value, 0.5f / ZOOM, &lo, &hi, "%.1f", ImGuiSliderFlags_AlwaysClamp);
-    if (!(*value >= lo)) *value = lo;  // also a NaN
-    if (*value > hi) *value = hi;
-    return changed;
+std::vector<FieldMessage> take_field_messages() {
+    return std::exchange(g_messages, {});
 }
 
 void thread_chip(std::size_t number, const Filo& f) {

@@ -3,22 +3,36 @@
 // design picture.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include <imgui.h>
 
 #include "designs/ricamo.hpp"
+#include "ui/typed_fields.hpp"
 
 namespace tavolinex::gui {
 
-// A euro amount: dragged by 0.1 per point, 0 to 100000, shown as "€ 1.234,50"; a double click
-// (or Ctrl+click) types a value, read as the shop writes it ("€ 1.234,50", "12,5").
+// Number fields are typed into: one click puts the caret in the field with its text
+// selected, typing replaces it and counts at once whenever it reads as a value; Enter, Tab or
+// a click elsewhere keep it (brought inside the field's range), Escape gives the old value
+// back, and text that is no number leaves the value as it was. Nothing is changed while the
+// field is only shown, so a value read from a file stays what the file holds.
+bool typed_field(const char* id, double* value, const FieldSpec& spec, float width_pt);
+// A euro amount, 0 to 100000, shown as "€ 1.234,50" and kept to the cent.
 bool money_field(const char* id, double* value, float width_pt = 110.f);
+// A whole number inside [lo, hi].
+bool count_field(const char* id, std::uint32_t* value, std::uint32_t lo, std::uint32_t hi, float width_pt = 90.f);
+// A number with the spec's decimals, range and suffix.
+bool number_field(const char* id, double* value, const FieldSpec& spec, float width_pt = 110.f);
 
-// A whole-number drag field kept inside [lo, hi]; `speed` per point of drag.
-bool count_field(const char* id, std::uint32_t* value, std::uint32_t lo, std::uint32_t hi, float speed = 0.1f,
-                 float width_pt = 90.f);
-// A millimetre drag field with at most one decimal.
-bool mm_field(const char* id, double* value, float width_pt = 80.f);
+// What the number fields had to say when they were left (a refused text, a value brought
+// inside its range), for the status line; emptied by taking them.
+struct FieldMessage {
+    std::string text;
+    bool is_error = false;
+};
+std::vector<FieldMessage> take_field_messages();
 
 // A thread: colour chip, "{n}. {nome}" with the colour code as hover text, and its brand.
 void thread_chip(std::size_t number, const Filo& f);

@@ -18,6 +18,7 @@
 
 #include "storage/archivio.hpp"
 #include "ui/app_state.hpp"
+#include "ui/gui/pacer.hpp"
 #include "ui/gui/shell.hpp"
 
 namespace tavolinex::gui {
@@ -26,7 +27,6 @@ namespace {
 
 constexpr const char* kTitle = "TAVOLINEX " TAVOLINEX_VERSION " - preventivi puntatura e ricamo";
 constexpr auto kRepaintEvery = std::chrono::seconds(2);
-constexpr int kSettleFrames = 3;
 
 std::string g_last_error;
 std::vector<std::string> g_dropped;
@@ -115,20 +115,26 @@ int run_window(std::vector<std::string> files) {
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 2);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
     glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-    GLFWwindow* window = glfwCreateWindow(1440, 920, kTitle, nullptr, nullptr);
+    // The start size, shrunk to the screen's work area (a 1366 x 768 laptop has no room for
+    // 1440 x 920), never below the minimum.
+    int work_x = 0, work_y = 0, work_w = 0, work_h = 0;
+    if (GLFWmonitor* monitor = glfwGetPrimaryMonitor())
+        glfwGetMonitorWorkarea(monitor, &work_x, &work_y, &work_w, &work_h);
+    const WindowSize start = start_window_size(work_w, work_h);
+    GLFWwindow* window = glfwCreateWindow(start.width, start.height, kTitle, nullptr, nullptr);
     if (window == nullptr) {
         glsl = "#version 130";
         glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
         glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_ANY_PROFILE);
         glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_FALSE);
-        window = glfwCreateWindow(1440, 920, kTitle, nullptr, nullptr);
+        window = glfwCreateWindow(start.width, start.height, kTitle, nullptr, nullptr);
     }
     if (window == nullptr) {
         std::fprintf(stderr, "Error: %s\n", g_last_error.c_str());
         glfwTerminate();
         return 1;
     }
-    glfwSetWindowSizeLimits(window, 1000, 650, GLFW_DONT_CARE, GLFW_DONT_CARE);
+    glfwSetWindowSizeLimits(window, kMinWindow.width, kMinWindow.height, GLFW_DONT_CARE, GLFW_DONT_CARE);
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
 
@@ -160,17 +166,18 @@ int run_window(std::vector<std::string> files) {
 
     using Steady = std::chrono::steady_clock;
     auto next_repaint = Steady::now();
-    int frames_to_draw = kSettleFrames;
+    FramePacer pacer;
+    pacer.woken(true);
     while (!glfwWindowShouldClose(window)) {
-        if (frames_to_draw > 0) {
+        if (pacer.wants_frame()) {
             glfwPollEvents();
         } else {
             const double wait = std::chrono::duration<double>(next_repaint - Steady::now()).count();
             if (wait > 0) glfwWaitEventsTimeout(wait);
-            // Woken by input, by a worker's empty event, or by the repaint time: draw and settle.
-            frames_to_draw = g_input ? kSettleFrames : 1;
+            // Woken by input, by a worker's empty event, or by the repaint time.
+            pacer.woken(g_input);
         }
-        if (g_input) frames_to_draw = kSettleFrames;
+        if (g_input) pacer.woken(true);
         g_input = false;
 
         ImGui_ImplOpenGL3_NewFrame();
@@ -178,7 +185,7 @@ int run_window(std::vector<std::string> files) {
         ImGui::NewFrame();
         draw_frame(state, g_dropped, services);
         render(window);
-        --frames_to_draw;
+        pacer.drawn(frame_signature(*ImGui::GetDrawData()));
         next_repaint = Steady::now() + kRepaintEvery;
     }
 
