@@ -4,8 +4,9 @@
 // file and a rename, so a reader never sees half a list). The tests find a widget there by its
 // label, hashed as ImGui hashes it with the ID stack recorded here, and click its centre.
 //
-// One line per widget: window name, TAB, x0 y0 x1 y1, TAB, visible and disabled (0/1), TAB,
-// the widget's ID and the ID stack from the window down, in hexadecimal.
+// One line per widget: window name, TAB, its rectangle "x0 y0 x1 y1", TAB, the part of its
+// window where it can be seen (same form), TAB, visible and disabled (0/1), TAB, the widget's
+// ID and then the ID stack from the window down, in hexadecimal.
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@ namespace {
 struct Recorded {
     std::string window;
     ImRect rect;
+    ImRect clip;
     bool visible = false;
     bool disabled = false;
     ImGuiID id = 0;
@@ -35,8 +37,9 @@ void write_items(const char* target) {
     const std::string tmp = std::string(target) + ".tmp";
     if (FILE* f = std::fopen(tmp.c_str(), "w")) {
         for (const Recorded& r : frame_items()) {
-            std::fprintf(f, "%s\t%.1f %.1f %.1f %.1f\t%d %d\t%08X", r.window.c_str(), r.rect.Min.x, r.rect.Min.y,
-                         r.rect.Max.x, r.rect.Max.y, r.visible ? 1 : 0, r.disabled ? 1 : 0, r.id);
+            std::fprintf(f, "%s\t%.1f %.1f %.1f %.1f\t%.1f %.1f %.1f %.1f\t%d %d\t%08X", r.window.c_str(),
+                         r.rect.Min.x, r.rect.Min.y, r.rect.Max.x, r.rect.Max.y, r.clip.Min.x, r.clip.Min.y,
+                         r.clip.Max.x, r.clip.Max.y, r.visible ? 1 : 0, r.disabled ? 1 : 0, r.id);
             for (ImGuiID s : r.stack) std::fprintf(f, " %08X", s);
             std::fputc('\n', f);
         }
@@ -58,7 +61,7 @@ extern "C" bool __wrap__ZN5ImGui7ItemAddERK6ImRectjPS1_i(const ImRect& bb, ImGui
     const bool added = __real__ZN5ImGui7ItemAddERK6ImRectjPS1_i(bb, id, nav_bb, extra_flags);
     if (id != 0)
         frame_items().push_back(
-            {w->Name, bb, added, (g.LastItemData.InFlags & ImGuiItemFlags_Disabled) != 0, id, std::move(stack)});
+            {w->Name, bb, w->ClipRect, added, (g.LastItemData.InFlags & ImGuiItemFlags_Disabled) != 0, id, std::move(stack)});
     return added;
 }
 
