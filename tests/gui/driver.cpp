@@ -30,8 +30,14 @@ extern "C" bool __wrap__ZN5ImGui7ItemAddERK6ImRectjPS1_i(const ImRect& bb, ImGui
         it.root_window = w->RootWindow != nullptr ? w->RootWindow->Name : w->Name;
         it.visible = added;
         it.disabled = (g.LastItemData.InFlags & ImGuiItemFlags_Disabled) != 0;
-        it.scroll_max_x = w->ScrollMax.x;
-        it.scroll_max_y = w->ScrollMax.y;
+        // Scrolling any window it sits in brings it into view.
+        it.scroll_area = w->InnerClipRect;
+        for (ImGuiWindow* up = w; up != nullptr; up = up->ParentWindow) {
+            it.scroll_max_x = std::max(it.scroll_max_x, up->ScrollMax.x);
+            if (up->ScrollMax.y > 0.f && it.scroll_max_y <= 0.f) it.scroll_area = up->InnerClipRect;
+            it.scroll_max_y = std::max(it.scroll_max_y, up->ScrollMax.y);
+            if (!(up->Flags & ImGuiWindowFlags_ChildWindow)) break;
+        }
         gui_driver::recorded_items().push_back(std::move(it));
     }
     return added;
@@ -146,8 +152,14 @@ int Driver::settle(int limit) {
 }
 
 void Driver::move(ImVec2 to) {
-    ImGui::GetIO().MousePos = to;
+    // A hand moves the pointer over several frames, the last ones at the target: a window
+    // that has just appeared (a drop-down's list) takes a frame to become hoverable.
+    ImGuiIO& io = ImGui::GetIO();
+    const ImVec2 from = io.MousePos.x > -FLT_MAX / 2 ? io.MousePos : to;
+    io.MousePos = ImVec2((from.x + to.x) / 2.f, (from.y + to.y) / 2.f);
     frame();
+    io.MousePos = to;
+    frames(2);
 }
 
 void Driver::press() {
@@ -160,10 +172,15 @@ void Driver::release() {
     frame();
 }
 
+void Driver::pause() {
+    frames(3);  // a twentieth of a second, as between two actions of a person
+}
+
 void Driver::click(ImVec2 at) {
     move(at);
     press();
     release();
+    pause();
 }
 
 void Driver::double_click(ImVec2 at) {
@@ -174,6 +191,7 @@ void Driver::double_click(ImVec2 at) {
     frames(4);
     press();
     release();
+    pause();
 }
 
 void Driver::wheel(ImVec2 at, float notches) {
@@ -195,12 +213,14 @@ void Driver::key(int code, Mods mods) {
     io.KeysDown[code] = false;
     frame();
     set_mods({});
+    pause();
 }
 
 void Driver::type(std::string_view utf8) {
     const std::string text(utf8);
     ImGui::GetIO().AddInputCharactersUTF8(text.c_str());
     frame();
+    pause();
 }
 
 std::optional<Item> Driver::find(std::string_view label, std::string_view window, int nth) const {
@@ -227,9 +247,10 @@ void Driver::scroll_into_view(const Item& it) {
         const auto now = find_by_id(it.id);
         if (!now) return;
         const ImRect& r = now->rect;
-        if (r.Min.y >= now->clip.Min.y && r.Max.y <= now->clip.Max.y) return;
-        const ImVec2 over((now->clip.Min.x + now->clip.Max.x) / 2.f, (now->clip.Min.y + now->clip.Max.y) / 2.f);
-        wheel(over, r.Min.y < now->clip.Min.y ? 1.f : -1.f);
+        if (now->visible && r.Min.y >= now->clip.Min.y && r.Max.y <= now->clip.Max.y) return;
+        if (now->scroll_max_y <= 0.f) return;
+        const ImRect& area = now->scroll_area;
+        wheel(area.GetCenter(), r.Min.y < area.Min.y ? 1.f : -1.f);
         frame();
     }
 }
@@ -241,6 +262,9 @@ std::optional<Item> Driver::find_by_id(ImGuiID id) const {
 }
 
 void Driver::click_on(std::string_view label, std::string_view window, int nth) {
+    // A person looks at the screen once it has settled: a window that just opened or a frame
+    // that learnt its height may still move things for a frame or two.
+    settle();
     const auto it = find(label, window, nth);
     if (!it) {
         ADD_FAILURE() << "no widget \"" << label << "\" to click in \"" << window << "\" (#" << nth << ")";

@@ -35,10 +35,12 @@ struct Item {
     std::string root_window;  // its top window ("centrale")
     bool visible = false;     // not clipped away
     bool disabled = false;
-    float scroll_max_x = 0, scroll_max_y = 0;  // of its window
+    float scroll_max_x = 0, scroll_max_y = 0;  // the most its window, or one around it, scrolls
+    ImRect scroll_area;  // the visible part of the window that scrolls it up and down
 
     // Whether the widget's ID is `label` hashed as ImGui does. A path "avvio>>##campo" names a
-    // widget "##campo" under PushID("avvio"); "[2]" in a path is PushID(2).
+    // widget "##campo" under PushID("avvio"); "[2]" in a path is PushID(2). A child window
+    // (a card's frame) starts an ID stack of its own: pushes outside it are not in the path.
     bool matches(std::string_view label) const;
     ImVec2 centre() const { return ImVec2((rect.Min.x + rect.Max.x) / 2.f, (rect.Min.y + rect.Max.y) / 2.f); }
 };
@@ -86,6 +88,8 @@ public:
     void press();
     void release();
     void click(ImVec2 at);
+    // A moment with no input.
+    void pause();
     // Two clicks 0.1 s apart, as a person double-clicks.
     void double_click(ImVec2 at);
     void wheel(ImVec2 at, float notches);

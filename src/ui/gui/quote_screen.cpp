@@ -57,7 +57,8 @@ void date_cell(AppState& s) {
     if (field.context != ImGui::GetCurrentContext()) field = {ImGui::GetCurrentContext(), false};
     if (!field.typing) update_date_field(s, false);
     ImGui::SetNextItemWidth(pt(90.f));
-    ImGui::InputTextWithHint("##data", "gg/mm/aaaa", &s.date_input);
+    // Like the number fields, one click selects the date, so that typing replaces it.
+    ImGui::InputTextWithHint("##data", "gg/mm/aaaa", &s.date_input, ImGuiInputTextFlags_AutoSelectAll);
     const bool typing = ImGui::IsItemActive();
     if (typing) update_date_field(s, true);
     if (field.typing && !typing) leave_date_field(s);

@@ -1,0 +1,453 @@
+// The paths a shop uses most, walked through the window's real input: a design picked in the
+// browser, an incoming design that cannot be read, every control within reach at the smallest
+// window, Escape, a screen drawn whole after each action, commands that stay in place, a
+// document no program can open, a damaged design's size, a new folder shown from its top.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <set>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "gui/driver.hpp"
+#include "ui/gui/pacer.hpp"
+#include "ui/gui/shell.hpp"
+#include "ui/quote_editor.hpp"
+#include "ui/screens_actions.hpp"
+#include "ui/ui_support.hpp"
+
+namespace tavolinex {
+namespace {
+
+namespace fs = std::filesystem;
+using gui_driver::Driver;
+using gui_driver::Item;
+using gui_driver::kEscape;
+using gui_support::FakeTextures;
+using testing_support::write_file;
+using ui_support::dst_design;
+using ui_support::ScopedEnv;
+using ui_support::Shop;
+
+const ImVec2 kSmallest(1000.f, 650.f);
+constexpr ImU32 kOrange = IM_COL32(238, 123, 30, 255);
+
+class UserPathTest : public ::testing::Test {
+protected:
+    UserPathTest() : home_("HOME", (shop.tmp / "casa").string()) { fs::create_directories(shop.tmp / "casa"); }
+
+    fs::path design(const std::string& name, std::uint32_t stitches = 600, std::uint32_t changes = 1) {
+        const fs::path p = shop.tmp / "ricami" / name;
+        write_file(p, dst_design(stitches, changes));
+        return p;
+    }
+
+    Shop shop;
+    FakeTextures textures;
+
+private:
+    ScopedEnv home_;
+};
+
+// ---- The design browser ---------------------------------------------------------------------
+
+TEST_F(UserPathTest, ADesignPickedInTheBrowserComesIn) {
+    const fs::path first = design("Aquila.dst");
+    const fs::path flower = design("Fiore_grande_schiena.dst", 900, 2);
+    AppState s = shop.start();
+    s.browser_folder = first.parent_path().string();
+    Driver ui(s, ImVec2(1440.f, 920.f), textures.services());
+    ui.settle();
+
+    // "Apri un ricamo...", then a double click on the second design.
+    ui.click_on("Apri un ricamo...");
+    ASSERT_TRUE(s.browser);
+    ui.settle();
+    ui.double_click(ui.item("[1]>>##voce", "voci").centre());
+    ui.settle();
+    EXPECT_FALSE(s.browser);
+    ASSERT_EQ(s.open_quote.righe.size(), 1u) << (s.status ? s.status->text : "");
+    EXPECT_EQ(s.open_quote.righe[0].file, flower.string());
+    ASSERT_TRUE(s.status);
+    EXPECT_EQ(s.status->text.rfind("Letto Fiore_grande_schiena.dst:", 0), 0u) << s.status->text;
+
+    // "Cambia file...": one click on the first design, then "Apri questo ricamo".
+    ui.click_on("Cambia file...");
+    ASSERT_TRUE(s.browser);
+    ui.settle();
+    ui.click_on("[0]>>##voce", "voci");
+    ui.click_on("Apri questo ricamo");
+    ui.settle();
+    EXPECT_FALSE(s.browser);
+    ASSERT_EQ(s.open_quote.righe.size(), 1u);
+    EXPECT_EQ(s.open_quote.righe[0].file, first.string());
+
+    // "Leggi da file..." on a line made by hand.
+    ui.click_on("Aggiungi ricamo a mano");
+    ui.settle();
+    ui.click_on("Leggi da file...");
+    ASSERT_TRUE(s.browser);
+    ui.settle();
+    ui.double_click(ui.item("[1]>>##voce", "voci").centre());
+    ui.settle();
+    ASSERT_EQ(s.open_quote.righe.size(), 2u);
+    EXPECT_EQ(s.open_quote.righe[1].file, flower.string());
+    EXPECT_EQ(s.open_quote.righe[1].nome, "Ricamo 2");
+}
+
+TEST_F(UserPathTest, AnotherFolderOfTheBrowserStartsAtItsTop) {
+    for (int i = 0; i < 30; ++i) design(fmt::format("ricamo_{:02}.dst", i), 100);
+    const fs::path other = shop.tmp / "ricami" / "altri";
+    for (int i = 0; i < 30; ++i) write_file(other / fmt::format("altro_{:02}.dst", i), dst_design(100));
+    AppState s = shop.start();
+    s.browser_folder = (shop.tmp / "ricami").string();
+    Driver ui(s, ImVec2(1440.f, 920.f), textures.services());
+    ui.click_on("Apri un ricamo...");
+    ui.settle();
+    // Down to the last designs of the folder.
+    const Item list = ui.item("[0]>>##voce", "voci");
+    for (int i = 0; i < 30; ++i) ui.wheel(list.centre(), -2.f);
+    ui.settle();
+    EXPECT_FALSE(ui.find("[0]>>##voce", "voci")) << "the list did not scroll";
+
+    // The folder entry "altri" is the first one; going there by the path field.
+    ui.type_into("##percorso", "/altri", "Apri un ricamo", 0);
+    ui.key(gui_driver::kEnter);
+    ui.settle();
+    ASSERT_EQ(s.browser->state.folder, other);
+    const auto top = ui.find("[0]>>##voce", "voci");
+    ASSERT_TRUE(top) << "the new folder is shown where the old one was scrolled to";
+    EXPECT_TRUE(top->visible);
+    EXPECT_GE(top->rect.Min.y, top->clip.Min.y);
+}
+
+// ---- Incoming designs -----------------------------------------------------------------------
+
+TEST_F(UserPathTest, AnIncomingDesignThatCannotBeReadStaysWhereItIs) {
+    DataStore store = shop.store();
+    store.settings.usa_scambio = true;
+    ASSERT_TRUE(save_settings(store));
+    const fs::path broken = shop.incoming() / "rotto.dst";
+    write_file(broken, "non è un ricamo");
+    for (const char* button : {"Usa in un nuovo preventivo", "Aggiungi al preventivo aperto"}) {
+        SCOPED_TRACE(button);
+        AppState s = shop.start();
+        Driver ui(s, ImVec2(1440.f, 920.f), textures.services());
+        ui.click_on(tab_label(s, Screen::Incoming), "barra");
+        ui.settle();
+        ASSERT_EQ(s.incoming.size(), 1u);
+        ui.click_on(button);
+        ui.settle();
+        EXPECT_TRUE(fs::exists(broken));
+        EXPECT_FALSE(fs::exists(shop.incoming() / "PREVENTIVATI" / "rotto.dst"));
+        EXPECT_EQ(s.incoming.size(), 1u) << "the design vanished from the list";
+        EXPECT_TRUE(s.open_quote.righe.empty());
+        EXPECT_FALSE(quote_is_modified(s));
+        ASSERT_TRUE(s.status);
+        EXPECT_TRUE(s.status->is_error);
+        EXPECT_EQ(s.status->text.rfind(broken.string() + ": ", 0), 0u) << s.status->text;
+    }
+}
+
+// ---- Reach, Escape and settling -------------------------------------------------------------
+
+// Every widget of the last frame can be reached: inside the main window, and either in view
+// or in a window that scrolls to it.
+void expect_every_control_in_reach(const Driver& ui, ImVec2 size, const std::string& where) {
+    const ImRect screen(ImVec2(0.f, 0.f), size);
+    int checked = 0;
+    for (const Item& it : ui.items()) {
+        if (it.window.starts_with("Debug##Default")) continue;  // ImGui's own, never shown
+        if (!it.visible && it.scroll_max_y <= 0.f) {
+            ADD_FAILURE() << where << ": a widget of " << it.window << " is out of view and cannot be scrolled to";
+            continue;
+        }
+        if (!it.visible) continue;  // reached by scrolling its window
+        ++checked;
+        // A selectable's highlight reaches half the item spacing past its window's edge.
+        const bool across = it.rect.Min.x >= it.clip.Min.x - 6.f && it.rect.Max.x <= it.clip.Max.x + 6.f;
+        EXPECT_TRUE(across || it.scroll_max_x > 0.f)
+            << where << ": a widget of " << it.window << " is cut off at x " << it.rect.Min.x << ".." << it.rect.Max.x
+            << " (its window shows " << it.clip.Min.x << ".." << it.clip.Max.x << ")";
+        EXPECT_TRUE(screen.Contains(it.clip.Min) && screen.Contains(ImVec2(it.clip.Max.x - 1.f, it.clip.Max.y - 1.f)))
+            << where << ": " << it.window << " lies outside the main window";
+    }
+    EXPECT_GT(checked, 3) << where;
+}
+
+TEST_F(UserPathTest, EveryControlIsInReachAtTheSmallestWindow) {
+    // Everything a quote screen can show: two designs, garments, digitizing with samples,
+    // an accepted quote with its document and the exchange on, a changed price list.
+    const fs::path a = design("logo.dst", 1500, 2), b = design("scritta.dst", 800);
+    AppState s = shop.start();
+    ASSERT_TRUE(upsert_customer(s.store, Cliente{0, "Bar Rosa", "Via Po 3", "", "", "", ""}));
+    s.store.settings.usa_scambio = true;
+    write_file(shop.incoming() / "in_arrivo.dst", dst_design(300));
+    import_design_file(s, a, LineTarget{});
+    import_design_file(s, b, LineTarget{});
+    s.open_quote.cliente.nome = "Bar Rosa";
+    for (Riga& r : s.open_quote.righe) {
+        r.capi_forniti = true;
+        r.punt_modo = DigitizingMode::Manuale;
+        r.note_colori = "1: rosso";
+    }
+    ASSERT_TRUE(save_open_quote(s));
+    s.open_quote.stato = QuoteState::Accettato;
+    write_file(shop.tmp / "P001.pdf", "%PDF-1.4\n");
+    s.open_quote.pdf = (shop.tmp / "P001.pdf").string();
+    s.store.settings.listino.tariffa_1000 = 2.5;
+    for (int i = 0; i < 12; ++i) ASSERT_TRUE(upsert_customer(s.store, Cliente{0, fmt::format("Cliente {}", i)}));
+    s.customer_form = s.store.customers.front();
+    for (int i = 0; i < 5; ++i) {
+        Preventivo q = s.open_quote;
+        q.numero.clear();
+        q.oggetto = "Polo con logo ricamato sul petto e scritta sulla schiena per la squadra";
+        ASSERT_TRUE(save_quote(s.store, q));
+    }
+
+    Driver ui(s, kSmallest, textures.services());
+    const auto look = [&](const std::string& where) {
+        ui.settle();
+        expect_every_control_in_reach(ui, kSmallest, where);
+    };
+    look("quote screen");
+    // Down the quote body: the cards' controls too.
+    for (int i = 0; i < 12; ++i) {
+        ui.wheel(ImVec2(300.f, 400.f), -3.f);
+        look(fmt::format("quote screen scrolled {}", i));
+    }
+    for (Screen screen : {Screen::Archive, Screen::Customers, Screen::Incoming, Screen::PriceList}) {
+        ui.click_on(tab_label(s, screen), "barra");
+        look(tab_label(s, screen));
+    }
+    for (int i = 0; i < 10; ++i) {
+        ui.wheel(ImVec2(500.f, 300.f), -3.f);
+        look(fmt::format("price list scrolled {}", i));
+    }
+    ui.click_on("Credits", "barra");
+    look("Credits");
+    ui.key(kEscape);
+    s.browser_folder = a.parent_path().string();
+    ui.click_on(tab_label(s, Screen::Quote), "barra");
+    ui.click_on("Apri un ricamo...");
+    look("design browser");
+    ui.click_on("➕ Memorizza questa cartella");
+    look("memorise form");
+    ui.click_on("✏ Sistema…");
+    look("folder editor");
+    ui.key(kEscape);
+    ui.key(kEscape);
+    ui.key(kEscape);
+    EXPECT_FALSE(s.browser);
+    ui.click_on("Nuovo preventivo");
+    look("Conferma");
+}
+
+TEST_F(UserPathTest, EscapeClosesWhatIsInFrontButGivesAFieldItsTextBack) {
+    AppState s = shop.start();
+    s.browser_folder = design("logo.dst").parent_path().string();
+    Driver ui(s, kSmallest, textures.services());
+
+    ui.click_on("Apri un ricamo...");
+    ASSERT_TRUE(s.browser);
+    ui.click_on("✏ Sistema…");
+    ASSERT_TRUE(s.browser->state.editor);
+    ui.key(kEscape);
+    ASSERT_TRUE(s.browser);
+    EXPECT_FALSE(s.browser->state.editor);
+    // Typing in the browser's path field: Escape gives the field its text back, the browser stays.
+    const std::string path = s.browser->state.path_input;
+    ui.click_on("##percorso", "Apri un ricamo");
+    ui.type("xyz");
+    ui.key(kEscape);
+    ASSERT_TRUE(s.browser);
+    EXPECT_EQ(s.browser->state.path_input, path);
+    ui.key(kEscape);
+    EXPECT_FALSE(s.browser);
+
+    ui.click_on("Credits", "barra");
+    EXPECT_TRUE(s.show_credits);
+    ui.key(kEscape);
+    EXPECT_FALSE(s.show_credits);
+
+    add_manual_line(s);
+    ui.click_on("Nuovo preventivo");
+    ASSERT_TRUE(s.pending);
+    ui.key(kEscape);
+    EXPECT_FALSE(s.pending);
+    EXPECT_EQ(s.open_quote.righe.size(), 1u) << "Escape is \"No\": the edited quote stays";
+}
+
+TEST(WindowSize, TheStartSizeFitsTheScreen) {
+    struct Case {
+        int work_w, work_h, w, h;
+    };
+    for (const Case& c : {Case{0, 0, 1440, 920}, Case{1920, 1040, 1440, 920}, Case{1366, 705, 1350, 657},
+                          Case{1366, 740, 1350, 692}, Case{1024, 600, 1008, 650}}) {
+        const gui::WindowSize size = gui::start_window_size(c.work_w, c.work_h);
+        EXPECT_EQ(size.width, c.w) << c.work_w << " x " << c.work_h;
+        EXPECT_EQ(size.height, c.h) << c.work_w << " x " << c.work_h;
+    }
+}
+
+TEST_F(UserPathTest, TheScreenIsDrawnWholeOnceTheLoopSleeps) {
+    AppState s = shop.start();
+    for (int i = 0; i < 8; ++i) import_design_file(s, design(fmt::format("r{}.dst", i), 400), LineTarget{});
+    ASSERT_TRUE(save_open_quote(s));
+    Driver ui(s, ImVec2(1440.f, 920.f), textures.services());
+    ui.settle();
+    for (int i = 0; i < 40; ++i) ui.wheel(ImVec2(400.f, 500.f), -3.f);
+    ui.settle();
+    ASSERT_FALSE(ui.find("##cliente")) << "the quote did not scroll";
+
+    // A click, and the frames the window's loop draws for it before it sleeps: the loop's own
+    // pacer decides how many.
+    const auto click_then_sleep = [&](const char* label) {
+        ui.move(ui.item(label).centre());
+        ui.press();
+        ImGui::GetIO().MouseDown[0] = false;
+        ui.settle();
+    };
+    click_then_sleep("Nuovo preventivo");
+    EXPECT_TRUE(s.open_quote.righe.empty());
+    const auto header = ui.find("##cliente");
+    ASSERT_TRUE(header) << "the body was left blank";
+    EXPECT_TRUE(header->visible);
+    const auto open = ui.find("Apri un ricamo...");
+    ASSERT_TRUE(open);
+    EXPECT_TRUE(open->visible);
+
+    // A card made by hand shows its fields at once.
+    click_then_sleep("Aggiungi ricamo a mano");
+    ASSERT_EQ(s.open_quote.righe.size(), 1u);
+    for (const char* field : {"##quantita>>##campo", "Togli", "Capi forniti da noi"}) {
+        const auto it = ui.find(field);
+        ASSERT_TRUE(it) << field;
+        EXPECT_TRUE(it->visible && it->rect.Max.y <= it->clip.Max.y) << field << " is cut off";
+    }
+}
+
+// ---- The summary ----------------------------------------------------------------------------
+
+TEST_F(UserPathTest, TheSummarysCommandsKeepTheirPlaces) {
+    // The document is "opened" by a stand-in that does nothing.
+    const fs::path bin = shop.tmp / "bin";
+    write_file(bin / "xdg-open", "#!/bin/sh\nexit 0\n");
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    ScopedEnv path("PATH", bin.string());
+    const fs::path logo = design("logo.dst", 300);
+    AppState s = shop.start();
+    s.store.settings.usa_scambio = true;
+    import_design_file(s, logo, LineTarget{});
+    Driver ui(s, ImVec2(1440.f, 920.f), textures.services());
+    ui.settle();
+    const auto place = [&](const char* label) {
+        const auto it = ui.find(label, "riepilogo");
+        EXPECT_TRUE(it) << label;
+        return it ? it->rect : ImRect();
+    };
+    const char* commands[] = {"Salva", "Salva e crea il PDF", "Crea il foglio di approvazione", "Nuovo preventivo"};
+    std::vector<ImRect> places;
+    for (const char* c : commands) places.push_back(place(c));
+    const auto same_places = [&](const std::string& after) {
+        ui.settle();
+        for (std::size_t i = 0; i < std::size(commands); ++i) {
+            const ImRect now = place(commands[i]);
+            EXPECT_TRUE(now.Min.x == places[i].Min.x && now.Min.y == places[i].Min.y)
+                << commands[i] << " moved after " << after << ": " << places[i].Min.y << " -> " << now.Min.y;
+        }
+    };
+    // A small order: "Integrazione minimo" comes, and goes with a larger quantity.
+    ui.type_into("##quantita>>##campo", "2");
+    same_places("a small quantity");
+    ui.type_into("##quantita>>##campo", "500");
+    same_places("a large quantity");
+    ui.type_into("avvio>>##campo", "15");
+    same_places("an order fee");
+    ui.click_on("Salva", "riepilogo");
+    EXPECT_FALSE(quote_is_modified(s));
+    same_places("saving");
+    ui.click_on("##stato");
+    ui.click_on("Accettato");
+    same_places("accepting");
+    ui.click_on("Salva e crea il PDF", "riepilogo");
+    ASSERT_TRUE(can_open_last_pdf(s)) << (s.status ? s.status->text : "");
+    EXPECT_TRUE(ui.find("Apri l'ultimo PDF", "riepilogo"));
+    EXPECT_TRUE(ui.find("Manda a Guidatela (cartella PER_MACCHINA)", "riepilogo"));
+    same_places("the document");
+
+    // Right after a save, "Nuovo preventivo" is where it was.
+    ui.click(places[3].GetCenter());
+    EXPECT_TRUE(s.open_quote.righe.empty());
+    EXPECT_TRUE(s.open_quote.numero.empty());
+}
+
+TEST_F(UserPathTest, ADocumentNoProgramCanOpenIsReported) {
+    const fs::path bin = shop.tmp / "bin";
+    write_file(bin / "xdg-open", "#!/bin/sh\nexit 3\n");
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    ScopedEnv path("PATH", bin.string());
+    AppState s = shop.start();
+    import_design_file(s, design("logo.dst"), LineTarget{});
+    ASSERT_TRUE(save_open_quote(s));
+    const fs::path pdf = shop.tmp / "PDF" / "Preventivo_P001.pdf";
+    write_file(pdf, "%PDF-1.4\n");
+    s.open_quote.pdf = pdf.string();
+    ASSERT_TRUE(save_open_quote(s));
+
+    Driver ui(s, ImVec2(1440.f, 920.f), textures.services());
+    ui.settle();
+    ui.click_on("Apri l'ultimo PDF", "riepilogo");
+    for (int i = 0; i < 500 && !(s.status && s.status->is_error); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ui.frame();
+    }
+    ASSERT_TRUE(s.status);
+    EXPECT_TRUE(s.status->is_error);
+    EXPECT_NE(s.status->text.find(pdf.string()), std::string::npos) << s.status->text;
+
+    // The archive's "PDF" button too.
+    s.status.reset();
+    ui.click_on(tab_label(s, Screen::Archive), "barra");
+    ui.click_on("[0]>>PDF", "centrale");
+    for (int i = 0; i < 500 && !(s.status && s.status->is_error); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ui.frame();
+    }
+    ASSERT_TRUE(s.status);
+    EXPECT_NE(s.status->text.find(pdf.string()), std::string::npos) << s.status->text;
+}
+
+// ---- A damaged design -----------------------------------------------------------------------
+
+TEST_F(UserPathTest, ADesignOverAMetreShowsItsSizeAndAWarning) {
+    AppState s = shop.start();
+    // 2662 x 1442 mm: a file that is most likely damaged, read as it is.
+    Riga r = new_line(s.open_quote.listino);
+    r.nome = "danneggiato";
+    r.larghezza_mm = 2662;
+    r.altezza_mm = 1442;
+    r.punti = 3'000'000;  // beyond the stitches field's range too
+    s.open_quote.righe.push_back(r);
+    s.saved_quote = s.open_quote;
+    Driver ui(s, ImVec2(1440.f, 920.f), textures.services());
+    ui.settle();
+    EXPECT_EQ(s.open_quote.righe[0].larghezza_mm, 2662.0) << "the card shows the field's range, not the file";
+    EXPECT_EQ(s.open_quote.righe[0].altezza_mm, 1442.0);
+    EXPECT_EQ(s.open_quote.righe[0].punti, 3'000'000u);
+    EXPECT_FALSE(quote_is_modified(s)) << "looking at a card changed the quote";
+    EXPECT_TRUE(gui_support::painted_colours(*ImGui::GetDrawData()).contains(kOrange)) << "no warning on the card";
+    ASSERT_TRUE(size_warning(s.open_quote.righe[0]));
+    EXPECT_EQ(*size_warning(s.open_quote.righe[0]),
+              "Attenzione: 2662.0 x 1442.0 mm è più di un metro: il file potrebbe essere danneggiato, controlla punti "
+              "e misure prima di dare il prezzo.");
+    Riga fine = r;
+    fine.larghezza_mm = fine.altezza_mm = 1000;
+    EXPECT_FALSE(size_warning(fine));
+}
+
+}  // namespace
+}  // namespace tavolinex
