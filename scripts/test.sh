@@ -6,6 +6,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 jobs=$(nproc)
+# The compiler cache (ccache, in the user's home) is keyed on paths relative to the checkout, so a
+# fresh clone in another folder reuses the objects of an earlier run.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
 cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTAVOLINEX_SANITIZE=ON -DTAVOLINEX_BENCH=OFF >/dev/null
