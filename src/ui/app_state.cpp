@@ -41,6 +41,7 @@ std::filesystem::path start_folder(const DataStore& store) {
 void start_new_quote(AppState& s) {
     s.open_quote = new_quote(s.store.settings.listino, today_iso());
     s.saved_quote = s.open_quote;
+    ++s.quote_generation;
     s.screen = Screen::Quote;
 }
 
@@ -63,15 +64,16 @@ AppState create_app_state(DataStore store, ClockFn clock) {
     s.settings_edit = s.store.settings;
     // Only sending to the machine reports a tree that cannot be made.
     if (s.store.settings.usa_scambio) (void)ensure_exchange_tree(s.store);
+    look_for_recovery(s);
     return s;
 }
 
 void set_info(AppState& s, std::string text) {
-    s.status = StatusMessage{std::move(text), false, s.clock()};
+    s.status = StatusMessage{std::move(text), false, s.clock(), std::nullopt};
 }
 
 void set_error(AppState& s, std::string text) {
-    s.status = StatusMessage{std::move(text), true, s.clock()};
+    s.status = StatusMessage{std::move(text), true, s.clock(), std::nullopt};
 }
 
 std::optional<StatusMessage> visible_status(const AppState& s) {
@@ -126,6 +128,7 @@ void perform_action(AppState& s, const PendingAction& action) {
                 if (found == nullptr) return;
                 s.open_quote = *found;
                 s.saved_quote = *found;
+                ++s.quote_generation;
                 s.screen = Screen::Quote;
             } else if constexpr (std::is_same_v<A, pending::RepeatOrder>) {
                 const Preventivo* found = find_quote(s.store, a.numero);
@@ -133,6 +136,7 @@ void perform_action(AppState& s, const PendingAction& action) {
                 s.open_quote = repeat_order(s.store, *found);
                 // Compared with an empty quote, the repeat order shows as unsaved until saved.
                 s.saved_quote = new_quote(starting_listino(), today_iso());
+                ++s.quote_generation;
                 s.screen = Screen::Quote;
                 set_info(
                     s, "Riordino pronto: puntatura messa a zero e prezzi del listino attuale. Ricordati di salvarlo.");

@@ -18,7 +18,10 @@
 #include "designs/consumo.hpp"
 #include "designs/ricamo.hpp"
 #include "storage/archivio.hpp"
+#include "ui/recovery.hpp"
 #include "ui/sfoglia.hpp"
+#include "ui/undo.hpp"
+#include "ui/unsaved.hpp"
 
 namespace tavolinex {
 
@@ -32,6 +35,8 @@ struct StatusMessage {
     std::string text;
     bool is_error = false;
     Clock::time_point set_at{};
+    // The undo step this message offers to take back ("Annulla"), while it is still the last.
+    std::optional<std::uint64_t> undo_serial;
 };
 
 namespace pending {
@@ -121,6 +126,17 @@ struct AppState {
     // thumbnail worker calls it after each picture. Empty without a window.
     std::function<void()> wake_window;
     std::shared_ptr<LaunchReports> launches = std::make_shared<LaunchReports>();
+
+    // Unsaved work: the question asked before it would be lost, and whether the program is to
+    // end (the window's loop stops after the frame) and was told to drop unsaved work.
+    std::optional<UnsavedQuestion> unsaved_question;
+    bool quit = false;
+    bool discarding = false;
+    // Counts every time the open quote is replaced as a whole (new, opened, repeat order,
+    // restored): the undo history belongs to one of them.
+    std::uint64_t quote_generation = 0;
+    QuoteHistory history;
+    RecoveryState recovery;
 };
 
 // Creating the state from the loaded data store: starts a new quote, picks the browser's start

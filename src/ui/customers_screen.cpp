@@ -36,10 +36,21 @@ std::vector<CustomerRow> customer_list(const AppState& s) {
 }
 
 void select_customer(AppState& s, std::size_t index) {
-    if (index < s.store.customers.size()) s.customer_form = s.store.customers[index];
+    if (index >= s.store.customers.size()) return;
+    // The card's unsaved edits are not dropped without a question; its own row again keeps them.
+    if (customer_card_modified(s)) {
+        if (s.store.customers[index].id == s.customer_form.id) return;
+        s.unsaved_question = UnsavedQuestion{AfterQuestion::SelectCustomer, index};
+        return;
+    }
+    s.customer_form = s.store.customers[index];
 }
 
 void new_customer_form(AppState& s) {
+    if (customer_card_modified(s)) {
+        s.unsaved_question = UnsavedQuestion{AfterQuestion::NewCustomer};
+        return;
+    }
     s.customer_form = Cliente{};
 }
 

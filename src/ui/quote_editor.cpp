@@ -129,7 +129,14 @@ void apply_line_actions(AppState& s, const LineActions& actions) {
     std::size_t change_file = actions.change_file.value_or(none);
 
     if (remove < lines.size()) {
+        const std::string name = lines[remove].nome;
+        // Any edit of this frame is a step of its own, so that "Annulla" takes back the
+        // removal alone.
+        note_quote_edits(s, false);
         lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(remove));
+        note_quote_edits(s, false);
+        set_info(s, name.empty() ? fmt::format("Riga {} tolta.", remove + 1) : fmt::format("Riga «{}» tolta.", name));
+        s.status->undo_serial = s.history.serial;
         // Indices are those of the lines as they were drawn: they follow their line up, and a
         // request on the removed line itself is dropped.
         for (std::size_t* i : {&duplicate, &change_file}) {
@@ -148,6 +155,12 @@ void apply_line_actions(AppState& s, const LineActions& actions) {
         if (change_file > duplicate && change_file != none) ++change_file;
     }
     if (change_file < lines.size()) open_browser(s, LineTarget{change_file});
+}
+
+bool status_offers_undo(const AppState& s) {
+    const auto shown = visible_status(s);
+    return shown && shown->undo_serial && *shown->undo_serial == s.history.serial && can_undo(s) &&
+           s.history.at + 1 == s.history.steps.size();
 }
 
 void add_manual_line(AppState& s) {

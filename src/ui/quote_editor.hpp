@@ -58,7 +58,10 @@ struct LineActions {
     std::optional<std::size_t> duplicate;
     std::optional<std::size_t> change_file;
 };
+// A removed line is gone at once; the status line then offers "Annulla" for it.
 void apply_line_actions(AppState& s, const LineActions& actions);
+// Whether the status line's "Annulla" still takes back what its message reports.
+bool status_offers_undo(const AppState& s);
 
 // "Aggiungi ricamo a mano".
 void add_manual_line(AppState& s);

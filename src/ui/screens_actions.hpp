@@ -42,8 +42,9 @@ struct CustomerRow {
 // The book in its order, only the names containing `customer_search` (both lower-cased).
 std::vector<CustomerRow> customer_list(const AppState& s);
 // A click on a row: the customer goes into the card. An index out of range does nothing.
+// While the card has unsaved edits of another customer, the unsaved question is asked first.
 void select_customer(AppState& s, std::size_t index);
-// "Nuovo cliente": an empty card with id 0.
+// "Nuovo cliente": an empty card with id 0 (asking first, as above).
 void new_customer_form(AppState& s);
 
 // "Nuovo cliente" while the card's customer is not in the book, else "Scheda cliente".

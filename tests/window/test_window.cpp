@@ -128,7 +128,7 @@ TEST_F(WindowTest, WithoutADisplayReportsTheErrorAndEndsWithOne) {
     EXPECT_TRUE(files_named(tmp.path(), "imgui.ini").empty());
 }
 
-TEST_F(WindowTest, FilesOnTheCommandLineArriveAsDroppedFilesAndNothingIsSaved) {
+TEST_F(WindowTest, FilesOnTheCommandLineArriveAsDroppedFilesAndAreKeptForRecoveryButNotSaved) {
     const fs::path designs = tmp / "ricami";
     write_file(designs / "stemma.dst", dst_bytes(200));
     write_file(designs / "listino.pdf", "%PDF-1.4\n");
@@ -155,13 +155,23 @@ TEST_F(WindowTest, FilesOnTheCommandLineArriveAsDroppedFilesAndNothingIsSaved) {
         EXPECT_GT(red_text_pixels(*shot), 20) << "the drop error is not in the status line";
     }
 
+    // The line is unsaved work: closing asks first, and the window stays.
     close_window(display.x(), *window);
-    const auto status = program.wait_for(kExitWait);
-    ASSERT_TRUE(status);
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(status) << ": " << program_log();
+    EXPECT_FALSE(program.wait_for(3s)) << "closed without asking, with an unsaved line";
+    // Meanwhile the unsaved quote went into the recovery file, which outlives a crash.
+    const fs::path data = prog / "TAVOLINEX_DATI";
+    std::vector<fs::path> recovery;
+    for (const auto end = Steady::now() + kWindowWait; Steady::now() < end && recovery.empty();
+         std::this_thread::sleep_for(100ms)) {
+        for (const std::string& name : folder_entries(data))
+            if (name.starts_with("ripristino_") && name.ends_with(".json")) recovery.push_back(data / name);
+    }
+    ASSERT_EQ(recovery.size(), 1u) << "no recovery file in " << data.string();
+    EXPECT_NE(read_file(recovery[0]).find("stemma.dst"), std::string::npos) << read_file(recovery[0]);
+    ::kill(program.pid(), SIGKILL);
+    ASSERT_TRUE(program.wait_for(kExitWait));
 
     // Nothing saved: no quote in the archive, no document, the design folder untouched.
-    const fs::path data = prog / "TAVOLINEX_DATI";
     EXPECT_TRUE(folder_entries(data / "preventivi").empty());
     EXPECT_TRUE(folder_entries(data / "PDF").empty());
     EXPECT_EQ(folder_entries(designs), (std::set<std::string>{"listino.pdf", "stemma.dst"}));

@@ -90,6 +90,7 @@ void draw_customer_card(AppState& s) {
     {
         FontScope f(Size::S15);
         if (ImGui::Button("Salva cliente")) save_customer_form(s);
+        hover_text("Salva la scheda nella rubrica (Ctrl+S)");
     }
     if (!customer_card_is_stored(s)) return;
     ImGui::SameLine();

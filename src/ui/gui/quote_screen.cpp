@@ -1,6 +1,7 @@
 // The quote screen: header grid, line cards and the summary with its commands.
 
 #include <array>
+#include <span>
 #include <string>
 
 #include <fmt/format.h>
@@ -144,22 +145,30 @@ void header_grid(AppState& s) {
         std::max(ImGui::CalcTextSize("es. 10 giorni lavorativi, ritiro in negozio").x + pt(12.f),
                  ImGui::GetFrameHeight() + ImGui::CalcTextSize("Spazio per la firma di accettazione").x);
     const float cell_pad = pt(5.f) * 2.f;
-    const bool wide = ImGui::GetContentRegionAvail().x >= label_w + pt(320.f) + right_w + cell_pad * 4.f + pt(12.f);
+    const bool wide =
+        ImGui::GetContentRegionAvail().x >= label_w + pt(320.f) + right_w + cell_pad * 6.f + pt(12.f);
+    // The left half is drawn before the right one in either layout, so that Tab goes through
+    // the fields in reading order: Cliente, Indirizzo, P.IVA, Oggetto, Note, then Data, Avvio
+    // ordine, Consegna (the drop-downs take no Tab, where typed text would be lost).
+    const auto half = [&s](const char* id, std::span<const Cell> cells) {
+        if (!ImGui::BeginTable(id, 2, ImGuiTableFlags_SizingFixedFit)) return;
+        for (Cell c : cells) c(s);
+        ImGui::EndTable();
+    };
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(pt(5.f), pt(3.f)));
-    if (!ImGui::BeginTable("generali", wide ? 4 : 2, ImGuiTableFlags_SizingFixedFit)) {
-        ImGui::PopStyleVar();
-        return;
-    }
     if (wide) {
-        for (std::size_t row = 0; row < std::size(left); ++row) {
-            left[row](s);
-            right[row](s);
+        if (ImGui::BeginTable("generali", 2, ImGuiTableFlags_SizingFixedFit)) {
+            ImGui::TableNextColumn();
+            half("sinistra", left);
+            ImGui::TableNextColumn();
+            half("destra", right);
+            ImGui::EndTable();
         }
-    } else {
+    } else if (ImGui::BeginTable("generali", 2, ImGuiTableFlags_SizingFixedFit)) {
         for (Cell c : left) c(s);
         for (Cell c : right) c(s);
+        ImGui::EndTable();
     }
-    ImGui::EndTable();
     ImGui::PopStyleVar();
 }
 
@@ -206,6 +215,7 @@ void draw_quote_body(AppState& s, const QuoteCost& cost) {
     {
         FontScope f(Size::S15);
         if (ImGui::Button("Apri un ricamo...")) open_browser(s, LineTarget{});
+        hover_text("Sceglie un file da ricamo per una riga nuova (Ctrl+O)");
         ImGui::SameLine();
         if (ImGui::Button("Aggiungi ricamo a mano")) add_manual_line(s);
     }
@@ -281,21 +291,43 @@ void draw_quote_summary(AppState& s, const QuoteCost& cost) {
 
     ImGui::Separator();
     strong(quote_label(s));
-    // The notice's line is kept while there is nothing to say.
+    // The notice's line is kept while there is nothing to say; undo and redo sit at its end,
+    // always there (greyed when there is nothing to take back), so nothing moves.
     if (quote_is_modified(s))
         text_coloured("Modifiche non salvate", ORANGE);
     else
         ImGui::Dummy(ImVec2(0.f, ImGui::GetTextLineHeight()));
+    {
+        const ImGuiStyle& st = ImGui::GetStyle();
+        const char* undo_label = "← Annulla###annulla";
+        const char* redo_label = "Ripeti →###ripeti";
+        const float buttons_w = ImGui::CalcTextSize("← Annulla").x + ImGui::CalcTextSize("Ripeti →").x +
+                                st.FramePadding.x * 4.f + st.ItemSpacing.x;
+        ImGui::SameLine();
+        ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - buttons_w));
+        ImGui::BeginDisabled(!can_undo(s));
+        if (ImGui::SmallButton(undo_label)) undo(s);
+        ImGui::EndDisabled();
+        hover_text("Annulla l'ultima modifica (Ctrl+Z)");
+        ImGui::SameLine();
+        ImGui::BeginDisabled(!can_redo(s));
+        if (ImGui::SmallButton(redo_label)) redo(s);
+        ImGui::EndDisabled();
+        hover_text("Rifà la modifica annullata (Ctrl+Shift+Z o Ctrl+Y)");
+    }
     space(6.f);
 
     if (wide_button("Salva", true)) save_open_quote(s);
+    hover_text("Salva il preventivo (Ctrl+S)");
     ImGui::BeginDisabled(!can_create_pdf(s));
     if (wide_button("Salva e crea il PDF", true)) create_quote_pdf(s);
     ImGui::EndDisabled();
+    hover_text("Salva il preventivo e scrive il suo PDF (Ctrl+P)");
     ImGui::BeginDisabled(!can_create_approval_sheet(s));
     if (wide_button("Crea il foglio di approvazione")) create_approval_sheet(s);
     ImGui::EndDisabled();
     if (wide_button("Nuovo preventivo")) request_quote_change(s, pending::NewQuote{});
+    hover_text("Comincia un preventivo nuovo (Ctrl+N)");
 }
 
 }  // namespace tavolinex::gui

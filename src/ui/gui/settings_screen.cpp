@@ -209,6 +209,7 @@ void draw_settings_bar(AppState& s) {
     FontScope f(Size::S15);
     ImGui::BeginDisabled(!changed);
     const bool save = ImGui::Button("Salva");
+    hover_text("Salva il listino e le impostazioni (Ctrl+S)");
     ImGui::SameLine();
     const bool discard = ImGui::Button("Annulla le modifiche");
     ImGui::EndDisabled();

@@ -14,6 +14,7 @@
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
 #include "ui/gui/widgets.hpp"
+#include "ui/screens_actions.hpp"
 
 namespace tavolinex::gui {
 
@@ -99,7 +100,7 @@ void draw_tab_bar(AppState& s, ImVec2 origin, float width) {
     ImGui::End();
 }
 
-void draw_status_line(const AppState& s, ImVec2 origin, float width) {
+void draw_status_line(AppState& s, ImVec2 origin, float width) {
     begin_panel("stato", origin, ImVec2(width, status_height()), rgb(220, 240, 222), rgb(46, 125, 50), 1.5f,
                 ImVec2(10.f, 6.f));
     if (const auto status = visible_status(s)) {
@@ -110,6 +111,17 @@ void draw_status_line(const AppState& s, ImVec2 origin, float width) {
         ImGui::Dummy(ImVec2(pt(6.f), h));
         ImGui::SameLine();
         strong(status->text, Size::S15, status->is_error ? &RED : &BLUE);
+        // A line just removed can be taken back from here, while nothing else was changed since.
+        if (status_offers_undo(s)) {
+            ImGui::SameLine(0.f, pt(12.f));
+            ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(pt(6.f), 0.f));
+            if (ImGui::SmallButton("Annulla")) {
+                undo(s);
+                set_info(s, "Riga rimessa al suo posto.");
+            }
+            ImGui::PopStyleVar();
+            hover_text("Rimette la riga tolta (Ctrl+Z)");
+        }
     }
     ImGui::End();
 }
@@ -207,6 +219,135 @@ void draw_confirmation(AppState& s) {
     if (yes || no) answer_confirmation(s, yes);
 }
 
+// A question in the middle of the window: its text, then its buttons in a row.
+bool begin_question(const char* title) {
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowFocus();
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(pt(14.f), pt(12.f)));
+    const bool open = ImGui::Begin(title, nullptr,
+                                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                       ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
+    ImGui::PopStyleVar();
+    return open;
+}
+
+void draw_unsaved_question(AppState& s) {
+    if (!s.unsaved_question) return;
+    const UnsavedQuestionTexts texts = unsaved_question_texts(s, *s.unsaved_question);
+    std::optional<UnsavedAnswer> answer;
+    // One title for either question, so that the window keeps its place and identity.
+    begin_question("Modifiche non salvate###domanda");
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + pt(460.f));
+    text(texts.text, Size::S15);
+    ImGui::PopTextWrapPos();
+    space(10.f);
+    {
+        FontScope f(Size::S15);
+        if (ImGui::Button(texts.save.c_str())) answer = UnsavedAnswer::Save;
+        ImGui::SameLine();
+        if (ImGui::Button(texts.discard.c_str())) answer = UnsavedAnswer::Discard;
+        ImGui::SameLine();
+        if (ImGui::Button(texts.stay.c_str())) answer = UnsavedAnswer::Stay;
+    }
+    ImGui::End();
+    if (answer) answer_unsaved(s, *answer);
+}
+
+void draw_recovery_offer(AppState& s) {
+    if (!s.recovery.offer) return;
+    bool restore = false, discard = false;
+    begin_question("Lavoro non salvato");
+    text("L'ultima volta il programma si è chiuso con del lavoro non salvato.", Size::S15);
+    for (const std::string& line : s.recovery.offer->details) {
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + pt(460.f));
+        ImGui::Bullet();
+        ImGui::TextWrapped("%s", line.c_str());
+        ImGui::PopTextWrapPos();
+    }
+    space(10.f);
+    {
+        FontScope f(Size::S15);
+        restore = ImGui::Button(s.recovery.offer->button.c_str());
+        ImGui::SameLine();
+        discard = ImGui::Button("Scarta");
+    }
+    ImGui::End();
+    if (restore) restore_recovery(s);
+    if (discard) discard_recovery(s);
+}
+
+// The program's keys, by the window backend's codes (GLFW's, which are ASCII for letters).
+enum class Shortcut { Save, Pdf, NewQuote, OpenDesign, Undo, Redo };
+
+std::optional<Shortcut> pressed_shortcut() {
+    const ImGuiIO& io = ImGui::GetIO();
+    if (!io.KeyCtrl || io.KeyAlt) return std::nullopt;
+    const auto pressed = [](char key) { return ImGui::IsKeyPressed(key, false); };
+    if (pressed('S')) return Shortcut::Save;
+    if (pressed('P')) return Shortcut::Pdf;
+    if (pressed('N')) return Shortcut::NewQuote;
+    if (pressed('O')) return Shortcut::OpenDesign;
+    if (pressed('Z')) return io.KeyShift ? Shortcut::Redo : Shortcut::Undo;
+    if (pressed('Y')) return Shortcut::Redo;
+    return std::nullopt;
+}
+
+void run_shortcut(AppState& s, Shortcut key) {
+    switch (key) {
+        case Shortcut::Save:
+            // The screen in front decides what is saved.
+            if (s.screen == Screen::Customers)
+                (void)save_customer_form(s);
+            else if (s.screen == Screen::PriceList)
+                (void)save_settings_edit(s);
+            else
+                (void)save_open_quote(s);
+            break;
+        case Shortcut::Pdf:
+            if (can_create_pdf(s))
+                create_quote_pdf(s);
+            else
+                set_error(s, "Il preventivo non ha righe: aggiungi un ricamo prima di creare il PDF.");
+            break;
+        case Shortcut::NewQuote:
+            request_quote_change(s, pending::NewQuote{});
+            break;
+        case Shortcut::OpenDesign:
+            open_browser(s, LineTarget{});
+            break;
+        case Shortcut::Undo:
+            if (s.screen == Screen::Quote) undo(s);
+            break;
+        case Shortcut::Redo:
+            if (s.screen == Screen::Quote) redo(s);
+            break;
+    }
+}
+
+// A key pressed while a field is being typed into waits one frame: the field is left first,
+// so that what was typed counts (the field takes its text when it sees it was left).
+std::optional<Shortcut> g_waiting_shortcut;
+
+void handle_shortcuts(AppState& s) {
+    if (g_waiting_shortcut) {
+        const Shortcut key = *g_waiting_shortcut;
+        g_waiting_shortcut.reset();
+        run_shortcut(s, key);
+    }
+    const auto key = pressed_shortcut();
+    // While a question waits, only its buttons answer.
+    if (!key || s.pending || s.unsaved_question || s.recovery.offer) return;
+    if (ImGui::GetActiveID() != 0) {
+        // Inside a field Ctrl+Z and Ctrl+Y are the field's own undo.
+        if (*key == Shortcut::Undo || *key == Shortcut::Redo) return;
+        ImGui::ClearActiveID();
+        g_waiting_shortcut = key;
+        return;
+    }
+    run_shortcut(s, *key);
+}
+
 void draw_credits(AppState& s, const Services& services) {
     if (!s.show_credits) return;
     if (!s.logo_texture && services.make_texture) {
@@ -241,7 +382,11 @@ void draw_credits(AppState& s, const Services& services) {
 // Escape: the "Conferma" question is answered "No", else the browser's folder editor, its
 // memorise form or the browser itself closes, else "Credits".
 void escape_floating_window(AppState& s) {
-    if (s.pending) {
+    if (s.unsaved_question) {
+        answer_unsaved(s, UnsavedAnswer::Stay);
+    } else if (s.recovery.offer) {
+        // Never dropped by a key: the offer waits for one of its two buttons.
+    } else if (s.pending) {
         answer_confirmation(s, false);
     } else if (s.browser) {
         FileBrowser& b = s.browser->state;
@@ -294,6 +439,7 @@ void draw_frame(AppState& s, std::vector<std::string>& dropped, const Services& 
         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false) && ImGui::GetActiveID() == 0;
     if (escape) escape_floating_window(s);
     take_launch_failures(s);
+    handle_shortcuts(s);
     take_dropped_files(s, dropped);
     dropped.clear();
     refresh_incoming(s, false);
@@ -310,6 +456,8 @@ void draw_frame(AppState& s, std::vector<std::string>& dropped, const Services& 
     draw_browser(s, services);
     draw_confirmation(s);
     draw_credits(s, services);
+    draw_unsaved_question(s);
+    draw_recovery_offer(s);
 
     // A number field left with a text it could not take says so, as every action does.
     for (FieldMessage& m : take_field_messages()) {
@@ -318,6 +466,10 @@ void draw_frame(AppState& s, std::vector<std::string>& dropped, const Services& 
         else
             set_info(s, std::move(m.text));
     }
+
+    // An edit is one undo step once its widget is let go; the recovery file follows the edits.
+    note_quote_edits(s, ImGui::GetActiveID() != 0);
+    tick_recovery(s);
 }
 
 }  // namespace tavolinex::gui

@@ -89,7 +89,8 @@ void same_line_wrapping(float next_width, float gap) {
 }
 
 void hover_text(std::string_view s) {
-    if (!ImGui::IsItemHovered()) return;
+    // Also over a greyed button, which still tells what it would do and its key.
+    if (!ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return;
     ImGui::BeginTooltip();
     ImGui::PushTextWrapPos(pt(420.f));
     ImGui::TextUnformatted(s.data(), s.data() + s.size());

@@ -71,6 +71,14 @@ void on_size(GLFWwindow*, int, int) {
 void on_refresh(GLFWwindow*) {
     g_input = true;
 }
+// The close button, the window manager or Alt+F4: the window stays until the state says it
+// may go (unsaved work is asked about first).
+bool g_close_asked = false;
+void on_close(GLFWwindow* window) {
+    glfwSetWindowShouldClose(window, GLFW_FALSE);
+    g_close_asked = true;
+    g_input = true;
+}
 
 std::optional<std::uint64_t> make_texture(const RgbaImage& image) {
     GLuint id = 0;
@@ -148,6 +156,7 @@ int run_window(std::vector<std::string> files) {
     glfwSetCursorEnterCallback(window, on_enter);
     glfwSetFramebufferSizeCallback(window, on_size);
     glfwSetWindowRefreshCallback(window, on_refresh);
+    glfwSetWindowCloseCallback(window, on_close);
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
@@ -168,7 +177,7 @@ int run_window(std::vector<std::string> files) {
     auto next_repaint = Steady::now();
     FramePacer pacer;
     pacer.woken(true);
-    while (!glfwWindowShouldClose(window)) {
+    while (!state.quit) {
         if (pacer.wants_frame()) {
             glfwPollEvents();
         } else {
@@ -179,6 +188,11 @@ int run_window(std::vector<std::string> files) {
         }
         if (g_input) pacer.woken(true);
         g_input = false;
+        if (g_close_asked) {
+            g_close_asked = false;
+            request_close(state);
+            if (state.quit) break;
+        }
 
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
@@ -189,6 +203,8 @@ int run_window(std::vector<std::string> files) {
         next_repaint = Steady::now() + kRepaintEvery;
     }
 
+    // Saved or dropped work takes its recovery file with it; the writer finishes first.
+    finish_recovery(state);
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext();
