@@ -325,6 +325,21 @@ void run_shortcut(AppState& s, Shortcut key) {
     }
 }
 
+// Whether the field being typed into holds typing of its own: then Ctrl+Z and Ctrl+Y belong
+// to it. A field merely holding the caret (after Tab, say) leaves them to the quote.
+bool field_has_typing() {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    return g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId && g.InputTextState.GetUndoAvailCount() > 0;
+}
+
+// A widget holds an edit not yet finished: a value being dragged, a button held, a field with
+// typing in it.
+bool edit_in_progress() {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (g.ActiveId == 0) return false;
+    return g.InputTextState.ID != g.ActiveId || g.InputTextState.GetUndoAvailCount() > 0;
+}
+
 // A key pressed while a field is being typed into waits one frame: the field is left first,
 // so that what was typed counts (the field takes its text when it sees it was left).
 std::optional<Shortcut> g_waiting_shortcut;
@@ -339,8 +354,13 @@ void handle_shortcuts(AppState& s) {
     // While a question waits, only its buttons answer.
     if (!key || s.pending || s.unsaved_question || s.recovery.offer) return;
     if (ImGui::GetActiveID() != 0) {
-        // Inside a field Ctrl+Z and Ctrl+Y are the field's own undo.
-        if (*key == Shortcut::Undo || *key == Shortcut::Redo) return;
+        if (*key == Shortcut::Undo || *key == Shortcut::Redo) {
+            // Inside a field with typing, Ctrl+Z and Ctrl+Y are the field's own undo.
+            if (field_has_typing()) return;
+            ImGui::ClearActiveID();
+            run_shortcut(s, *key);
+            return;
+        }
         ImGui::ClearActiveID();
         g_waiting_shortcut = key;
         return;
@@ -468,7 +488,7 @@ void draw_frame(AppState& s, std::vector<std::string>& dropped, const Services& 
     }
 
     // An edit is one undo step once its widget is let go; the recovery file follows the edits.
-    note_quote_edits(s, ImGui::GetActiveID() != 0);
+    note_quote_edits(s, edit_in_progress());
     tick_recovery(s);
 }
 
