@@ -206,12 +206,50 @@ struct FlowFailure : std::runtime_error {
 class FlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const fs::path& p : {prog, cwd, home, bin}) fs::create_directories(p);
-        fs::copy_file(TAVOLINEX_PROBE_EXE, exe);
-        fs::permissions(exe, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+        for (const fs::path& p : {cwd, home, bin}) fs::create_directories(p);
+        use_program_folder("negozio");
         // Opening a document is seen, and needs no viewer: the stand-in only notes its arguments.
         write_file(bin / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + opened.string() + "'\nexit 0\n");
         fs::permissions(bin / "xdg-open", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    }
+
+    // A program folder of its own (with its data folder beside the program), for a twin run.
+    void use_program_folder(const std::string& name) {
+        prog = tmp / name;
+        exe = prog / "tavolinex";
+        data = prog / "TAVOLINEX_DATI";
+        if (fs::exists(exe)) return;
+        fs::create_directories(prog);
+        fs::copy_file(TAVOLINEX_PROBE_EXE, exe);
+        fs::permissions(exe, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    }
+
+    // Ends the program and reaps it; `how` is the signal (SIGKILL: a crash, a power cut).
+    void kill_program(int how) {
+        ::kill(program->pid(), how);
+        if (!program->wait_for(std::chrono::duration_cast<std::chrono::milliseconds>(kSanitizedExitWait)))
+            fail("the program did not end");
+        program.reset();
+    }
+
+    // Closes the window as a window manager does and expects a clean end.
+    void close_and_expect_clean_end() {
+        close_window(display->x(), window);
+        const auto status =
+            program->wait_for(std::chrono::duration_cast<std::chrono::milliseconds>(kSanitizedExitWait));
+        const std::string output = read_file(log);
+        ASSERT_TRUE(status) << "still running after the window was closed";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(status) << ":\n" << output;
+        for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+            EXPECT_EQ(output.find(report), std::string::npos) << output;
+        program.reset();
+    }
+
+    std::vector<fs::path> recovery_files() const {
+        std::vector<fs::path> out;
+        for (const fs::path& p : files_in(data, ".json"))
+            if (p.filename().string().starts_with("ripristino_")) out.push_back(p);
+        return out;
     }
 
     // Everything the program and the tools see: the test's home, the virtual display, the
@@ -355,6 +393,13 @@ protected:
         fail("cannot scroll the widget " + name_of(q) + " into view");
     }
 
+    // A click after which the program may end: nothing is waited for.
+    void last_click(const Query& q) {
+        const Widget w = settled(q);
+        point_at(w.rect.cx(), w.rect.cy());
+        xdotool({"click", "1"});
+    }
+
     void click(const Query& q) {
         Widget w = reveal(q);
         // A command that becomes possible after the last action may still show disabled.
@@ -430,12 +475,12 @@ protected:
     }
 
     TempDir tmp;
-    fs::path prog = tmp / "negozio";
+    fs::path prog;
     fs::path cwd = tmp / "lavoro";
     fs::path home = tmp / "casa";
     fs::path bin = tmp / "bin";
-    fs::path exe = prog / "tavolinex";
-    fs::path data = prog / "TAVOLINEX_DATI";
+    fs::path exe;
+    fs::path data;
     fs::path probe = tmp / "widgets.txt";
     fs::path opened = tmp / "xdg-open.txt";
     fs::path log = tmp / "tavolinex.log";
@@ -546,6 +591,93 @@ TEST_F(FlowTest, AShopsDayFromTwoDesignsToTheArchiveEndsCleanly) {
     }
     EXPECT_TRUE(fs::path(handed[1]).filename().string().starts_with("Approvazione_")) << handed[1];
     EXPECT_EQ(files_in(data / "preventivi", ".json").size(), 1u);
+}
+
+// The same quote made twice, once through a crash: the restored quote saves the same file.
+TEST_F(FlowTest, AQuoteKilledMidWayIsRestoredAtTheNextStartExactlyAsItWas) {
+    const fs::path stemma = tmp / "ricami" / "stemma.dst";
+    write_file(stemma, dst_bytes(300));
+    display.emplace(tmp.path());
+    ASSERT_NE(display->x(), nullptr) << "Xvfb did not start: " << display->log();
+    display_name = display->name();
+
+    const auto make_the_quote = [&] {
+        step("a design on the command line");
+        start({stemma.string()});
+        wait_for(kFirstCard);
+        step("the order fee, a quantity and the subject typed");
+        click({"prev", "avvio>>##campo"});
+        type("12,50");
+        key("Return");
+        click({"prev", "[0]>>riga>>##quantita>>##campo"});
+        type("36");
+        key("Tab");
+        click({"prev", "##oggetto"});
+        type("Polo con stemma");
+        key("Return");
+    };
+    const auto saved_quote = [&]() -> std::string {
+        step("Salva");
+        click({"riepilogo", "Salva"});
+        for (const auto end = Steady::now() + kStepWait; files_in(data / "preventivi", ".json").empty();) {
+            if (Steady::now() > end) fail("no quote in " + (data / "preventivi").string());
+            std::this_thread::sleep_for(50ms);
+        }
+        const auto quotes = files_in(data / "preventivi", ".json");
+        return quotes.size() == 1 ? read_file(quotes[0]) : "";
+    };
+
+    // The twin, without a crash; closing with an unsaved edit asks, and "Chiudi senza
+    // salvare" ends cleanly and takes the recovery file away.
+    use_program_folder("gemello");
+    make_the_quote();
+    const std::string twin = saved_quote();
+    ASSERT_FALSE(twin.empty());
+    step("an edit, then the window closed without saving");
+    click({"prev", "##consegna"});
+    type("10 giorni");
+    key("Return");
+    for (const auto end = Steady::now() + kStepWait; recovery_files().empty();) {
+        if (Steady::now() > end) fail("no recovery file in " + data.string());
+        std::this_thread::sleep_for(100ms);
+    }
+    close_window(display->x(), window);
+    last_click({"domanda", "Chiudi senza salvare"});
+    {
+        const auto status =
+            program->wait_for(std::chrono::duration_cast<std::chrono::milliseconds>(kSanitizedExitWait));
+        ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(status) << read_file(log);
+        program.reset();
+    }
+    EXPECT_TRUE(recovery_files().empty()) << "closing without saving takes the recovery file away";
+    EXPECT_EQ(read_file(files_in(data / "preventivi", ".json").at(0)), twin) << "and saves nothing";
+
+    // The same work, killed before it was saved.
+    use_program_folder("negozio");
+    make_the_quote();
+    step("waiting for the recovery file");
+    std::string written;
+    for (const auto end = Steady::now() + kStepWait; written.find("Polo con stemma") == std::string::npos;) {
+        if (Steady::now() > end) fail("the recovery file never held the typed subject");
+        std::this_thread::sleep_for(100ms);
+        if (const auto files = recovery_files(); files.size() == 1) written = read_file(files[0]);
+    }
+    kill_program(SIGKILL);
+    ASSERT_TRUE(files_in(data / "preventivi", ".json").empty());
+
+    step("the next start offers the work");
+    start({});
+    const auto at = nlohmann::json::parse(written, nullptr, false).value("scritto_il", std::string());
+    ASSERT_GE(at.size(), 16u) << written;
+    const std::string offer = "Ripristina il preventivo non salvato del " + at.substr(8, 2) + "/" + at.substr(5, 2) +
+                              "/" + at.substr(0, 4) + " " + at.substr(11, 5);
+    click({"Lavoro non salvato", offer});
+    reveal(kFirstCard);
+    const std::string restored = saved_quote();
+    EXPECT_EQ(restored, twin) << "the restored quote saves byte for byte what the twin saved";
+    EXPECT_TRUE(recovery_files().empty()) << "the save takes the recovery file away";
+    step("closing the window");
+    close_and_expect_clean_end();
 }
 
 }  // namespace
