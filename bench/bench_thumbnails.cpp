@@ -1,8 +1,10 @@
 // Thumbnails as a file manager makes them: one process of `tavolinex --miniatura IN OUT 256`
 // per design, for a folder of 500 designs (DST files of 2,000 to 30,000 stitches in 1 to 6
-// colours). The baseline in the same run starts `tavolinex --leggi` on the same files, one
-// process each: the cost of starting the program and reading the design. items_per_second
-// counts designs; the time per thumbnail is the reciprocal.
+// colours). The baselines in the same run: `tavolinex --leggi` on the same files, one process
+// each (the cost of starting the program and reading the design), and both jobs done by the
+// same code linked without the window's libraries (`..._Plain`), which is what the program's
+// own start-up costs on top. items_per_second counts designs; the time per thumbnail is the
+// reciprocal.
 
 #include <benchmark/benchmark.h>
 
@@ -72,8 +74,8 @@ Folder& folder() {
 }
 
 // Starts the program with these arguments, output to /dev/null, and waits for it.
-int run(std::vector<std::string> args) {
-    args.insert(args.begin(), TAVOLINEX_EXE);
+int run(const char* exe, std::vector<std::string> args) {
+    args.insert(args.begin(), exe);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -81,7 +83,7 @@ int run(std::vector<std::string> args) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    const int err = posix_spawn(&pid, TAVOLINEX_EXE, &actions, nullptr, argv.data(), environ);
+    const int err = posix_spawn(&pid, exe, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (err != 0) return -1;
     int status = 0;
@@ -89,27 +91,34 @@ int run(std::vector<std::string> args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void BM_ThumbnailProcesses(benchmark::State& state) {
+void thumbnails(benchmark::State& state, const char* exe) {
     Folder& f = folder();
     for (auto _ : state) {
         for (int i = 0; i < kDesigns; ++i) {
             const std::string out = (f.root / "cache" / fmt::format("{}.png", i)).string();
-            if (run({"--miniatura", f.designs[static_cast<std::size_t>(i)], out, "256"}) != 0)
+            if (run(exe, {"--miniatura", f.designs[static_cast<std::size_t>(i)], out, "256"}) != 0)
                 state.SkipWithError("thumbnail failed");
         }
     }
     state.SetItemsProcessed(state.iterations() * kDesigns);
 }
-BENCHMARK(BM_ThumbnailProcesses)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ReadProcesses(benchmark::State& state) {
+void reads(benchmark::State& state, const char* exe) {
     Folder& f = folder();
     for (auto _ : state) {
         for (int i = 0; i < kDesigns; ++i)
-            if (run({"--leggi", f.designs[static_cast<std::size_t>(i)]}) != 0) state.SkipWithError("--leggi failed");
+            if (run(exe, {"--leggi", f.designs[static_cast<std::size_t>(i)]}) != 0) state.SkipWithError("--leggi failed");
     }
     state.SetItemsProcessed(state.iterations() * kDesigns);
 }
+
+void BM_ThumbnailProcesses(benchmark::State& state) { thumbnails(state, TAVOLINEX_EXE); }
+void BM_ThumbnailProcesses_Plain(benchmark::State& state) { thumbnails(state, TAVOLINEX_PLAIN_EXE); }
+void BM_ReadProcesses(benchmark::State& state) { reads(state, TAVOLINEX_EXE); }
+void BM_ReadProcesses_Plain(benchmark::State& state) { reads(state, TAVOLINEX_PLAIN_EXE); }
+BENCHMARK(BM_ThumbnailProcesses)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ThumbnailProcesses_Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadProcesses)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadProcesses_Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
