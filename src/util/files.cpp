@@ -36,18 +36,6 @@ std::expected<std::string, int> read_all_from(int fd, std::size_t size_hint, std
     }
 }
 
-std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(os_error_text(errno));
-    struct stat st {};
-    const std::size_t hint =
-        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-    auto text = read_all_from(fd, hint);
-    ::close(fd);
-    if (!text) return std::unexpected(os_error_text(text.error()));
-    return std::move(*text);
-}
-
 namespace {
 
 std::string too_large_text(std::uint64_t limit) {
@@ -77,6 +65,10 @@ std::expected<std::string, std::string> read_outside_file(const std::filesystem:
     }
     ::close(fd);
     return out;
+}
+
+std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
+    return read_outside_file(path, std::numeric_limits<std::uint64_t>::max());
 }
 
 }  // namespace tavolinex

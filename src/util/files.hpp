@@ -21,7 +21,8 @@ inline constexpr std::uint64_t COMPANION_FILE_LIMIT = std::uint64_t{1} << 20;
 // The system's description of an errno value ("No such file or directory").
 std::string os_error_text(int err);
 
-// Reads the whole file; on failure returns the system's error description.
+// Reads the whole file, as read_outside_file does but without a size limit; on failure the
+// reason.
 [[nodiscard]] std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path);
 
 // Reads a file that comes from outside (a design, its companions, a dropped file). It is
