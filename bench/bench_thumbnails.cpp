@@ -19,6 +19,10 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <zlib.h>
+
+#include "designs/ricamo.hpp"
+#include "util/png.hpp"
 
 extern char** environ;
 
@@ -120,5 +124,58 @@ BENCHMARK(BM_ThumbnailProcesses)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ThumbnailProcesses_Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadProcesses)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadProcesses_Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The picture's compression alone, for a busy 256-pixel thumbnail (a random walk of 20,000
+// stitches in 4 colours): the PNG the program writes, against the same rows deflated at
+// zlib's default level. bytes_per_file is the compressed size.
+std::vector<std::uint8_t> busy_picture() {
+    tavolinex::DesignBuilder b("DST");
+    std::uint32_t seed = 12345;
+    const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    int x = 0, y = 0;
+    for (int c = 0; c < 4; ++c) {
+        if (c > 0) b.colour_change();
+        for (int i = 0; i < 5000; ++i) {
+            int dx = static_cast<int>(next() >> 16) % 81 - 40, dy = static_cast<int>(next() >> 16) % 81 - 40;
+            if (std::abs(x + dx) > 600) dx = -dx;
+            if (std::abs(y + dy) > 600) dy = -dy;
+            x += dx;
+            y += dy;
+            b.stitch(dx, dy);
+        }
+    }
+    return tavolinex::draw_design_picture(b.finish(), 256);
+}
+
+void BM_ThumbnailPng(benchmark::State& state) {
+    const auto picture = busy_picture();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string png = tavolinex::encode_png_rgba(picture, 256, 256);
+        bytes = png.size();
+        benchmark::DoNotOptimize(png.data());
+    }
+    state.counters["bytes_per_file"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_ThumbnailPng)->Unit(benchmark::kMicrosecond);
+
+void BM_ThumbnailPng_DefaultLevel(benchmark::State& state) {
+    const auto picture = busy_picture();
+    std::string raw;
+    for (int y = 0; y < 256; ++y) {
+        raw += '\0';
+        raw.append(reinterpret_cast<const char*>(picture.data()) + y * 1024, 1024);
+    }
+    std::string packed(compressBound(static_cast<uLong>(raw.size())), '\0');
+    uLongf size = 0;
+    for (auto _ : state) {
+        size = packed.size();
+        compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+                  static_cast<uLong>(raw.size()), Z_DEFAULT_COMPRESSION);
+        benchmark::DoNotOptimize(packed.data());
+    }
+    state.counters["bytes_per_file"] = static_cast<double>(size);
+}
+BENCHMARK(BM_ThumbnailPng_DefaultLevel)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
