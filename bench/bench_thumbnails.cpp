@@ -111,15 +111,24 @@ void reads(benchmark::State& state, const char* exe) {
     Folder& f = folder();
     for (auto _ : state) {
         for (int i = 0; i < kDesigns; ++i)
-            if (run(exe, {"--leggi", f.designs[static_cast<std::size_t>(i)]}) != 0) state.SkipWithError("--leggi failed");
+            if (run(exe, {"--leggi", f.designs[static_cast<std::size_t>(i)]}) != 0)
+                state.SkipWithError("--leggi failed");
     }
     state.SetItemsProcessed(state.iterations() * kDesigns);
 }
 
-void BM_ThumbnailProcesses(benchmark::State& state) { thumbnails(state, TAVOLINEX_EXE); }
-void BM_ThumbnailProcesses_Plain(benchmark::State& state) { thumbnails(state, TAVOLINEX_PLAIN_EXE); }
-void BM_ReadProcesses(benchmark::State& state) { reads(state, TAVOLINEX_EXE); }
-void BM_ReadProcesses_Plain(benchmark::State& state) { reads(state, TAVOLINEX_PLAIN_EXE); }
+void BM_ThumbnailProcesses(benchmark::State& state) {
+    thumbnails(state, TAVOLINEX_EXE);
+}
+void BM_ThumbnailProcesses_Plain(benchmark::State& state) {
+    thumbnails(state, TAVOLINEX_PLAIN_EXE);
+}
+void BM_ReadProcesses(benchmark::State& state) {
+    reads(state, TAVOLINEX_EXE);
+}
+void BM_ReadProcesses_Plain(benchmark::State& state) {
+    reads(state, TAVOLINEX_PLAIN_EXE);
+}
 BENCHMARK(BM_ThumbnailProcesses)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ThumbnailProcesses_Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadProcesses)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
 #elif defined(TAVOLINEX_WINDOW_PROGRAM)
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    const std::filesystem::path window = (ec ? std::filesystem::path(".") : self.parent_path()) / TAVOLINEX_WINDOW_PROGRAM;
+    const std::filesystem::path window =
+        (ec ? std::filesystem::path(".") : self.parent_path()) / TAVOLINEX_WINDOW_PROGRAM;
     std::vector<char*> window_argv(argv, argv + argc);
     if (window_argv.empty()) window_argv.push_back(const_cast<char*>(TAVOLINEX_WINDOW_PROGRAM));
     window_argv.push_back(nullptr);

@@ -171,7 +171,8 @@ DesignResult read_design(const std::filesystem::path& path) {
     DesignResult design = decode_design(as_bytes(*bytes), design_extension(path));
     if (!design) return design;
 
-    if (auto notes = read_outside_file(notes_path(path), COMPANION_FILE_LIMIT)) design->notes = std::string(trim(utf8_repair(*notes)));
+    if (auto notes = read_outside_file(notes_path(path), COMPANION_FILE_LIMIT))
+        design->notes = std::string(trim(utf8_repair(*notes)));
 
     if (auto sheet = read_colour_sheet(path)) {
         design->threads = std::move(*sheet);

@@ -4,8 +4,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <ostream>
 
 #include <fmt/format.h>
@@ -61,7 +61,8 @@ std::expected<void, int> write_picture(const std::filesystem::path& target, std:
 // True when `output` already names the file `input` names, whatever the spelling (a link,
 // "./", another path to the same folder).
 bool same_file(const std::filesystem::path& input, const std::filesystem::path& output) {
-    struct stat in {}, out {};
+    struct stat in {};
+    struct stat out {};
     return ::stat(input.c_str(), &in) == 0 && ::stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
            in.st_ino == out.st_ino;
 }
@@ -75,8 +76,9 @@ std::expected<void, std::string> make_thumbnail(const std::filesystem::path& inp
         return std::unexpected(fmt::format("il lato della miniatura deve essere un numero da {} a {} pixel, non \"{}\"",
                                            THUMBNAIL_MIN, THUMBNAIL_MAX, size_text));
     if (same_file(input, output))
-        return std::unexpected(fmt::format("la miniatura non puo' prendere il posto del ricamo: {} e {} sono lo stesso file",
-                                           input.string(), output.string()));
+        return std::unexpected(
+            fmt::format("la miniatura non puo' prendere il posto del ricamo: {} e {} sono lo stesso file",
+                        input.string(), output.string()));
     const DesignResult design = read_design(input);
     if (!design) return std::unexpected(fmt::format("{}: {}", input.string(), design.error()));
     const int side = static_cast<int>(*size);

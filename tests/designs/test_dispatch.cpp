@@ -196,8 +196,8 @@ TEST(ReadDesign, OnlyPlainFilesOfSaneSizeAreRead) {
 
     const std::string seen = in_child_within(20, [&] {
         std::string out;
-        for (const char* name : {"a.dst", "x.dst", "grande.dst", "limite.dst", "tubo.dst", "zero.dst", "lungo.dst",
-                                 "giusto.dst"}) {
+        for (const char* name :
+             {"a.dst", "x.dst", "grande.dst", "limite.dst", "tubo.dst", "zero.dst", "lungo.dst", "giusto.dst"}) {
             const DesignResult d = read_design(t / name);
             out += std::string(name) + ": ";
             if (!d) {
@@ -210,13 +210,13 @@ TEST(ReadDesign, OnlyPlainFilesOfSaneSizeAreRead) {
         }
         return out;
     });
-    EXPECT_EQ(seen, "a.dst: " + refused + "\n" +                       //
-                        "x.dst: " + refused + "\n" +                   //
-                        "grande.dst: " + too_large + "\n" +            //
-                        "limite.dst: 2 punti, note \"\", 0 fili\n" +    //
-                        "tubo.dst: 2 punti, note \"\", 0 fili\n" +      //
-                        "zero.dst: 2 punti, note \"\", 0 fili\n" +      //
-                        "lungo.dst: 2 punti, note \"\", 0 fili\n" +     //
+    EXPECT_EQ(seen, "a.dst: " + refused + "\n" +                      //
+                        "x.dst: " + refused + "\n" +                  //
+                        "grande.dst: " + too_large + "\n" +           //
+                        "limite.dst: 2 punti, note \"\", 0 fili\n" +  //
+                        "tubo.dst: 2 punti, note \"\", 0 fili\n" +    //
+                        "zero.dst: 2 punti, note \"\", 0 fili\n" +    //
+                        "lungo.dst: 2 punti, note \"\", 0 fili\n" +   //
                         "giusto.dst: 2 punti, note \"cliente=Rossi\", 1 fili dal file colori\n");
 }
 

@@ -6,8 +6,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <csignal>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -180,9 +180,9 @@ TEST(Thumbnail, TheDesignItselfIsNeverTheOutput) {
     fs::create_symlink(*design, tmp / "collegamento.png");
     fs::create_directories(tmp / "sotto");
     const std::string d = design->string();
-    for (const std::string& output : {d, (tmp / "." / design->filename()).string(),
-                                      (tmp / "sotto" / ".." / design->filename()).string(),
-                                      (tmp / "stesso.dst").string(), (tmp / "collegamento.png").string()}) {
+    for (const std::string& output :
+         {d, (tmp / "." / design->filename()).string(), (tmp / "sotto" / ".." / design->filename()).string(),
+          (tmp / "stesso.dst").string(), (tmp / "collegamento.png").string()}) {
         SCOPED_TRACE(output);
         const ProgramRun r = run_program({"--miniatura", d, output, "128"}, tmp);
         EXPECT_EQ(r.status, 1);
@@ -194,9 +194,9 @@ TEST(Thumbnail, TheDesignItselfIsNeverTheOutput) {
         EXPECT_TRUE(fs::is_symlink(tmp / "collegamento.png"));
     }
     // Through a relative spelling from the design's own folder.
-    const std::string command = fmt::format("cd '{}' && env -u DISPLAY '{}' --miniatura ./{} {} 64 2>/dev/null",
-                                            tmp.path().string(), TAVOLINEX_EXE, design->filename().string(),
-                                            design->filename().string());
+    const std::string command =
+        fmt::format("cd '{}' && env -u DISPLAY '{}' --miniatura ./{} {} 64 2>/dev/null", tmp.path().string(),
+                    TAVOLINEX_EXE, design->filename().string(), design->filename().string());
     EXPECT_NE(std::system(command.c_str()), 0);
     EXPECT_TRUE(read_file(*design) == bytes) << "the design was replaced";
 }

@@ -193,7 +193,7 @@ TEST_F(SfogliaTest, PipesAndDevicesAreListedAndFailAtOnce) {
         for (const FolderEntry& e : b.entries) {
             const auto& slot = b.previews.at(e.path);
             out += e.name + ": " +
-                   (std::holds_alternative<PreviewFailed>(slot) ? std::get<PreviewFailed>(slot).error
+                   (std::holds_alternative<PreviewFailed>(slot)  ? std::get<PreviewFailed>(slot).error
                     : std::holds_alternative<PreviewReady>(slot) ? std::string("pronta")
                                                                  : std::string("in attesa")) +
                    "\n";

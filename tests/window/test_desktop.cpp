@@ -6,16 +6,16 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <algorithm>
 #include <regex>
-#include <string_view>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <stb/stb_image.h>
@@ -144,7 +144,8 @@ protected:
     // The thumbnailer's command run as a file manager runs it (%i input, %o output, %s
     // size): the exit status, and whether a PNG of the size came out.
     std::pair<Output, bool> run_thumbnailer(const fs::path& design, const fs::path& png) {
-        std::vector<std::string> args = exec_arguments(entry_value(data_ / "thumbnailers" / "tavolinex.thumbnailer", "Exec"));
+        std::vector<std::string> args =
+            exec_arguments(entry_value(data_ / "thumbnailers" / "tavolinex.thumbnailer", "Exec"));
         fs::create_directories(png.parent_path());
         for (auto& a : args) {
             if (a == "%i") a = design.string();
@@ -241,7 +242,7 @@ TEST_F(DesktopTest, FilesOfOtherKindsKeepTheirOwnTypes) {
     const struct {
         std::string file, type;
     } cases[] = {
-        {"MPEGAV/AVSEQ01.DAT", "video/mpeg"}, {"notes.new", "text/plain"}, {"test.exp", "text/plain"},
+        {"MPEGAV/AVSEQ01.DAT", "video/mpeg"}, {"notes.new", "text/plain"},    {"test.exp", "text/plain"},
         {"note.max", "text/plain"},           {"cassetta.tap", "text/plain"}, {"foto.jpx", ""},
     };
     for (const auto& c : cases) {
@@ -264,7 +265,8 @@ TEST_F(DesktopTest, BackslashesAndPercentSignsInTheProgramsPath) {
     const Output valid = shell("desktop-file-validate " + sh_quoted(desktop));
     EXPECT_EQ(valid.status, 0) << valid.text;
     EXPECT_EQ(valid.text, "");
-    for (const fs::path& entry : {desktop, thumbnailer}) EXPECT_EQ(unescaped(entry_value(entry, "TryExec")), exe_.string());
+    for (const fs::path& entry : {desktop, thumbnailer})
+        EXPECT_EQ(unescaped(entry_value(entry, "TryExec")), exe_.string());
     EXPECT_EQ(exec_arguments(entry_value(desktop, "Exec")), (std::vector<std::string>{exe_.string(), "%F"}));
     write_file(tmp_ / "logo.dst", dst_design());
     const auto [made, is_png] = run_thumbnailer(tmp_ / "logo.dst", tmp_ / "cache" / "miniatura.png");

@@ -122,9 +122,9 @@ std::string describe(const std::optional<int>& status) {
 // The test's environment for a child: no display of the caller's, a home inside the test
 // folder (caches land there), plus `extra`.
 std::vector<std::string> child_env(const fs::path& home, const std::vector<std::string>& extra) {
-    static const std::set<std::string> dropped = {"DISPLAY", "WAYLAND_DISPLAY", "HOME", "XAUTHORITY",
-                                                  "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
-                                                  "XDG_RUNTIME_DIR", "USERPROFILE"};
+    static const std::set<std::string> dropped = {"DISPLAY",       "WAYLAND_DISPLAY", "HOME",
+                                                  "XAUTHORITY",    "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                                                  "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "USERPROFILE"};
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
@@ -137,7 +137,9 @@ std::vector<std::string> child_env(const fs::path& home, const std::vector<std::
 
 // ---- The virtual display --------------------------------------------------------------------
 
-int ignore_x_errors(Display*, XErrorEvent*) { return 0; }  // windows may vanish while we look
+int ignore_x_errors(Display*, XErrorEvent*) {
+    return 0;
+}  // windows may vanish while we look
 
 // Xvfb on a display number it picks itself, and our connection to it.
 class VirtualDisplay {
@@ -348,7 +350,8 @@ protected:
         fs::create_directories(prog);
         fs::create_directories(cwd);
         fs::create_directories(home);
-        for (const auto& [from, to] : {std::pair{fs::path(TAVOLINEX_EXE), exe}, std::pair{fs::path(TAVOLINEX_WINDOW_EXE), window_exe}}) {
+        for (const auto& [from, to] :
+             {std::pair{fs::path(TAVOLINEX_EXE), exe}, std::pair{fs::path(TAVOLINEX_WINDOW_EXE), window_exe}}) {
             fs::copy_file(from, to);
             fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
         }
