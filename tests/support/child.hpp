@@ -13,7 +13,12 @@
 namespace testing_support {
 
 // What `work` returned in the child, or "child failed" when it did not end normally in time.
+// ThreadSanitizer does not let a forked child start threads: there the work runs in place.
 inline std::string in_child_within(unsigned seconds, const std::function<std::string()>& work) {
+#if defined(__SANITIZE_THREAD__)
+    (void)seconds;
+    return work();
+#else
     int fds[2];
     if (::pipe(fds) != 0) return "pipe failed";
     const pid_t pid = ::fork();
@@ -37,6 +42,7 @@ inline std::string in_child_within(unsigned seconds, const std::function<std::st
     ::waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
     return msg;
+#endif
 }
 
 }  // namespace testing_support
