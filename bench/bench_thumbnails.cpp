@@ -1,8 +1,10 @@
 // Thumbnails as a file manager makes them: one process of `tavolinex --miniatura IN OUT 256`
 // per design, for a folder of 500 designs (DST files of 2,000 to 30,000 stitches in 1 to 6
-// colours). The baseline in the same run starts `tavolinex --leggi` on the same files, one
-// process each: the cost of starting the program and reading the design. items_per_second
-// counts designs; the time per thumbnail is the reciprocal.
+// colours). The baselines in the same run: `tavolinex --leggi` on the same files, one process
+// each (the cost of starting the program and reading the design), and both jobs done by the
+// same code linked without the window's libraries (`..._Plain`), which is what the program's
+// own start-up costs on top. items_per_second counts designs; the time per thumbnail is the
+// reciprocal.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +19,10 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <zlib.h>
+
+#include "designs/ricamo.hpp"
+#include "util/png.hpp"
 
 extern char** environ;
 
@@ -72,8 +78,8 @@ Folder& folder() {
 }
 
 // Starts the program with these arguments, output to /dev/null, and waits for it.
-int run(std::vector<std::string> args) {
-    args.insert(args.begin(), TAVOLINEX_EXE);
+int run(const char* exe, std::vector<std::string> args) {
+    args.insert(args.begin(), exe);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -81,7 +87,7 @@ int run(std::vector<std::string> args) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    const int err = posix_spawn(&pid, TAVOLINEX_EXE, &actions, nullptr, argv.data(), environ);
+    const int err = posix_spawn(&pid, exe, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (err != 0) return -1;
     int status = 0;
@@ -89,27 +95,96 @@ int run(std::vector<std::string> args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void BM_ThumbnailProcesses(benchmark::State& state) {
+void thumbnails(benchmark::State& state, const char* exe) {
     Folder& f = folder();
     for (auto _ : state) {
         for (int i = 0; i < kDesigns; ++i) {
             const std::string out = (f.root / "cache" / fmt::format("{}.png", i)).string();
-            if (run({"--miniatura", f.designs[static_cast<std::size_t>(i)], out, "256"}) != 0)
+            if (run(exe, {"--miniatura", f.designs[static_cast<std::size_t>(i)], out, "256"}) != 0)
                 state.SkipWithError("thumbnail failed");
         }
     }
     state.SetItemsProcessed(state.iterations() * kDesigns);
 }
-BENCHMARK(BM_ThumbnailProcesses)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ReadProcesses(benchmark::State& state) {
+void reads(benchmark::State& state, const char* exe) {
     Folder& f = folder();
     for (auto _ : state) {
         for (int i = 0; i < kDesigns; ++i)
-            if (run({"--leggi", f.designs[static_cast<std::size_t>(i)]}) != 0) state.SkipWithError("--leggi failed");
+            if (run(exe, {"--leggi", f.designs[static_cast<std::size_t>(i)]}) != 0)
+                state.SkipWithError("--leggi failed");
     }
     state.SetItemsProcessed(state.iterations() * kDesigns);
 }
+
+void BM_ThumbnailProcesses(benchmark::State& state) {
+    thumbnails(state, TAVOLINEX_EXE);
+}
+void BM_ThumbnailProcesses_Plain(benchmark::State& state) {
+    thumbnails(state, TAVOLINEX_PLAIN_EXE);
+}
+void BM_ReadProcesses(benchmark::State& state) {
+    reads(state, TAVOLINEX_EXE);
+}
+void BM_ReadProcesses_Plain(benchmark::State& state) {
+    reads(state, TAVOLINEX_PLAIN_EXE);
+}
+BENCHMARK(BM_ThumbnailProcesses)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ThumbnailProcesses_Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadProcesses)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadProcesses_Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The picture's compression alone, for a busy 256-pixel thumbnail (a random walk of 20,000
+// stitches in 4 colours): the PNG the program writes, against the same rows deflated at
+// zlib's default level. bytes_per_file is the compressed size.
+std::vector<std::uint8_t> busy_picture() {
+    tavolinex::DesignBuilder b("DST");
+    std::uint32_t seed = 12345;
+    const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    int x = 0, y = 0;
+    for (int c = 0; c < 4; ++c) {
+        if (c > 0) b.colour_change();
+        for (int i = 0; i < 5000; ++i) {
+            int dx = static_cast<int>(next() >> 16) % 81 - 40, dy = static_cast<int>(next() >> 16) % 81 - 40;
+            if (std::abs(x + dx) > 600) dx = -dx;
+            if (std::abs(y + dy) > 600) dy = -dy;
+            x += dx;
+            y += dy;
+            b.stitch(dx, dy);
+        }
+    }
+    return tavolinex::draw_design_picture(b.finish(), 256);
+}
+
+void BM_ThumbnailPng(benchmark::State& state) {
+    const auto picture = busy_picture();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string png = tavolinex::encode_png_rgba(picture, 256, 256);
+        bytes = png.size();
+        benchmark::DoNotOptimize(png.data());
+    }
+    state.counters["bytes_per_file"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_ThumbnailPng)->Unit(benchmark::kMicrosecond);
+
+void BM_ThumbnailPng_DefaultLevel(benchmark::State& state) {
+    const auto picture = busy_picture();
+    std::string raw;
+    for (int y = 0; y < 256; ++y) {
+        raw += '\0';
+        raw.append(reinterpret_cast<const char*>(picture.data()) + y * 1024, 1024);
+    }
+    std::string packed(compressBound(static_cast<uLong>(raw.size())), '\0');
+    uLongf size = 0;
+    for (auto _ : state) {
+        size = packed.size();
+        compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+                  static_cast<uLong>(raw.size()), Z_DEFAULT_COMPRESSION);
+        benchmark::DoNotOptimize(packed.data());
+    }
+    state.counters["bytes_per_file"] = static_cast<double>(size);
+}
+BENCHMARK(BM_ThumbnailPng_DefaultLevel)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

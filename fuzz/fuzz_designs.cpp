@@ -9,9 +9,11 @@
 #include "designs/consumo.hpp"
 #include "designs/ricamo.hpp"
 #include "pdf/approvazione.hpp"
+#include "util/files.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
+    // read_design never hands a decoder more than this.
+    if (size == 0 || size - 1 > tavolinex::DESIGN_FILE_LIMIT) return 0;
     const auto& exts = tavolinex::SUPPORTED_EXTENSIONS;
     const std::size_t pick = data[0] % (exts.size() + 1);
     const std::string_view ext = pick < exts.size() ? exts[pick] : std::string_view("txt");

@@ -4,20 +4,22 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
+
+#include "util/files.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
+// Inputs are read as the program reads a design: a pipe or device in the corpus, or a file
+// past the design limit, is refused instead of hanging or filling the memory.
 int replay_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "cannot read %s\n", p.c_str());
+    const auto text = tavolinex::read_outside_file(p, tavolinex::DESIGN_FILE_LIMIT);
+    if (!text) {
+        std::fprintf(stderr, "cannot read %s: %s\n", p.c_str(), text.error().c_str());
         return 1;
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> bytes(text->begin(), text->end());
     LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
     return 0;
 }

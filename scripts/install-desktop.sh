@@ -10,6 +10,23 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 data=${XDG_DATA_HOME:-$HOME/.local/share}
 
+# Run as root on somebody else's folder (sudo -E keeps the user's HOME), every file and
+# cache written there would belong to root, and the user could no longer change or remove
+# them: refused. The nearest existing folder on the way to $data tells whose it is.
+refuse_foreign_root() {
+  [ "$(id -u)" -eq 0 ] || return 0
+  local probe=$1 owner
+  while [ ! -e "$probe" ]; do probe=$(dirname "$probe"); done
+  owner=$(stat -c %u "$probe")
+  if [ "$owner" != 0 ]; then
+    echo "Error: $probe belongs to $(id -nu "$owner" 2>/dev/null || echo "user $owner"), not to root:" \
+      "run this script as that user, without sudo" >&2
+    exit 1
+  fi
+}
+refuse_foreign_root "$data"
+
+
 if [ -n "${TAVOLINEX_EXE:-}" ]; then
   exe=$(realpath -m "$TAVOLINEX_EXE")
 else
@@ -24,14 +41,18 @@ fi
 case "$exe" in
   *$'\n'*) echo "Error: the program's path holds a line break" >&2; exit 1 ;;
 esac
-# Exec lines quote the path as the desktop entry format asks: inside double quotes,
-# backslash before '"', '`', '$' and '\'.
-quoted=$(printf '%s' "$exe" | sed -e 's/[\\"`$]/\\&/g')
-exec_line="\"$quoted\""
+# Values are strings of the desktop entry format, where a backslash starts an escape ("\s" is
+# a blank), so every backslash is doubled. Exec lines in addition quote the path as an
+# argument: inside double quotes, backslash before '"', '`', '$' and '\'; and '%' doubled, as
+# a lone '%' starts a field code. TryExec is a plain string.
+string_escaped() { printf '%s' "$1" | sed -e 's/\\/\\\\/g'; }
+quoted=$(printf '%s' "$exe" | sed -e 's/[\\"`$]/\\&/g' -e 's/%/%%/g')
+exec_line=$(string_escaped "\"$quoted\"")
+try_line=$(string_escaped "$exe")
 fill() {
   local pattern_exec pattern_try
   pattern_exec=$(printf '%s' "$exec_line" | sed -e 's/[&|\\]/\\&/g')
-  pattern_try=$(printf '%s' "$exe" | sed -e 's/[&|\\]/\\&/g')
+  pattern_try=$(printf '%s' "$try_line" | sed -e 's/[&|\\]/\\&/g')
   sed -e "s|@EXEC@|$pattern_exec|" -e "s|@TRYEXEC@|$pattern_try|" "$1"
 }
 

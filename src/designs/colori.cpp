@@ -236,7 +236,7 @@ std::optional<std::vector<Filo>> read_colour_sheet(const std::filesystem::path& 
     // Only the first sheet that exists is consulted, whatever it holds.
     const auto sheet = find_colour_sheet(design_path);
     if (!sheet) return std::nullopt;
-    const auto text = read_whole_file(*sheet);
+    const auto text = read_outside_file(*sheet, COMPANION_FILE_LIMIT);
     if (!text) return std::nullopt;
     std::vector<Filo> threads = parse_colour_sheet(*text);
     if (threads.empty()) return std::nullopt;

@@ -165,13 +165,14 @@ DesignResult decode_design(Bytes data, std::string_view ext) {
 }
 
 DesignResult read_design(const std::filesystem::path& path) {
-    auto bytes = read_whole_file(path);
+    auto bytes = read_outside_file(path, DESIGN_FILE_LIMIT);
     if (!bytes) return std::unexpected(fmt::format("non riesco ad aprire il file ({})", bytes.error()));
 
     DesignResult design = decode_design(as_bytes(*bytes), design_extension(path));
     if (!design) return design;
 
-    if (auto notes = read_whole_file(notes_path(path))) design->notes = std::string(trim(utf8_repair(*notes)));
+    if (auto notes = read_outside_file(notes_path(path), COMPANION_FILE_LIMIT))
+        design->notes = std::string(trim(utf8_repair(*notes)));
 
     if (auto sheet = read_colour_sheet(path)) {
         design->threads = std::move(*sheet);

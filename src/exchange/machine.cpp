@@ -89,7 +89,7 @@ std::expected<std::uint32_t, std::string> send_to_machine(const DataStore& store
         const auto sidecar = exchange::child_path(folder, final_stem + ".txt");
         if (sidecar && *sidecar != *target) (void)exchange::put_file(*sidecar, job_sidecar_text(q, line));
         if (const auto sheet = find_colour_sheet(source)) {
-            const auto bytes = read_whole_file(*sheet);
+            const auto bytes = read_outside_file(*sheet, COMPANION_FILE_LIMIT);
             const auto to = exchange::child_path(folder, final_stem + "_colori.txt");
             if (bytes && to) (void)exchange::put_file(*to, *bytes);
         }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <string>
@@ -124,8 +125,14 @@ Result write_new_file(const fs::path& path, std::string_view bytes, bool remove_
 }
 
 Result copy_to_new_file(const fs::path& source, const fs::path& path, bool remove_leftover) {
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    // A pipe or a device in the source's place would block the copy or never end it.
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (in < 0) return std::unexpected(errno);
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return std::unexpected(EINVAL);
+    }
     const auto out = create_exclusive(path, remove_leftover);
     if (!out) {
         ::close(in);

@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include <fmt/format.h>
 
 namespace tavolinex {
 
@@ -15,7 +18,7 @@ std::string os_error_text(int err) {
     return s ? std::string(s) : std::string("errore sconosciuto");
 }
 
-std::expected<std::string, int> read_all_from(int fd, std::size_t size_hint) {
+std::expected<std::string, int> read_all_from(int fd, std::size_t size_hint, std::uint64_t limit) {
     std::string out;
     out.reserve(size_hint);
     char buf[65536];
@@ -26,20 +29,46 @@ std::expected<std::string, int> read_all_from(int fd, std::size_t size_hint) {
             if (errno == EINTR) continue;
             return std::unexpected(errno);
         }
+        // A file that grows while it is read stops at the limit all the same.
+        if (static_cast<std::uint64_t>(n) > limit - std::min<std::uint64_t>(limit, out.size()))
+            return std::unexpected(EFBIG);
         out.append(buf, static_cast<std::size_t>(n));
     }
 }
 
-std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+namespace {
+
+std::string too_large_text(std::uint64_t limit) {
+    return limit >= (std::uint64_t{1} << 20) ? fmt::format("e' piu' grande di {} MB", limit >> 20)
+                                             : fmt::format("e' piu' grande di {} kB", limit >> 10);
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> read_outside_file(const std::filesystem::path& path, std::uint64_t limit) {
+    // O_NONBLOCK: opening a pipe with no writer, or a device, returns at once; the type is
+    // then checked on the open descriptor, so a swap of the name in between cannot slip by.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return std::unexpected(os_error_text(errno));
     struct stat st {};
-    const std::size_t hint =
-        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-    auto text = read_all_from(fd, hint);
+    std::expected<std::string, std::string> out = std::unexpected(std::string());
+    if (::fstat(fd, &st) != 0) {
+        out = std::unexpected(os_error_text(errno));
+    } else if (!S_ISREG(st.st_mode)) {
+        out = std::unexpected(std::string("non e' un file normale"));
+    } else if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > limit) {
+        out = std::unexpected(too_large_text(limit));
+    } else if (auto text = read_all_from(fd, static_cast<std::size_t>(st.st_size), limit)) {
+        out = std::move(*text);
+    } else {
+        out = std::unexpected(text.error() == EFBIG ? too_large_text(limit) : os_error_text(text.error()));
+    }
     ::close(fd);
-    if (!text) return std::unexpected(os_error_text(text.error()));
-    return std::move(*text);
+    return out;
+}
+
+std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
+    return read_outside_file(path, std::numeric_limits<std::uint64_t>::max());
 }
 
 }  // namespace tavolinex

@@ -37,10 +37,13 @@ std::string encode_png_rgba(std::span<const std::uint8_t> rgba, int width, int h
         raw += '\0';
         raw.append(reinterpret_cast<const char*>(rgba.data()) + static_cast<std::size_t>(y) * row, row);
     }
+    // The fastest level: a thumbnail is made while the file manager waits for it, and level 1
+    // takes a quarter of the default level's time on a busy design, for a file of some 15 kB
+    // instead of 10 kB in a cache.
     uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
     std::string packed(packed_size, '\0');
     if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(raw.data()),
-                  static_cast<uLong>(raw.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+                  static_cast<uLong>(raw.size()), Z_BEST_SPEED) != Z_OK)
         return {};
     packed.resize(packed_size);
 

@@ -5,10 +5,19 @@
 #include <cstdio>
 #include <sstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+#include <filesystem>
+
+#include <fmt/format.h>
+
 #include "designs/ricamo.hpp"
+#include "support/child.hpp"
 #include "support/temp_dir.hpp"
+#include "util/files.hpp"
 
 using namespace tavolinex;
+using testing_support::in_child_within;
 using testing_support::TempDir;
 using testing_support::write_file;
 
@@ -148,6 +157,67 @@ TEST(ReadDesign, ColourSheetReplacesThreadsOnlyWhenItHasAValidLine) {
     ASSERT_TRUE(e);
     EXPECT_FALSE(e->threads_from_sheet);
     EXPECT_TRUE(e->threads.empty());
+}
+
+// A file of `size` bytes that takes no room on the disk.
+void sparse_file(const std::filesystem::path& p, std::uint64_t size, std::string_view start = {}) {
+    write_file(p, start);
+    std::filesystem::resize_file(p, size);
+}
+
+TEST(ReadDesign, OnlyPlainFilesOfSaneSizeAreRead) {
+    // A pipe, a device behind a link and a huge file are refused at once, as designs and as
+    // companions; a pipe without a writer would block the reader forever, /dev/zero never ends.
+    TempDir tmp;
+    const auto& t = tmp;
+    constexpr std::uint64_t design_limit = std::uint64_t{64} << 20, companion_limit = std::uint64_t{1} << 20;
+    static_assert(design_limit == DESIGN_FILE_LIMIT && companion_limit == COMPANION_FILE_LIMIT);
+    const std::string refused = "non riesco ad aprire il file (non e' un file normale)";
+    const std::string too_large = "non riesco ad aprire il file (e' piu' grande di 64 MB)";
+    ASSERT_EQ(::mkfifo((t / "a.dst").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", t / "x.dst");
+    sparse_file(t / "grande.dst", design_limit + 1);
+    // The largest design still read: a real one behind its header, the rest sparse zeros.
+    sparse_file(t / "limite.dst", design_limit, dst_file({kStitchRight, kStitchRight, {0x00, 0x00, 0xF3}}));
+
+    const std::string design = dst_file({kStitchRight, kChange, kStitchRight});
+    const std::string sheet = "1\t#FF0000\tMadeira\t1147\tRosso\n";
+    write_file(t / "tubo.dst", design);
+    ASSERT_EQ(::mkfifo((t / "tubo.txt").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((t / "tubo_colori.txt").c_str(), 0644), 0);
+    write_file(t / "zero.dst", design);
+    std::filesystem::create_symlink("/dev/zero", t / "zero.txt");
+    write_file(t / "lungo.dst", design);
+    sparse_file(t / "lungo.txt", companion_limit + 1, "cliente=Rossi\n");
+    sparse_file(t / "lungo_colori.txt", companion_limit + 1, sheet);
+    write_file(t / "giusto.dst", design);
+    sparse_file(t / "giusto.txt", companion_limit, "cliente=Rossi");
+    sparse_file(t / "giusto_colori.txt", companion_limit, sheet);
+
+    const std::string seen = in_child_within(20, [&] {
+        std::string out;
+        for (const char* name :
+             {"a.dst", "x.dst", "grande.dst", "limite.dst", "tubo.dst", "zero.dst", "lungo.dst", "giusto.dst"}) {
+            const DesignResult d = read_design(t / name);
+            out += std::string(name) + ": ";
+            if (!d) {
+                out += d.error() + "\n";
+                continue;
+            }
+            const std::string notes = d->notes.substr(0, d->notes.find('\0'));
+            out += fmt::format("{} punti, note \"{}\", {} fili{}\n", d->stitches, notes, d->threads.size(),
+                               d->threads_from_sheet ? " dal file colori" : "");
+        }
+        return out;
+    });
+    EXPECT_EQ(seen, "a.dst: " + refused + "\n" +                      //
+                        "x.dst: " + refused + "\n" +                  //
+                        "grande.dst: " + too_large + "\n" +           //
+                        "limite.dst: 2 punti, note \"\", 0 fili\n" +  //
+                        "tubo.dst: 2 punti, note \"\", 0 fili\n" +    //
+                        "zero.dst: 2 punti, note \"\", 0 fili\n" +    //
+                        "lungo.dst: 2 punti, note \"\", 0 fili\n" +   //
+                        "giusto.dst: 2 punti, note \"cliente=Rossi\", 1 fili dal file colori\n");
 }
 
 TEST(Leggi, PrintsOneLinePerFileInOrder) {

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -165,6 +168,66 @@ TEST(Thumbnail, TheProgramWritesItWithoutADisplayAndRefusesBadInput) {
     }
     // The thumbnailer never opens the program's data folder.
     EXPECT_FALSE(fs::exists(fs::path(TAVOLINEX_EXE).parent_path() / "TAVOLINEX_DATI"));
+}
+
+TEST(Thumbnail, TheDesignItselfIsNeverTheOutput) {
+    // Same file, however spelt: the design would be replaced by its own picture.
+    TempDir tmp;
+    const auto design = design_file(tmp, "dst");
+    ASSERT_TRUE(design);
+    const std::string bytes = read_file(*design);
+    fs::create_hard_link(*design, tmp / "stesso.dst");
+    fs::create_symlink(*design, tmp / "collegamento.png");
+    fs::create_directories(tmp / "sotto");
+    const std::string d = design->string();
+    for (const std::string& output :
+         {d, (tmp / "." / design->filename()).string(), (tmp / "sotto" / ".." / design->filename()).string(),
+          (tmp / "stesso.dst").string(), (tmp / "collegamento.png").string()}) {
+        SCOPED_TRACE(output);
+        const ProgramRun r = run_program({"--miniatura", d, output, "128"}, tmp);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, fmt::format("Error: la miniatura non puo' prendere il posto del ricamo: {} e {} sono lo "
+                                     "stesso file\n",
+                                     d, output));
+        EXPECT_TRUE(read_file(*design) == bytes) << "the design was replaced";
+        EXPECT_TRUE(read_file(tmp / "stesso.dst") == bytes) << "the design was replaced";
+        EXPECT_TRUE(fs::is_symlink(tmp / "collegamento.png"));
+    }
+    // Through a relative spelling from the design's own folder.
+    const std::string command =
+        fmt::format("cd '{}' && env -u DISPLAY '{}' --miniatura ./{} {} 64 2>/dev/null", tmp.path().string(),
+                    TAVOLINEX_EXE, design->filename().string(), design->filename().string());
+    EXPECT_NE(std::system(command.c_str()), 0);
+    EXPECT_TRUE(read_file(*design) == bytes) << "the design was replaced";
+}
+
+TEST(Thumbnail, AFileSizeLimitLeavesTheOldPictureAndNoTemporary) {
+    // The limit as a file manager's sandbox sets it, with the signal's own default action.
+    TempDir tmp;
+    const auto design = design_file(tmp, "dst");
+    ASSERT_TRUE(design);
+    const fs::path out = tmp / "cache" / "mini.png";
+    write_file(out, "old");
+    const fs::path err = tmp / "stderr.txt";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const rlimit limit{200, 200};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::signal(SIGXFSZ, SIG_DFL);
+        std::FILE* e = std::freopen(err.c_str(), "w", stderr);
+        (void)e;
+        ::execl(TAVOLINEX_EXE, TAVOLINEX_EXE, "--miniatura", design->c_str(), out.c_str(), "256", nullptr);
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+    EXPECT_EQ(read_file(err), fmt::format("Error: non riesco a scrivere {} (File too large)\n", out.string()));
+    EXPECT_EQ(read_file(out), "old");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(out.parent_path())) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"mini.png"});
 }
 
 TEST(Thumbnail, AFailedWriteLeavesTheOldPictureAndNoTemporary) {

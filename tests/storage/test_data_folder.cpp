@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "storage/archivio.hpp"
 #include "storage/storage_support.hpp"
+#include "support/child.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tavolinex {
@@ -133,6 +135,21 @@ TEST(DataStoreStartup, FoldersWhereFilesShouldBeAreSurvived) {
     EXPECT_EQ(store.settings, defaults_for(tmp));
     EXPECT_TRUE(store.customers.empty());
     EXPECT_TRUE(store.quotes.empty());
+}
+
+TEST(DataStoreStartup, PipesWhereFilesShouldBeNeverStallTheStart) {
+    // A pipe without a writer would hold the start for ever; it is passed over like a folder.
+    TempDir tmp;
+    const fs::path data = tmp / "prog" / "TAVOLINEX_DATI";
+    fs::create_directories(data);
+    for (const char* name : {"impostazioni.json", "clienti.json"}) ASSERT_EQ(::mkfifo((data / name).c_str(), 0644), 0);
+    const std::string seen = testing_support::in_child_within(20, [&] {
+        const DataStore store = start_in(tmp);
+        return std::string(store.settings == defaults_for(tmp) ? "defaults" : "other") +
+               (store.customers.empty() ? ", no customers" : ", customers");
+    });
+    EXPECT_EQ(seen, "defaults, no customers");
+    for (const char* name : {"impostazioni.json", "clienti.json"}) EXPECT_TRUE(fs::is_fifo(data / name));
 }
 
 TEST(DataStoreStartup, DataFolderThatIsAFileGivesDefaultsAndSaveMessages) {

@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fmt/format.h>
+
 #include "exchange/scambio.hpp"
+#include "support/child.hpp"
 #include "ui/app_state.hpp"
+#include "ui/quote_editor.hpp"
 #include "ui/ui_support.hpp"
 
 namespace tavolinex {
@@ -156,6 +162,48 @@ TEST_F(ImportTest, AnUnreadableDesignChangesNothing) {
         EXPECT_EQ(s.browser_folder, "/altrove");
         EXPECT_EQ(s.screen, Screen::Incoming);
     }
+}
+
+TEST_F(ImportTest, PipesAndDevicesNeverStallTheWindow) {
+    // Dropped on the window, taken into a line or waiting in the incoming folder, a pipe
+    // named like a design (no writer: a plain open would wait forever) and a link to
+    // /dev/zero (never ends) are refused at once; a design whose sidecar is a pipe is read
+    // without it.
+    const fs::path ricami = shop.tmp / "ricami";
+    fs::create_directories(ricami);
+    ASSERT_EQ(::mkfifo((ricami / "a.dst").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", ricami / "x.dst");
+    const fs::path waiting = design("logo.dst", std::nullopt, shop.incoming());
+    ASSERT_EQ(::mkfifo((shop.incoming() / "logo.txt").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((shop.incoming() / "tubo.dst").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", shop.incoming() / "zero.dst");
+    s.open_quote.righe.push_back(new_manual_line(s.open_quote));
+    const Preventivo before = s.open_quote;
+
+    const std::string seen = testing_support::in_child_within(20, [&] {
+        std::string out;
+        for (const char* name : {"a.dst", "x.dst"}) {
+            const std::string path = (ricami / name).string();
+            const std::vector<std::string> dropped = {path};
+            take_dropped_files(s, dropped);
+            out += s.status->text + "\n";
+            import_design_file(s, ricami / name, LineTarget{0});
+            out += s.status->text + "\n";
+        }
+        out += s.open_quote == before ? "quote unchanged\n" : "quote changed\n";
+        refresh_incoming(s, true);
+        for (const IncomingDesign& d : s.incoming)
+            out += d.path.filename().string() + ": " +
+                   (d.design ? fmt::format("{} punti, note \"{}\"", d.design->stitches, d.design->notes)
+                             : d.design.error()) +
+                   "\n";
+        return out;
+    });
+    const std::string refused = ": non riesco ad aprire il file (non e' un file normale)\n";
+    const std::string a = (ricami / "a.dst").string(), x = (ricami / "x.dst").string();
+    EXPECT_EQ(seen, a + refused + a + refused + x + refused + x + refused + "quote unchanged\n" +
+                        "logo.dst: 12 punti, note \"\"\n");
+    EXPECT_TRUE(fs::exists(waiting));
 }
 
 TEST_F(ImportTest, AFileNameThatIsNotUtf8IsRefused) {

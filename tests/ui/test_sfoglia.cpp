@@ -13,6 +13,9 @@
 
 #include <fmt/format.h>
 
+#include <sys/stat.h>
+
+#include "support/child.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/sfoglia.hpp"
 #include "ui/ui_support.hpp"
@@ -172,6 +175,33 @@ TEST_F(SfogliaTest, ThumbnailsArriveInListingOrderAsNamedTextures) {
     EXPECT_EQ(take_released_textures(b), (std::vector<std::uint64_t>{1, 2, 3, 4}));
     EXPECT_TRUE(take_released_textures(b).empty());
     settle(b, t);
+}
+
+TEST_F(SfogliaTest, PipesAndDevicesAreListedAndFailAtOnce) {
+    // A pipe named like a design would hold the worker forever (and every later worker of the
+    // same folder), a link to /dev/zero would fill the memory: both fail at once, and the
+    // designs after them still get their pictures.
+    const fs::path f = folder("strani");
+    ASSERT_EQ(::mkfifo((f / "a.dst").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", f / "b.dst");
+    design("strani/c.dst", 30);
+    const std::string seen = testing_support::in_child_within(20, [&] {
+        FileBrowser b = open(f);
+        Textures t;
+        settle(b, t);
+        std::string out;
+        for (const FolderEntry& e : b.entries) {
+            const auto& slot = b.previews.at(e.path);
+            out += e.name + ": " +
+                   (std::holds_alternative<PreviewFailed>(slot)  ? std::get<PreviewFailed>(slot).error
+                    : std::holds_alternative<PreviewReady>(slot) ? std::string("pronta")
+                                                                 : std::string("in attesa")) +
+                   "\n";
+        }
+        return out;
+    });
+    const std::string refused = "non riesco ad aprire il file (non e' un file normale)";
+    EXPECT_EQ(seen, "a.dst: " + refused + "\nb.dst: " + refused + "\nc.dst: pronta\n");
 }
 
 TEST_F(SfogliaTest, SelectedDesignPanelFollowsItsPreview) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child.hpp"
 #include "support/size_limit.hpp"
 #include "support/temp_dir.hpp"
 #include "util/file_safety.hpp"
@@ -204,6 +205,24 @@ TEST(FileSafety, FileSizeLimitIsReportedAsSuch) {
             30000, [&] { return file_safety::copy_to_new_file(tmp / "source", tmp / "new", true) ? "ok" : "no"; }),
         "ok");
     EXPECT_EQ(read_file(tmp / "new"), big);
+}
+
+TEST(FileSafety, CopiesAreMadeOnlyFromPlainFiles) {
+    // A pipe in a design's place (no writer: a plain open waits forever) or a link to a
+    // device that never ends: the copy is refused at once and leaves nothing.
+    TempDir tmp;
+    ASSERT_EQ(::mkfifo((tmp / "tubo.dst").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", tmp / "zero.dst");
+    const std::string seen = testing_support::in_child_within(20, [&] {
+        std::string out;
+        for (const char* name : {"tubo.dst", "zero.dst"}) {
+            const auto copied = file_safety::copy_to_new_file(tmp / name, tmp / "copia.dst", true);
+            out += copied ? std::string("copied\n") : os_error_text(copied.error()) + "\n";
+        }
+        return out;
+    });
+    EXPECT_EQ(seen, os_error_text(EINVAL) + "\n" + os_error_text(EINVAL) + "\n");
+    EXPECT_FALSE(fs::exists(tmp / "copia.dst"));
 }
 
 TEST(FileSafety, HiddenTemporaryStaysWithinTheNameLimit) {

@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <stb/stb_image.h>
@@ -63,15 +65,35 @@ std::string entry_value(const fs::path& file, const std::string& key) {
     return {};
 }
 
-// Splits an Exec value into arguments as file managers do: double-quoted arguments with
-// backslash escapes, the others split at spaces.
-std::vector<std::string> exec_arguments(const std::string& exec) {
+// A string value of a desktop entry as file managers read it: "\\s" a blank, "\\\\" a
+// backslash, and so on.
+std::string unescaped(const std::string& value) {
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        const char c = value[++i];
+        out += c == 's' ? ' ' : c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+    }
+    return out;
+}
+
+// Splits an Exec value into arguments as file managers do: the string unescaped first, then
+// double-quoted arguments with backslash escapes, the others split at spaces; "%%" is a
+// percent sign, other field codes stay as they are.
+std::vector<std::string> exec_arguments(const std::string& value) {
+    const std::string exec = unescaped(value);
     std::vector<std::string> out;
     std::string current;
     bool in_quotes = false, any = false;
     for (std::size_t i = 0; i < exec.size(); ++i) {
         const char c = exec[i];
-        if (in_quotes) {
+        if (c == '%' && i + 1 < exec.size() && exec[i + 1] == '%') {
+            current += exec[++i];
+            any = true;
+        } else if (in_quotes) {
             if (c == '\\' && i + 1 < exec.size()) {
                 current += exec[++i];
             } else if (c == '"') {
@@ -104,13 +126,42 @@ std::string dst_design() {
     return s;
 }
 
+// Extensions that other kinds of file use as well.
+constexpr std::string_view kSharedExtensions[] = {"dat", "new", "exp", "max", "tap", "pcd", "jpx", "stc"};
+
 class DesktopTest : public ::testing::Test {
 protected:
-    DesktopTest() {
-        // A program folder with a space in its name, as "Programmi TAVOLINEX" would be.
+    // A program folder with a space in its name, as "Programmi TAVOLINEX" would be.
+    DesktopTest() { use_program_folder("Programmi TAVOLINEX"); }
+
+    void use_program_folder(const std::string& name) {
+        exe_ = tmp_ / name / "tavolinex";
         fs::create_directories(exe_.parent_path());
         fs::copy_file(TAVOLINEX_EXE, exe_);
         fs::permissions(exe_, fs::perms::owner_all);
+    }
+
+    // The thumbnailer's command run as a file manager runs it (%i input, %o output, %s
+    // size): the exit status, and whether a PNG of the size came out.
+    std::pair<Output, bool> run_thumbnailer(const fs::path& design, const fs::path& png) {
+        std::vector<std::string> args =
+            exec_arguments(entry_value(data_ / "thumbnailers" / "tavolinex.thumbnailer", "Exec"));
+        fs::create_directories(png.parent_path());
+        for (auto& a : args) {
+            if (a == "%i") a = design.string();
+            if (a == "%o") a = png.string();
+            if (a == "%s") a = "256";
+        }
+        std::string command = "env -u DISPLAY";
+        for (const auto& a : args) command += " " + sh_quoted(a);
+        const Output made = shell(command);
+        const std::string bytes = read_file(png);
+        int w = 0, h = 0, channels = 0;
+        const std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+            stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &w,
+                                  &h, &channels, 4),
+            stbi_image_free);
+        return {made, pixels && w == 256 && h == 256 && channels == 4};
     }
 
     Output script(const std::string& name) {
@@ -124,7 +175,7 @@ protected:
 
     TempDir tmp_;
     fs::path data_ = tmp_ / "share";
-    fs::path exe_ = tmp_ / "Programmi TAVOLINEX" / "tavolinex";
+    fs::path exe_;
 };
 
 TEST_F(DesktopTest, InstallGivesTypesOpenWithAndThumbnailsThenUninstallTakesThemAway) {
@@ -144,7 +195,10 @@ TEST_F(DesktopTest, InstallGivesTypesOpenWithAndThumbnailsThenUninstallTakesThem
     EXPECT_EQ(entry_value(thumbnailer, "MimeType"), desktop_types);
     for (const auto ext : tavolinex::SUPPORTED_EXTENSIONS) {
         const std::string type = "application/x-embroidery-" + std::string(ext);
-        EXPECT_NE(xml.find("<glob pattern=\"*." + std::string(ext) + "\"/>"), std::string::npos) << ext;
+        EXPECT_NE(xml.find("<mime-type type=\"" + type + "\">"), std::string::npos) << ext;
+        // Only extensions that nothing else uses are claimed by a plain pattern.
+        const bool shared = std::ranges::find(kSharedExtensions, ext) != std::end(kSharedExtensions);
+        EXPECT_EQ(xml.find("<glob pattern=\"*." + std::string(ext) + "\"/>") != std::string::npos, !shared) << ext;
         EXPECT_NE(desktop_types.find(type + ";"), std::string::npos) << ext;
     }
     const Output valid = shell("desktop-file-validate " + sh_quoted(desktop));
@@ -161,29 +215,9 @@ TEST_F(DesktopTest, InstallGivesTypesOpenWithAndThumbnailsThenUninstallTakesThem
     // manager runs it (%i input, %o output, %s size) writes the PNG.
     const std::string exec = entry_value(desktop, "Exec");
     EXPECT_EQ(exec_arguments(exec), (std::vector<std::string>{exe_.string(), "%F"}));
-    std::vector<std::string> args = exec_arguments(entry_value(thumbnailer, "Exec"));
-    ASSERT_EQ(args.size(), 5u) << entry_value(thumbnailer, "Exec");
-    const fs::path png = tmp_ / "cache" / "miniatura.png";
-    fs::create_directories(png.parent_path());
-    for (auto& a : args) {
-        if (a == "%i") a = (tmp_ / "logo.dst").string();
-        if (a == "%o") a = png.string();
-        if (a == "%s") a = "256";
-    }
-    std::string command = "env -u DISPLAY";
-    for (const auto& a : args) command += " " + sh_quoted(a);
-    const Output made = shell(command);
+    const auto [made, is_png] = run_thumbnailer(tmp_ / "logo.dst", tmp_ / "cache" / "miniatura.png");
     EXPECT_EQ(made.status, 0) << made.text;
-    const std::string bytes = read_file(png);
-    int w = 0, h = 0, channels = 0;
-    const std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-        stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &w, &h,
-                              &channels, 4),
-        stbi_image_free);
-    ASSERT_TRUE(pixels) << "not a PNG";
-    EXPECT_EQ(w, 256);
-    EXPECT_EQ(h, 256);
-    EXPECT_EQ(channels, 4);
+    EXPECT_TRUE(is_png);
 
     const Output removed = script("uninstall-desktop.sh");
     ASSERT_EQ(removed.status, 0) << removed.text;
@@ -191,6 +225,74 @@ TEST_F(DesktopTest, InstallGivesTypesOpenWithAndThumbnailsThenUninstallTakesThem
         EXPECT_FALSE(fs::exists(p)) << p;
     EXPECT_NE(xdg_mime("query filetype " + sh_quoted(tmp_ / "logo.dst")), "application/x-embroidery-dst");
     EXPECT_TRUE(fs::is_regular_file(exe_));  // the program itself stays
+}
+
+TEST_F(DesktopTest, FilesOfOtherKindsKeepTheirOwnTypes) {
+    // A video CD track, text files and images whose extensions embroidery formats share: the
+    // program neither becomes their opener nor reads them for thumbnails.
+    const Output installed = script("install-desktop.sh");
+    ASSERT_EQ(installed.status, 0) << installed.text;
+    fs::create_directories(tmp_ / "MPEGAV");
+    write_file(tmp_ / "MPEGAV" / "AVSEQ01.DAT", std::string("\0\0\1\xBA\x44\0\4\0\4\1", 10) + std::string(2038, '\0'));
+    write_file(tmp_ / "notes.new", "appunti della settimana\n");
+    write_file(tmp_ / "test.exp", "risultato atteso: 42\n");
+    write_file(tmp_ / "note.max", "testo qualsiasi\n");
+    write_file(tmp_ / "cassetta.tap", "testo qualsiasi\n");
+    write_file(tmp_ / "foto.jpx", std::string("\0\0\0\x0cjP  \r\n\x87\n", 12));
+    const struct {
+        std::string file, type;
+    } cases[] = {
+        {"MPEGAV/AVSEQ01.DAT", "video/mpeg"}, {"notes.new", "text/plain"},    {"test.exp", "text/plain"},
+        {"note.max", "text/plain"},           {"cassetta.tap", "text/plain"}, {"foto.jpx", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string type = xdg_mime("query filetype " + sh_quoted(tmp_ / c.file));
+        EXPECT_FALSE(type.starts_with("application/x-embroidery-")) << c.file << ": " << type;
+        if (!c.type.empty()) EXPECT_EQ(type, c.type) << c.file;
+    }
+    // A design under an extension nobody else uses is still one.
+    write_file(tmp_ / "logo.dst", dst_design());
+    EXPECT_EQ(xdg_mime("query filetype " + sh_quoted(tmp_ / "logo.dst")), "application/x-embroidery-dst");
+}
+
+TEST_F(DesktopTest, BackslashesAndPercentSignsInTheProgramsPath) {
+    // "\s" would turn into a blank and a lone "%" makes the entry invalid, unless quoted.
+    use_program_folder("Ricami \\s al 100% $HOME \"vero\"");
+    const Output installed = script("install-desktop.sh");
+    ASSERT_EQ(installed.status, 0) << installed.text;
+    const fs::path desktop = data_ / "applications" / "tavolinex.desktop";
+    const fs::path thumbnailer = data_ / "thumbnailers" / "tavolinex.thumbnailer";
+    const Output valid = shell("desktop-file-validate " + sh_quoted(desktop));
+    EXPECT_EQ(valid.status, 0) << valid.text;
+    EXPECT_EQ(valid.text, "");
+    for (const fs::path& entry : {desktop, thumbnailer})
+        EXPECT_EQ(unescaped(entry_value(entry, "TryExec")), exe_.string());
+    EXPECT_EQ(exec_arguments(entry_value(desktop, "Exec")), (std::vector<std::string>{exe_.string(), "%F"}));
+    write_file(tmp_ / "logo.dst", dst_design());
+    const auto [made, is_png] = run_thumbnailer(tmp_ / "logo.dst", tmp_ / "cache" / "miniatura.png");
+    EXPECT_EQ(made.status, 0) << made.text;
+    EXPECT_TRUE(is_png);
+}
+
+TEST_F(DesktopTest, RootIsRefusedOnAnotherUsersFolder) {
+    // sudo -E keeps the user's HOME: files made there by root could not be changed or removed
+    // by the user afterwards.
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    const fs::path home = tmp_ / "casa";
+    fs::create_directories(home);
+    ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+    data_ = home / ".local" / "share";
+    for (const char* name : {"install-desktop.sh", "uninstall-desktop.sh"}) {
+        const Output run = script(name);
+        EXPECT_NE(run.status, 0) << name;
+        EXPECT_NE(run.text.find("Error: " + home.string() + " belongs to"), std::string::npos) << run.text;
+        EXPECT_NE(run.text.find("without sudo"), std::string::npos) << run.text;
+        EXPECT_FALSE(fs::exists(home / ".local")) << name;
+    }
+    // Root's own folder is fine.
+    data_ = tmp_ / "share";
+    const Output installed = script("install-desktop.sh");
+    EXPECT_EQ(installed.status, 0) << installed.text;
 }
 
 TEST_F(DesktopTest, AMissingProgramIsRefusedAndInstallsNothing) {

@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -53,8 +54,11 @@ protected:
         fs::create_directories(prog);
         fs::create_directories(cwd);
         fs::create_directories(home);
-        fs::copy_file(TAVOLINEX_EXE, exe);
-        fs::permissions(exe, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+        for (const auto& [from, to] :
+             {std::pair{fs::path(TAVOLINEX_EXE), exe}, std::pair{fs::path(TAVOLINEX_WINDOW_EXE), window_exe}}) {
+            fs::copy_file(from, to);
+            fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+        }
     }
 
     // The program's standard output and error so far.
@@ -65,6 +69,7 @@ protected:
     fs::path cwd = tmp / "lavoro";
     fs::path home = tmp / "casa";
     fs::path exe = prog / "tavolinex";
+    fs::path window_exe = prog / "tavolinex-finestra";
 };
 
 TEST_F(WindowTest, OpensDrawsAndEndsWithStatusZeroWhenClosed) {
@@ -126,6 +131,31 @@ TEST_F(WindowTest, WithoutADisplayReportsTheErrorAndEndsWithOne) {
     EXPECT_GT(err.find('\n'), std::string("Error: ").size()) << "the toolkit's description is missing: " << err;
     EXPECT_TRUE(err.ends_with("\n")) << err;
     EXPECT_TRUE(files_named(tmp.path(), "imgui.ini").empty());
+}
+
+TEST_F(WindowTest, CommandLineJobsLoadNoneOfTheWindowsLibraries) {
+    // File managers start the program once per design for a thumbnail: GL, GLFW and X11 would
+    // be a third of each start. The window is the program beside it.
+    FILE* p = ::popen(("readelf -d '" + exe.string() + "'").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string needed;
+    char buf[4096];
+    while (const std::size_t n = std::fread(buf, 1, sizeof buf, p)) needed.append(buf, n);
+    EXPECT_EQ(::pclose(p), 0);
+    EXPECT_NE(needed.find("(NEEDED)"), std::string::npos) << needed;
+    for (const char* lib : {"libGL", "libglfw", "libX11", "libOpenGL", "libGLX"})
+        EXPECT_EQ(needed.find(lib), std::string::npos) << lib << " in " << needed;
+
+    // Without the window's program beside it, the window cannot open, and says why.
+    fs::remove(window_exe);
+    Child program({exe.string()}, child_env(home, {"DISPLAY=:99"}), cwd, tmp / "tavolinex.log");
+    ASSERT_TRUE(program.started());
+    const auto status = program.wait_for(kExitWait);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << describe(status);
+    EXPECT_EQ(program_log(),
+              "Error: non riesco ad avviare la finestra (" + window_exe.string() + ": No such file or directory)\n");
+    EXPECT_FALSE(fs::exists(prog / "TAVOLINEX_DATI"));
 }
 
 TEST_F(WindowTest, FilesOnTheCommandLineArriveAsDroppedFilesAndAreKeptForRecoveryButNotSaved) {
