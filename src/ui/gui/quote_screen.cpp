@@ -21,11 +21,14 @@ namespace {
 constexpr std::array<QuoteState, 4> kStates = {QuoteState::Bozza, QuoteState::Inviato, QuoteState::Accettato,
                                                QuoteState::Rifiutato};
 
+// Where the header's fields start, from the left of their half.
+float g_field_x = 0.f;
+
+// A row of the header: its label, then its field at the half's field column.
 void label_cell(const char* label) {
-    ImGui::TableNextColumn();
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(label);
-    ImGui::TableNextColumn();
+    ImGui::SameLine(g_field_x);
 }
 
 void customer_cell(AppState& s) {
@@ -132,43 +135,43 @@ void header_grid(AppState& s) {
             ImGui::InputTextWithHint("##consegna", hint, &st.open_quote.consegna);
         },
         [](AppState& st) {
-            ImGui::TableNextColumn();
-            ImGui::TableNextColumn();
+            label_cell("");
             ImGui::Checkbox("Spazio per la firma di accettazione", &st.open_quote.firma);
         },
     };
-    // Four columns where the panel is wide enough (two labelled fields a row), else the right
-    // half goes below the left one, so that at the smallest window every field stays in view.
-    const float label_w = ImGui::CalcTextSize("P.IVA / C.F.").x;
-    const float right_w =
-        ImGui::CalcTextSize("Avvio ordine €").x +
+    // The two halves side by side where the panel is wide enough, else the right half below
+    // the left one, so that at the smallest window every field stays in view. Either way the
+    // left half is drawn first, so that Tab goes through the fields in reading order: Cliente,
+    // Indirizzo, P.IVA, Oggetto, Note, then Data, Avvio ordine, Consegna (the drop-downs take
+    // no Tab, where typed text would be lost).
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const auto labels_width = [](std::initializer_list<const char*> labels) {
+        float w = 0.f;
+        for (const char* l : labels) w = std::max(w, ImGui::CalcTextSize(l).x);
+        return w;
+    };
+    const float left_labels = labels_width({"Cliente", "Indirizzo", "P.IVA / C.F.", "Oggetto", "Note"});
+    const float right_labels = labels_width({"Data", "Stato", "Avvio ordine €", "Consegna"});
+    const float gap = pt(12.f);
+    const float right_fields =
         std::max(ImGui::CalcTextSize("es. 10 giorni lavorativi, ritiro in negozio").x + pt(12.f),
                  ImGui::GetFrameHeight() + ImGui::CalcTextSize("Spazio per la firma di accettazione").x);
-    const float cell_pad = pt(5.f) * 2.f;
-    const bool wide =
-        ImGui::GetContentRegionAvail().x >= label_w + pt(320.f) + right_w + cell_pad * 6.f + pt(12.f);
-    // The left half is drawn before the right one in either layout, so that Tab goes through
-    // the fields in reading order: Cliente, Indirizzo, P.IVA, Oggetto, Note, then Data, Avvio
-    // ordine, Consegna (the drop-downs take no Tab, where typed text would be lost).
-    const auto half = [&s](const char* id, std::span<const Cell> cells) {
-        if (!ImGui::BeginTable(id, 2, ImGuiTableFlags_SizingFixedFit)) return;
-        for (Cell c : cells) c(s);
-        ImGui::EndTable();
-    };
-    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(pt(5.f), pt(3.f)));
+    const float left_w = left_labels + gap + pt(320.f);
+    const float right_w = right_labels + gap + right_fields;
+    const bool wide = ImGui::GetContentRegionAvail().x >= left_w + pt(24.f) + right_w;
+    const float x0 = ImGui::GetCursorPosX();
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(style.ItemSpacing.x, pt(6.f)));
+    ImGui::BeginGroup();
+    g_field_x = (wide ? left_labels : std::max(left_labels, right_labels)) + gap;
+    for (Cell c : left) c(s);
+    ImGui::EndGroup();
     if (wide) {
-        if (ImGui::BeginTable("generali", 2, ImGuiTableFlags_SizingFixedFit)) {
-            ImGui::TableNextColumn();
-            half("sinistra", left);
-            ImGui::TableNextColumn();
-            half("destra", right);
-            ImGui::EndTable();
-        }
-    } else if (ImGui::BeginTable("generali", 2, ImGuiTableFlags_SizingFixedFit)) {
-        for (Cell c : left) c(s);
-        for (Cell c : right) c(s);
-        ImGui::EndTable();
+        ImGui::SameLine(x0 + std::max(left_w, ImGui::GetItemRectSize().x) + pt(24.f));
+        g_field_x = right_labels + gap;
     }
+    ImGui::BeginGroup();
+    for (Cell c : right) c(s);
+    ImGui::EndGroup();
     ImGui::PopStyleVar();
 }
 
