@@ -69,6 +69,15 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+// The size and time of a file now; nothing when it cannot be looked at.
+std::optional<FileStamp> file_stamp(const std::filesystem::path& path);
+
+// What a cached design was read from, and when that was last compared with the disk.
+struct PreviewStamp {
+    std::optional<FileStamp> stamp;
+    std::chrono::steady_clock::time_point checked{};
+};
+
 // One design waiting in DA_PREVENTIVARE with the result of reading it.
 struct IncomingDesign {
     std::filesystem::path path;
@@ -116,6 +125,8 @@ struct AppState {
     // Designs of the quote's lines by their `file` text, read once per run; null when the
     // file could not be read.
     std::map<std::string, std::shared_ptr<const Design>> preview_cache;
+    // The file stamps of those readings: a file rewritten on disk is read again.
+    std::map<std::string, PreviewStamp> preview_stamps;
     // Thread estimates of those designs, each with the design it was worked out from.
     std::map<std::string, std::pair<std::shared_ptr<const Design>, ThreadUsage>> thread_usage_cache;
     bool show_credits = false;

@@ -33,15 +33,10 @@ bool refuse_unstorable_name(AppState& s, const std::filesystem::path& path) {
     return true;
 }
 
-std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return FileStamp{static_cast<std::uint64_t>(st.st_size),
-                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
-}
-
-// Puts a design already read into the open quote; `path` is where the quote will find it.
-void import_read_design(AppState& s, const std::filesystem::path& path, DesignResult read, LineTarget target);
+// Puts a design already read into the open quote; `path` is where the quote will find it and
+// `stamp` what the file looked like when it was read.
+void import_read_design(AppState& s, const std::filesystem::path& path, DesignResult read, LineTarget target,
+                        std::optional<FileStamp> stamp);
 
 // An incoming design is read where it lies before anything moves: one that cannot be read
 // stays listed, and neither the open quote nor the folders change.
@@ -54,7 +49,8 @@ DesignResult read_incoming(AppState& s, const std::filesystem::path& design) {
 void use_incoming(AppState& s, const std::filesystem::path& design, DesignResult read) {
     // When the move fails the design is still taken, from where it lies, and stays listed.
     const auto moved = take_incoming(s.store, design);
-    import_read_design(s, moved ? *moved : design, std::move(read), LineTarget{});
+    // A move keeps the file's size and time.
+    import_read_design(s, moved ? *moved : design, std::move(read), LineTarget{}, std::nullopt);
     refresh_incoming(s, true);
 }
 
@@ -95,12 +91,14 @@ void refresh_incoming(AppState& s, bool force) {
 
 void import_design_file(AppState& s, const std::filesystem::path& path, LineTarget target) {
     if (refuse_unstorable_name(s, path)) return;
-    import_read_design(s, path, read_design(path), target);
+    const std::optional<FileStamp> stamp = file_stamp(path);
+    import_read_design(s, path, read_design(path), target, stamp);
 }
 
 namespace {
 
-void import_read_design(AppState& s, const std::filesystem::path& path, DesignResult read, LineTarget target) {
+void import_read_design(AppState& s, const std::filesystem::path& path, DesignResult read, LineTarget target,
+                        std::optional<FileStamp> stamp) {
     if (!read) {
         set_error(s, fmt::format("{}: {}", path.string(), read.error()));
         return;
@@ -155,13 +153,21 @@ void import_read_design(AppState& s, const std::filesystem::path& path, DesignRe
     s.screen = Screen::Quote;
     set_info(s, fmt::format("Letto {}: {} punti, {} colori, {:.1f} x {:.1f} mm.", path.filename().string(),
                             stitch_count_text(line.punti), line.colori, line.larghezza_mm, line.altezza_mm));
-    // The line's picture comes from this reading: the file is not read a second time. A first
-    // reading is kept as it is, unless that one had failed.
-    auto& cached = s.preview_cache[line.file];
-    if (!cached) cached = std::make_shared<const Design>(std::move(*read));
+    // The line's picture, its thread estimate and the approval sheet come from this reading:
+    // the file is not read a second time, and a file taken in again after a rewrite replaces
+    // the older reading of the same path.
+    s.preview_cache[line.file] = std::make_shared<const Design>(std::move(*read));
+    s.preview_stamps[line.file] = PreviewStamp{stamp ? stamp : file_stamp(path), s.clock()};
 }
 
 }  // namespace
+
+std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileStamp{static_cast<std::uint64_t>(st.st_size),
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
 
 void use_incoming_in_new_quote(AppState& s, const std::filesystem::path& design) {
     if (quote_is_modified(s)) {

@@ -38,19 +38,25 @@ void create_approval_sheet(AppState& s) {
         set_error(s, "Nessuna riga ha un ricamo leggibile: non c'è niente da approvare.");
         return;
     }
-    // The sheet shows the quote's number, so the quote is saved first.
+    // The sheet shows the quote's number, so the quote is saved first, and the status line
+    // says so: a new quote claims its number here.
+    const bool had_changes = quote_is_modified(s) || s.open_quote.numero.empty();
     if (!save_open_quote(s)) return;
 
     std::vector<const Design*> designs;
     designs.reserve(s.open_quote.righe.size());
-    for (const Riga& r : s.open_quote.righe) designs.push_back(cached_design(s, r.file));
+    for (const Riga& r : s.open_quote.righe) designs.push_back(cached_design(s, r.file, true));
     auto written = write_approval_pdf(s.open_quote, s.store.settings, designs, effective_pdf_folder(s.store));
     if (!written) {
         set_error(s, written.error());
         return;
     }
     open_with_desktop(s, *written);
-    set_info(s, fmt::format("Foglio di approvazione creato: {}", written->string()));
+    if (had_changes)
+        set_info(s, fmt::format("Preventivo {} salvato. Foglio di approvazione creato: {}", s.open_quote.numero,
+                                written->string()));
+    else
+        set_info(s, fmt::format("Foglio di approvazione creato: {}", written->string()));
 }
 
 }  // namespace tavolinex

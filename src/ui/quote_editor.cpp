@@ -21,6 +21,8 @@ namespace tavolinex {
 
 namespace {
 
+constexpr auto kRecheckEvery = std::chrono::seconds(2);
+
 constexpr double kMoneyMax = 100000.0;
 constexpr std::string_view kEuro = "\xE2\x82\xAC";
 
@@ -100,19 +102,36 @@ void close_browser(AppState& s) {
 
 // ---- Quote screen ---------------------------------------------------------------------------
 
-const Design* cached_design(AppState& s, const std::string& file) {
+const Design* cached_design(AppState& s, const std::string& file, bool check_now) {
     if (file.empty()) return nullptr;
     auto it = s.preview_cache.find(file);
+    if (it != s.preview_cache.end()) {
+        // A file rewritten on disk since it was read (the digitizer saved it again) is read
+        // again: the card and the sheet the customer signs must show what the file holds.
+        // Looked at every few seconds while drawn, and always before printing.
+        const auto stamped = s.preview_stamps.find(file);
+        const auto now = s.clock();
+        if (stamped != s.preview_stamps.end() && (check_now || now - stamped->second.checked >= kRecheckEvery)) {
+            stamped->second.checked = now;
+            if (file_stamp(file) != stamped->second.stamp) {
+                s.preview_cache.erase(it);
+                it = s.preview_cache.end();
+            }
+        }
+    }
     if (it == s.preview_cache.end()) {
+        const std::optional<FileStamp> stamp = file_stamp(file);
         DesignResult read = read_design(file);
         std::shared_ptr<const Design> design;
         if (read) design = std::make_shared<const Design>(std::move(*read));
-        it = s.preview_cache.emplace(file, std::move(design)).first;
+        it = s.preview_cache.insert_or_assign(file, std::move(design)).first;
+        s.preview_stamps[file] = PreviewStamp{stamp, s.clock()};
     }
     return it->second.get();
 }
 
 const ThreadUsage* cached_thread_usage(AppState& s, const std::string& file) {
+    // The estimate follows the design: a new reading makes a new estimate.
     if (cached_design(s, file) == nullptr) return nullptr;
     const std::shared_ptr<const Design>& design = s.preview_cache.at(file);
     auto& entry = s.thread_usage_cache[file];

@@ -48,7 +48,9 @@ std::optional<RgbaImage> decode_logo(std::span<const std::uint8_t> png);
 
 // The design of a line's file for its picture: read once per path and kept (also filled by
 // the import); nothing for an empty or unreadable file.
-const Design* cached_design(AppState& s, const std::string& file);
+// A file changed on disk since (size or time) is read again: looked at every few seconds, or at
+// once with `check_now` (before the design is printed).
+const Design* cached_design(AppState& s, const std::string& file, bool check_now = false);
 // The thread estimate of the line's design, worked out once; null without a readable design.
 const ThreadUsage* cached_thread_usage(AppState& s, const std::string& file);
 

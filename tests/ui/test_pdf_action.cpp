@@ -149,7 +149,8 @@ TEST_F(CreateQuotePdf, ApprovalSheetOfTheLinesWithADesign) {
     const fs::path expected = fs::path(state.store.settings.cartella_pdf) / "Approvazione_P001_Rossi___Figli.pdf";
     ASSERT_TRUE(state.status);
     EXPECT_FALSE(state.status->is_error) << state.status->text;
-    EXPECT_EQ(state.status->text, "Foglio di approvazione creato: " + expected.string());
+    // The save claimed P001, and the status line says so.
+    EXPECT_EQ(state.status->text, "Preventivo P001 salvato. Foglio di approvazione creato: " + expected.string());
     EXPECT_EQ(read_file(expected).substr(0, 8), "%PDF-1.4");
     // Saved first; the quote's own document is not the sheet.
     EXPECT_EQ(state.open_quote.numero, "P001");
@@ -157,6 +158,35 @@ TEST_F(CreateQuotePdf, ApprovalSheetOfTheLinesWithADesign) {
     EXPECT_TRUE(state.open_quote.pdf.empty());
     ASSERT_NE(find_quote(state.store, "P001"), nullptr);
     EXPECT_TRUE(find_quote(state.store, "P001")->pdf.empty());
+
+    // Nothing changed since: nothing to say about saving.
+    create_approval_sheet(state);
+    EXPECT_EQ(state.status->text, "Foglio di approvazione creato: " + expected.string());
+}
+
+// The digitizer saves logo.dst again with more stitches: the card, its thread estimate and the
+// sheet the customer signs follow the file, not the first reading of its path.
+TEST_F(CreateQuotePdf, ADesignRewrittenOnDiskIsReadAgainWhereverItIsShownOrPrinted) {
+    const fs::path logo = shop.tmp / "logo.dst";
+    write_file(logo, ui_support::dst_design(300, 2));
+    import_design_file(state, logo, LineTarget{});
+    ASSERT_EQ(cached_design(state, logo.string())->stitches, 300u);
+
+    write_file(logo, ui_support::dst_design(700, 2));
+    // "Cambia file..." with the same file: the line and its picture both say 700.
+    import_design_file(state, logo, LineTarget{1});
+    EXPECT_EQ(state.open_quote.righe.at(1).punti, 700u);
+    EXPECT_EQ(cached_design(state, logo.string())->stitches, 700u);
+    EXPECT_EQ(cached_thread_usage(state, logo.string())->total.stitches, 700u);
+
+    // Rewritten once more and only drawn: seen within a few seconds, at once for printing.
+    write_file(logo, ui_support::dst_design(900, 3));
+    EXPECT_EQ(cached_design(state, logo.string())->stitches, 700u) << "not a look at the disk every frame";
+    shop.clock.advance(std::chrono::seconds(3));
+    EXPECT_EQ(cached_design(state, logo.string())->stitches, 900u);
+    EXPECT_EQ(cached_thread_usage(state, logo.string())->total.stitches, 900u);
+    write_file(logo, ui_support::dst_design(1100, 3));
+    EXPECT_EQ(cached_design(state, logo.string(), true)->stitches, 1100u);
 }
 
 TEST_F(CreateQuotePdf, ApprovalSheetThatCannotBeWrittenSaysSoAndLeavesNoFile) {
