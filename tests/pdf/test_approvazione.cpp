@@ -392,6 +392,16 @@ TEST(ApprovalSheet, DamagedDesignsGetANoteAndAShortChart) {
     EXPECT_NE(s.text.find("probabilmente danneggiato"), std::string::npos);
     EXPECT_EQ(s.text.find("Scala 1:"), std::string::npos);
 
+    // The damaged PCS file the design fuzzer keeps for this: its points kilometres apart.
+    const std::string fixture =
+        testing_support::read_file(std::filesystem::path(TAVOLINEX_FUZZ_CORPUS) / "seed-sheet-damaged-pcs");
+    ASSERT_GT(fixture.size(), 1u);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(fixture.data());
+    const auto pcs = decode_design(Bytes(bytes + 1, fixture.size() - 1), "pcs");
+    ASSERT_TRUE(pcs.has_value()) << pcs.error();
+    EXPECT_GT(pcs->width_mm, 1'000'000.0f);
+    EXPECT_NE(sheet_of(sheet_quote(1), {&*pcs}).text.find("Disegno non tracciabile"), std::string::npos);
+
     // 100,000 colour changes: the chart lists the first 200 and sums the rest.
     DesignBuilder many("DST");
     for (int i = 0; i <= 100'000; ++i) {
