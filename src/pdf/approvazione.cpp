@@ -32,7 +32,7 @@ constexpr float kRight = kLeft + kBodyWidth;
 // there is room, the height's on its right.
 constexpr float kScaleBand = 28.0f;
 constexpr float kDimensionBand = 34.0f;
-constexpr float kLeastSideRoom = 72.0f;  // the box's drawing height is never planned below this
+constexpr float kLeastDrawingHeight = 72.0f;  // planned even when long titles leave less
 
 // A chart beside the drawing gets at least this width; the drawing's column at least the other.
 constexpr float kColumnGap = 12.0f;
@@ -134,6 +134,10 @@ struct DrawingPlan {
     float box_width = kBodyWidth;
 };
 
+const char* scale_note(double reduction) {
+    return reduction == 1.0 ? "disegno a grandezza reale" : "disegno ridotto per stare nel foglio";
+}
+
 float side_room(const std::string& height_label) {
     // gap, tick, label and a little air before the frame
     return 12.0f + 6.0f + text_width(height_label, false, 9.0f) + 6.0f;
@@ -172,13 +176,12 @@ public:
         const DrawingPlan plan = plan_drawing(d, outline, fact_lines, tail);
 
         const float top = y_;
-        float left_bottom = 0;
         if (plan.drawable)
             drawing(d, outline, plan);
         else
             damaged_note(d);
         facts(fact_lines, plan.box_width);
-        left_bottom = y_;
+        const float left_bottom = y_;  // the end of the drawing's column
 
         ChartColumns columns = chart_columns(kLeft);
         if (plan.beside) {
@@ -265,14 +268,16 @@ private:
         }
         const double width_pt = width_mm * kPointsPerMm;
         const double height_pt = height_mm * kPointsPerMm;
-        const float room_h = std::max(kLeastSideRoom, y_ - kBottom - kScaleBand - kDimensionBand);
+        const float room_h = std::max(kLeastDrawingHeight, y_ - kBottom - kScaleBand - kDimensionBand);
         p.reduction = approval_scale(width_pt, height_pt, kBodyWidth, room_h);
         p.drawn_w = static_cast<float>(width_pt / p.reduction);
         p.drawn_h = static_cast<float>(height_pt / p.reduction);
         const float side = side_room(fmt::format("{} mm", millimetres_text(d.height_mm)));
         p.side_dimension = kBodyWidth - p.drawn_w >= side;
 
-        const float column = std::max(kLeastDrawingColumn, p.drawn_w + 2 * kBesidePadding + side);
+        const std::string scale = scale_text(p.reduction);
+        const float scale_line = 14.0f + text_width(scale, true, 10.0f) + text_width(scale_note(p.reduction), false, 9.0f) + 10.0f;
+        const float column = std::max({kLeastDrawingColumn, p.drawn_w + 2 * kBesidePadding + side, scale_line});
         if (p.side_dimension && column + kColumnGap + kLeastBesideChart <= kBodyWidth) {
             const float facts_h = 13.0f * static_cast<float>(wrap_count(fact_lines, column)) + 6.0f;
             const float left_bottom = y_ - (kScaleBand + p.drawn_h + kDimensionBand) - 16.0f - facts_h;
@@ -318,8 +323,8 @@ private:
         const double reduction = p.reduction;
         const std::string scale = scale_text(reduction);
         doc_.draw_text(scale, true, kDark, kLeft + 10.0f, top - 16.0f, 10.0f);
-        doc_.draw_text(reduction == 1.0 ? "disegno a grandezza reale" : "disegno ridotto per stare nel foglio", false,
-                       kGrey, kLeft + 14.0f + text_width(scale, true, 10.0f), top - 16.0f, 9.0f);
+        doc_.draw_text(scale_note(reduction), false, kGrey, kLeft + 14.0f + text_width(scale, true, 10.0f), top - 16.0f,
+                       9.0f);
 
         const std::string height_text = fmt::format("{} mm", millimetres_text(d.height_mm));
         const float group = p.drawn_w + (p.side_dimension ? side_room(height_text) : 0.0f);
