@@ -355,7 +355,8 @@ TEST(ApprovalSheet, TheChartGoesBesideANarrowDesignAndBelowAWideOne) {
     const Sheet b = sheet_of(sheet_quote(1), {&wide});
     ASSERT_EQ(a.streams.size(), 1u);  // drawing, chart, totals and signature on one page
     const auto header_x = [](const Sheet& s) {
-        const auto* h = pdf_check::find_text(pdf_check::text_draws(s.streams[0]), "N.");
+        const auto draws = pdf_check::text_draws(s.streams[0]);
+        const auto* h = pdf_check::find_text(draws, "N.");
         return h ? h->x : -1.0;
     };
     EXPECT_GT(header_x(a), 200.0);
