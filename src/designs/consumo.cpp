@@ -26,7 +26,9 @@ ThreadUsage thread_usage(const Design& d) {
             for (std::size_t i = 1; i < run.size(); ++i) {
                 const double dx = static_cast<double>(run[i].x) - run[i - 1].x;
                 const double dy = static_cast<double>(run[i].y) - run[i - 1].y;
-                a.stitch_length_mm += std::hypot(dx, dy);
+                // Stitch steps are far from overflowing a double's square, so the plain root
+                // is as exact as hypot at a fraction of its cost.
+                a.stitch_length_mm += std::sqrt(dx * dx + dy * dy);
             }
             if (run.size() > 1) a.stitches += run.size() - 1;
         }

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "costing/calcolo.hpp"
 #include "costing/presentazione.hpp"
 #include "designs/consumo.hpp"
 #include "pdf/documento.hpp"
@@ -24,22 +25,32 @@ using namespace house;
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
 constexpr PdfColour kFrame{0.78f, 0.8f, 0.84f};
+constexpr PdfColour kRed{0.776f, 0.157f, 0.157f};
 constexpr float kRight = kLeft + kBodyWidth;
 
-// Chart columns.
-constexpr float kNumberX = 56.0f;
-constexpr float kChipX = 78.0f;
-constexpr float kThreadX = 112.0f;
-constexpr float kThreadWidth = 250.0f;
-constexpr float kStitchesEnd = 440.0f;
-constexpr float kMetresEnd = 539.0f;
-constexpr float kRowHeight = 15.0f;
+// The drawing box: the scale above the design, the width's dimension line under it and, when
+// there is room, the height's on its right.
+constexpr float kScaleBand = 28.0f;
+constexpr float kDimensionBand = 34.0f;
+constexpr float kLeastDrawingHeight = 72.0f;  // planned even when long titles leave less
 
-// Everything under the drawing box except the chart rows: facts, chart header, notes,
-// totals, signature box and the gaps between them.
-constexpr float kBelowBox = 30.0f + 22.0f + 2 * 13.0f + 3 * 14.0f + 12.0f + 80.0f;
-constexpr float kLeastBox = 200.0f;
-constexpr float kMostBox = 380.0f;
+// A chart beside the drawing gets at least this width; the drawing's column at least the other.
+constexpr float kColumnGap = 12.0f;
+constexpr float kLeastBesideChart = 260.0f;
+constexpr float kLeastDrawingColumn = 170.0f;
+constexpr float kBesidePadding = 10.0f;
+
+constexpr float kRowHeight = 15.0f;
+constexpr std::size_t kShortChartRows = 6;
+constexpr float kChartHeaderHeight = 19.0f;
+constexpr float kSignatureHeight = 62.0f;
+
+// A design larger than any hoop is a damaged file: a box of kilometres would be drawn at a
+// scale too small to show anything. Real fields stay well under two metres.
+constexpr double kMostDrawableMm = 10'000.0;
+
+// A chart of thousands of colours (a damaged file again) lists this many and sums the rest.
+constexpr std::size_t kMostChartRows = 200;
 
 PdfColour pdf_colour(const std::array<std::uint8_t, 3>& rgb) {
     return {static_cast<float>(rgb[0]) / 255.0f, static_cast<float>(rgb[1]) / 255.0f,
@@ -50,14 +61,16 @@ std::string hex_colour(const std::array<std::uint8_t, 3>& rgb) {
     return fmt::format("#{:02X}{:02X}{:02X}", rgb[0], rgb[1], rgb[2]);
 }
 
-std::string millimetres(double mm) {
-    std::string s = fmt::format("{:.1f}", mm);
-    std::replace(s.begin(), s.end(), '.', ',');
-    return s;
+// Millimetres with one decimal, Italian style: "2.400,0".
+std::string millimetres_text(double mm) {
+    if (!std::isfinite(mm)) return "n.d.";
+    const std::string s = fmt::format("{:.1f}", std::fabs(mm));
+    const std::size_t dot = s.find('.');
+    return fmt::format("{}{},{}", mm < 0 && s != "0.0" ? "-" : "", group_thousands(s.substr(0, dot)), s.substr(dot + 1));
 }
 
 std::string plural(std::uint64_t n, std::string_view one, std::string_view many) {
-    return fmt::format("{} {}", n, n == 1 ? one : many);
+    return fmt::format("{} {}", group_thousands(std::to_string(n)), n == 1 ? one : many);
 }
 
 // The thread of block i as the chart names it, and the colour of its chip.
@@ -94,6 +107,42 @@ std::string fitted(std::string text, bool bold, float size, float width) {
     return text + "...";
 }
 
+// Where the chart's columns fall between `left` and the right margin.
+struct ChartColumns {
+    float left = kLeft;
+    float number_x = 0, chip_x = 0, thread_x = 0, thread_width = 0, stitches_end = 0, metres_end = 0;
+};
+ChartColumns chart_columns(float left) {
+    ChartColumns c;
+    c.left = left;
+    c.number_x = left + 6.0f;
+    c.chip_x = left + 28.0f;
+    c.thread_x = left + 62.0f;
+    c.metres_end = kRight - 6.0f;
+    c.stitches_end = c.metres_end - 60.0f;
+    c.thread_width = c.stitches_end - 45.0f - c.thread_x;
+    return c;
+}
+
+// How one design goes on its first page.
+struct DrawingPlan {
+    bool drawable = true;  // false: a damaged design, shown as a note
+    double reduction = 1;
+    float drawn_w = 0, drawn_h = 0;
+    bool side_dimension = false;  // the height's dimension line fits on the right
+    bool beside = false;          // the chart runs beside the drawing
+    float box_width = kBodyWidth;
+};
+
+const char* scale_note(double reduction) {
+    return reduction == 1.0 ? "disegno a grandezza reale" : "disegno ridotto per stare nel foglio";
+}
+
+float side_room(const std::string& height_label) {
+    // gap, tick, label and a little air before the frame
+    return 12.0f + 6.0f + text_width(height_label, false, 9.0f) + 6.0f;
+}
+
 class Sheet {
 public:
     Sheet(const Preventivo& q, const Impostazioni& s)
@@ -101,15 +150,15 @@ public:
         doc_.compress = true;
     }
 
-    void line_page(const Riga& r, const Design& d) {
+    void line_page(const Riga& r, const Design& d, double machine_minutes) {
         if (pages_started_++ > 0) {
             footer();
             doc_.add_page();
         }
         y_ = s_.intestazione ? draw_company_header(doc_, s_.ditta, kTop) : kTop;
         heading();
-        const std::string title = line_title(r);
-        for (const auto& line : wrap_text(title, true, 13.0f, kBodyWidth)) {
+        title_ = line_title(r);
+        for (const auto& line : wrap_text(title_, true, 13.0f, kBodyWidth)) {
             doc_.draw_text(line, true, kDark, kLeft, y_, 13.0f);
             y_ -= 15.0f;
         }
@@ -120,11 +169,58 @@ public:
         y_ -= 14.0f;
 
         const ThreadUsage usage = thread_usage(d);
-        drawing(d, usage.blocks.size());
-        facts(d);
-        chart(d, usage, title);
-        totals(r, usage, title);
-        signature(title);
+        const std::size_t rows = std::min(usage.blocks.size(), kMostChartRows);
+        const float tail = tail_height(r, d, usage, rows);
+        const DesignOutline outline = design_outline(d);
+        const std::vector<std::string> fact_lines = facts_text(d, machine_minutes);
+        const DrawingPlan plan = plan_drawing(d, outline, fact_lines, tail);
+
+        const float top = y_;
+        if (plan.drawable)
+            drawing(d, outline, plan);
+        else
+            damaged_note(d);
+        facts(fact_lines, plan.box_width);
+        const float left_bottom = y_;  // the end of the drawing's column
+
+        ChartColumns columns = chart_columns(kLeft);
+        if (plan.beside) {
+            columns = chart_columns(kLeft + plan.box_width + kColumnGap);
+            y_ = top - 12.0f;
+        } else {
+            // The header never stays alone at the foot of a page, and a short chart is not
+            // split: it moves whole with the totals and the signature.
+            float whole = kChartHeaderHeight + tail;
+            for (std::size_t i = 0; i < rows; ++i)
+                whole += row_height(label_lines(chart_thread(d, i).label, columns.thread_width).size());
+            const float least = rows <= kShortChartRows ? whole : kChartHeaderHeight + kRowHeight;
+            if (y_ - least < kBottom) continue_on_new_page();
+        }
+        const std::size_t first_page = doc_.pages.size();
+        chart_header(columns);
+        bool unnamed = false;
+        for (std::size_t i = 0; i < rows; ++i) {
+            const bool last = i + 1 == rows;
+            const bool beside_now = plan.beside && doc_.pages.size() == first_page;
+            const ChartThread t = chart_thread(d, i);
+            unnamed = unnamed || !t.named;
+            std::vector<std::string> label = label_lines(t.label, columns.thread_width);
+            float end = y_ - row_height(label.size());
+            if (last && beside_now) end = std::min(end, left_bottom);
+            if (end - (last ? tail : 0.0f) < kBottom) {
+                continue_on_new_page();
+                columns = chart_columns(kLeft);
+                chart_header(columns);
+                label = label_lines(t.label, columns.thread_width);
+            }
+            chart_row(usage, i, t, label, columns);
+        }
+        if (plan.beside && doc_.pages.size() == first_page) y_ = std::min(y_, left_bottom);
+        if (rows == 0 && y_ - tail < kBottom) continue_on_new_page();
+        for (std::size_t i = rows; i < usage.blocks.size() && !unnamed; ++i) unnamed = !chart_thread(d, i).named;
+        chart_notes(usage, rows, unnamed);
+        totals(r, usage);
+        signature();
     }
 
     std::string finish() {
@@ -157,34 +253,84 @@ private:
         y_ -= 20.0f;
     }
 
+    // The largest scale the design can have on this page: the whole printable width and the
+    // height down to the bottom limit are the drawing's, since the chart may go beside it or
+    // continue on the next page. The chart goes beside a design narrow enough to leave it room,
+    // when everything under the drawing then still fits the page.
+    DrawingPlan plan_drawing(const Design& d, const DesignOutline& outline, const std::vector<std::string>& fact_lines,
+                             float tail) const {
+        DrawingPlan p;
+        const double width_mm = outline.width_mm, height_mm = outline.height_mm;
+        if (!std::isfinite(width_mm) || !std::isfinite(height_mm) || width_mm > kMostDrawableMm ||
+            height_mm > kMostDrawableMm || !std::isfinite(d.width_mm) || !std::isfinite(d.height_mm)) {
+            p.drawable = false;
+            return p;
+        }
+        const double width_pt = width_mm * kPointsPerMm;
+        const double height_pt = height_mm * kPointsPerMm;
+        const float room_h = std::max(kLeastDrawingHeight, y_ - kBottom - kScaleBand - kDimensionBand);
+        p.reduction = approval_scale(width_pt, height_pt, kBodyWidth, room_h);
+        p.drawn_w = static_cast<float>(width_pt / p.reduction);
+        p.drawn_h = static_cast<float>(height_pt / p.reduction);
+        const float side = side_room(fmt::format("{} mm", millimetres_text(d.height_mm)));
+        p.side_dimension = kBodyWidth - p.drawn_w >= side;
+
+        const std::string scale = scale_text(p.reduction);
+        const float scale_line = 14.0f + text_width(scale, true, 10.0f) + text_width(scale_note(p.reduction), false, 9.0f) + 10.0f;
+        const float column = std::max({kLeastDrawingColumn, p.drawn_w + 2 * kBesidePadding + side, scale_line});
+        if (p.side_dimension && column + kColumnGap + kLeastBesideChart <= kBodyWidth) {
+            const float facts_h = 13.0f * static_cast<float>(wrap_count(fact_lines, column)) + 6.0f;
+            const float left_bottom = y_ - (kScaleBand + p.drawn_h + kDimensionBand) - 16.0f - facts_h;
+            if (left_bottom - tail >= kBottom) {
+                p.beside = true;
+                p.box_width = column;
+            }
+        }
+        return p;
+    }
+
+    // The facts joined by " · ", a line broken only between two facts unless one alone is too wide.
+    static std::vector<std::string> fact_rows(const std::vector<std::string>& parts, float width) {
+        std::vector<std::string> out;
+        std::string line;
+        for (const auto& part : parts) {
+            const std::string longer = line.empty() ? part : line + " · " + part;
+            if (line.empty() || text_width(longer, false, 9.5f) <= width) {
+                line = longer;
+                continue;
+            }
+            out.push_back(line);
+            line = part;
+        }
+        if (!line.empty()) out.push_back(line);
+        std::vector<std::string> wrapped;
+        for (const auto& l : out)
+            for (auto& w : wrap_text(l, false, 9.5f, width)) wrapped.push_back(std::move(w));
+        return wrapped;
+    }
+
+    static std::size_t wrap_count(const std::vector<std::string>& parts, float width) {
+        return fact_rows(parts, width).size();
+    }
+
     // The box with the design, its scale and its dimension lines.
-    void drawing(const Design& d, std::size_t chart_rows) {
-        const float wanted = y_ - kBottom - kBelowBox - kRowHeight * static_cast<float>(chart_rows);
-        const float height = std::clamp(wanted, kLeastBox, kMostBox);
+    void drawing(const Design& d, const DesignOutline& outline, const DrawingPlan& p) {
         const float top = y_;
-        const float bottom = y_ - height;
-        doc_.stroke_rect(kFrame, 0.6f, kLeft, bottom, kBodyWidth, height);
+        const float height = kScaleBand + p.drawn_h + kDimensionBand;
+        const float bottom = top - height;
+        doc_.stroke_rect(kFrame, 0.6f, kLeft, bottom, p.box_width, height);
 
-        const DesignOutline outline = design_outline(d);
-        // Room for the design inside the box, with space for the scale above it and for the
-        // dimension lines under it and on its right.
-        const float area_left = kLeft + 16.0f;
-        const float area_right = kRight - 70.0f;
-        const float area_top = top - 28.0f;
-        const float area_bottom = bottom + 34.0f;
-        const double width_pt = outline.width_mm * kPointsPerMm;
-        const double height_pt = outline.height_mm * kPointsPerMm;
-        const double reduction = approval_scale(width_pt, height_pt, area_right - area_left, area_top - area_bottom);
-
+        const double reduction = p.reduction;
         const std::string scale = scale_text(reduction);
         doc_.draw_text(scale, true, kDark, kLeft + 10.0f, top - 16.0f, 10.0f);
-        doc_.draw_text(reduction == 1.0 ? "disegno a grandezza reale" : "disegno ridotto per stare nel foglio", false,
-                       kGrey, kLeft + 14.0f + text_width(scale, true, 10.0f), top - 16.0f, 9.0f);
+        doc_.draw_text(scale_note(reduction), false, kGrey, kLeft + 14.0f + text_width(scale, true, 10.0f), top - 16.0f,
+                       9.0f);
 
-        const float drawn_w = static_cast<float>(width_pt / reduction);
-        const float drawn_h = static_cast<float>(height_pt / reduction);
-        const float x0 = area_left + (area_right - area_left - drawn_w) / 2.0f;
-        const float y0 = area_top - (area_top - area_bottom - drawn_h) / 2.0f;
+        const std::string height_text = fmt::format("{} mm", millimetres_text(d.height_mm));
+        const float group = p.drawn_w + (p.side_dimension ? side_room(height_text) : 0.0f);
+        const float x0 = kLeft + std::max(0.0f, (p.box_width - group) / 2.0f);
+        const float y0 = top - kScaleBand;
+        const float drawn_w = p.drawn_w, drawn_h = p.drawn_h;
         const float unit = static_cast<float>(kPointsPerMm / 10.0 / reduction);
         // A stitch line about as wide as a thread at real size, thinner when reduced.
         const float thickness = std::max(0.25f, 0.8f / static_cast<float>(std::sqrt(reduction)));
@@ -196,75 +342,145 @@ private:
         doc_.stroke_line(kGrey, 0.6f, x0, dim_y, x0 + drawn_w, dim_y);
         doc_.stroke_line(kGrey, 0.6f, x0, dim_y - 4.0f, x0, dim_y + 4.0f);
         doc_.stroke_line(kGrey, 0.6f, x0 + drawn_w, dim_y - 4.0f, x0 + drawn_w, dim_y + 4.0f);
-        const std::string width_text = fmt::format("{} mm", millimetres(d.width_mm));
+        const std::string width_text = fmt::format("{} mm", millimetres_text(d.width_mm));
         doc_.draw_text(width_text, false, kDark, x0 + drawn_w / 2.0f - text_width(width_text, false, 9.0f) / 2.0f,
                        dim_y - 12.0f, 9.0f);
-        const float dim_x = x0 + drawn_w + 12.0f;
-        doc_.stroke_line(kGrey, 0.6f, dim_x, y0, dim_x, y0 - drawn_h);
-        doc_.stroke_line(kGrey, 0.6f, dim_x - 4.0f, y0, dim_x + 4.0f, y0);
-        doc_.stroke_line(kGrey, 0.6f, dim_x - 4.0f, y0 - drawn_h, dim_x + 4.0f, y0 - drawn_h);
-        doc_.draw_text(fmt::format("{} mm", millimetres(d.height_mm)), false, kDark, dim_x + 6.0f,
-                       y0 - drawn_h / 2.0f - 3.0f, 9.0f);
+        if (!p.side_dimension) {
+            // No room on the right: the height is written in the scale's band.
+            doc_.draw_text_to(fmt::format("altezza {}", height_text), false, kDark, kLeft + p.box_width - 10.0f,
+                              top - 16.0f, 9.0f);
+        } else {
+            const float dim_x = x0 + drawn_w + 12.0f;
+            doc_.stroke_line(kGrey, 0.6f, dim_x, y0, dim_x, y0 - drawn_h);
+            doc_.stroke_line(kGrey, 0.6f, dim_x - 4.0f, y0, dim_x + 4.0f, y0);
+            doc_.stroke_line(kGrey, 0.6f, dim_x - 4.0f, y0 - drawn_h, dim_x + 4.0f, y0 - drawn_h);
+            doc_.draw_text(height_text, false, kDark, dim_x + 6.0f, y0 - drawn_h / 2.0f - 3.0f, 9.0f);
+        }
         y_ = bottom - 16.0f;
     }
 
-    void facts(const Design& d) {
-        const double minutes = static_cast<double>(d.stitches) / q_.listino.punti_ora * 60.0;
-        const std::string line = fmt::format("{} x {} mm · {} punti · {} · {} · {} per ricamo", millimetres(d.width_mm),
-                                             millimetres(d.height_mm), stitch_count_text(d.stitches),
-                                             plural(d.colour_changes, "cambio colore", "cambi colore"),
-                                             plural(d.jumps, "salto", "salti"), machine_time_text(minutes));
-        for (const auto& l : wrap_text(line, false, 9.5f, kBodyWidth)) {
+    // A box of kilometres comes from a damaged file: say so instead of an empty drawing.
+    void damaged_note(const Design& d) {
+        const std::string note = fmt::format(
+            "Disegno non tracciabile: il file indica un ricamo di {} x {} mm, più grande di qualsiasi telaio. "
+            "Il file è probabilmente danneggiato: controllalo prima di approvare.",
+            millimetres_text(d.width_mm), millimetres_text(d.height_mm));
+        const auto lines = wrap_text(note, false, 10.0f, kBodyWidth - 20.0f);
+        const float height = 14.0f + 13.0f * static_cast<float>(lines.size());
+        const float top = y_;
+        doc_.stroke_rect(kFrame, 0.6f, kLeft, top - height, kBodyWidth, height);
+        float y = top - 18.0f;
+        for (const auto& l : lines) {
+            doc_.draw_text(l, false, kRed, kLeft + 10.0f, y, 10.0f);
+            y -= 13.0f;
+        }
+        y_ = top - height - 16.0f;
+    }
+
+    std::vector<std::string> facts_text(const Design& d, double machine_minutes) const {
+        return {fmt::format("{} x {} mm", millimetres_text(d.width_mm), millimetres_text(d.height_mm)),
+                plural(d.stitches, "punto", "punti"),
+                plural(d.colour_changes, "cambio colore", "cambi colore"),
+                plural(d.jumps, "salto", "salti"),
+                fmt::format("{} per ricamo", machine_time_text(machine_minutes))};
+    }
+
+    void facts(const std::vector<std::string>& parts, float width) {
+        for (const auto& l : fact_rows(parts, width)) {
+            if (y_ - 13.0f < kBottom) continue_on_new_page();
             doc_.draw_text(l, false, kDark, kLeft, y_, 9.5f);
             y_ -= 13.0f;
         }
         y_ -= 6.0f;
     }
 
-    void chart_header() {
-        doc_.fill_rect(kPale, kLeft, y_ - 5.0f, kBodyWidth, 17.0f);
-        doc_.draw_text("N.", true, kDark, kNumberX, y_, 9.0f);
-        doc_.draw_text("Colore", true, kDark, kChipX - 2.0f, y_, 9.0f);
-        doc_.draw_text("Filo", true, kDark, kThreadX, y_, 9.0f);
-        doc_.draw_text_to("Punti", true, kDark, kStitchesEnd, y_, 9.0f);
-        doc_.draw_text_to("Filo sopra", true, kDark, kMetresEnd, y_, 9.0f);
-        y_ -= 19.0f;
+    void chart_header(const ChartColumns& c) {
+        doc_.fill_rect(kPale, c.left, y_ - 5.0f, kRight - c.left, 17.0f);
+        doc_.draw_text("N.", true, kDark, c.number_x, y_, 9.0f);
+        doc_.draw_text("Colore", true, kDark, c.chip_x - 2.0f, y_, 9.0f);
+        doc_.draw_text("Filo", true, kDark, c.thread_x, y_, 9.0f);
+        doc_.draw_text_to("Punti", true, kDark, c.stitches_end, y_, 9.0f);
+        doc_.draw_text_to("Filo sopra", true, kDark, c.metres_end, y_, 9.0f);
+        y_ -= kChartHeaderHeight;
+    }
+
+    // A thread's name takes at most two lines of its column.
+    static std::vector<std::string> label_lines(const std::string& label, float width) {
+        std::vector<std::string> lines = wrap_text(label, false, 9.5f, width);
+        if (lines.size() > 2) {
+            std::vector<std::string> rest(lines.begin() + 1, lines.end());
+            lines = {lines[0], fitted(join(rest, " "), false, 9.5f, width)};
+        }
+        for (auto& l : lines) l = fitted(l, false, 9.5f, width);
+        return lines;
+    }
+
+    static float row_height(std::size_t label_lines) {
+        return kRowHeight + 11.0f * static_cast<float>(label_lines > 1 ? label_lines - 1 : 0);
+    }
+
+    void chart_row(const ThreadUsage& usage, std::size_t i, const ChartThread& t, const std::vector<std::string>& label,
+                   const ChartColumns& c) {
+        doc_.draw_text(group_thousands(std::to_string(i + 1)), false, kDark, c.number_x, y_, 9.5f);
+        doc_.fill_rect(pdf_colour(t.chip), c.chip_x, y_ - 2.5f, 26.0f, 10.0f);
+        doc_.stroke_rect(kGrey, 0.4f, c.chip_x, y_ - 2.5f, 26.0f, 10.0f);
+        for (std::size_t k = 0; k < label.size(); ++k)
+            doc_.draw_text(label[k], false, kDark, c.thread_x, y_ - 11.0f * static_cast<float>(k), 9.5f);
+        doc_.draw_text_to(group_thousands(std::to_string(usage.blocks[i].stitches)), false, kDark, c.stitches_end, y_,
+                          9.5f);
+        doc_.draw_text_to(fmt::format("{} m", metres_text(usage.blocks[i].top_mm)), false, kDark, c.metres_end, y_,
+                          9.5f);
+        const float h = row_height(label.size());
+        doc_.draw_line(kPale, c.left, y_ - h + 10.0f, y_ - h + 10.0f, 0.4f);
+        y_ -= h;
     }
 
     // Footer, a new page and a short heading saying which design goes on.
-    void continue_on_new_page(const std::string& title) {
+    void continue_on_new_page() {
         footer();
         doc_.add_page();
         y_ = kTop;
-        doc_.draw_text(fmt::format("Foglio di approvazione {} - {} (segue)", q_.numero, title), true, kDark, kLeft, y_,
-                       11.0f);
+        doc_.draw_text(fmt::format("Foglio di approvazione {} - {} (segue)", q_.numero, title_), true, kDark, kLeft,
+                       y_, 11.0f);
         y_ -= 26.0f;
     }
 
-    void chart(const Design& d, const ThreadUsage& usage, const std::string& title) {
-        chart_header();
+    static std::string left_out_text(const ThreadUsage& usage, std::size_t rows) {
+        ThreadAmount rest;
+        for (std::size_t i = rows; i < usage.blocks.size(); ++i) {
+            rest.stitches += usage.blocks[i].stitches;
+            rest.top_mm += usage.blocks[i].top_mm;
+        }
+        return fmt::format(
+            "Il ricamo ha {} colori: il foglio elenca i primi {}. Gli altri {} insieme fanno {} e {} m di filo sopra "
+            "(compresi nei totali qui sotto).",
+            group_thousands(std::to_string(usage.blocks.size())), rows,
+            group_thousands(std::to_string(usage.blocks.size() - rows)), plural(rest.stitches, "punto", "punti"),
+            metres_text(rest.top_mm));
+    }
+
+    // Everything after the chart's last row, which must stay on that row's page.
+    float tail_height(const Riga& r, const Design& d, const ThreadUsage& usage, std::size_t rows) const {
+        float h = 0;
+        if (rows < usage.blocks.size())
+            h += 11.0f * static_cast<float>(wrap_text(left_out_text(usage, rows), false, 8.5f, kBodyWidth).size()) + 2.0f;
         bool unnamed = false;
-        for (std::size_t i = 0; i < usage.blocks.size(); ++i) {
-            if (y_ - kRowHeight < kBottom) {
-                continue_on_new_page(title);
-                chart_header();
+        for (std::size_t i = 0; i < usage.blocks.size() && !unnamed; ++i) unnamed = !chart_thread(d, i).named;
+        if (unnamed) h += 13.0f;
+        h += 8.0f;
+        h += 14.0f * (r.posizioni > 1 ? 3.0f : 2.0f) + 22.0f;
+        return h + kSignatureHeight;
+    }
+
+    void chart_notes(const ThreadUsage& usage, std::size_t rows, bool unnamed) {
+        if (rows < usage.blocks.size()) {
+            for (const auto& l : wrap_text(left_out_text(usage, rows), false, 8.5f, kBodyWidth)) {
+                doc_.draw_text(l, false, kGrey, kLeft, y_ - 2.0f, 8.5f);
+                y_ -= 11.0f;
             }
-            const ChartThread t = chart_thread(d, i);
-            unnamed = unnamed || !t.named;
-            doc_.draw_text(fmt::format("{}", i + 1), false, kDark, kNumberX, y_, 9.5f);
-            doc_.fill_rect(pdf_colour(t.chip), kChipX, y_ - 2.5f, 26.0f, 10.0f);
-            doc_.stroke_rect(kGrey, 0.4f, kChipX, y_ - 2.5f, 26.0f, 10.0f);
-            doc_.draw_text(fitted(t.label, false, 9.5f, kThreadWidth), false, kDark, kThreadX, y_, 9.5f);
-            doc_.draw_text_to(stitch_count_text(static_cast<std::uint32_t>(
-                                  std::min<std::uint64_t>(usage.blocks[i].stitches, 0xFFFFFFFFu))),
-                              false, kDark, kStitchesEnd, y_, 9.5f);
-            doc_.draw_text_to(fmt::format("{} m", metres_text(usage.blocks[i].top_mm)), false, kDark, kMetresEnd, y_,
-                              9.5f);
-            doc_.draw_line(kPale, kLeft, y_ - 5.0f, y_ - 5.0f, 0.4f);
-            y_ -= kRowHeight;
+            y_ -= 2.0f;
         }
         if (unnamed) {
-            if (y_ - 13.0f < kBottom) continue_on_new_page(title);
             doc_.draw_text("Il file non dice il nome di tutti i fili: per quelli il colore è indicativo.", false, kGrey,
                            kLeft, y_ - 2.0f, 8.5f);
             y_ -= 13.0f;
@@ -272,8 +488,7 @@ private:
         y_ -= 8.0f;
     }
 
-    void totals(const Riga& r, const ThreadUsage& usage, const std::string& title) {
-        if (y_ - 3 * 14.0f - 14.0f < kBottom) continue_on_new_page(title);
+    void totals(const Riga& r, const ThreadUsage& usage) {
         const auto amount = [](const ThreadAmount& a) {
             return fmt::format("{} m sopra, {} m spolina", metres_text(a.top_mm), metres_text(a.bobbin_mm));
         };
@@ -292,18 +507,16 @@ private:
         y_ -= 22.0f;
     }
 
-    void signature(const std::string& title) {
-        constexpr float height = 62.0f;
-        if (y_ - height < kBottom) continue_on_new_page(title);
+    void signature() {
         const float top = y_;
-        doc_.stroke_rect(kGrey, 0.6f, kLeft, top - height, kBodyWidth, height);
+        doc_.stroke_rect(kGrey, 0.6f, kLeft, top - kSignatureHeight, kBodyWidth, kSignatureHeight);
         doc_.draw_text("Approvo il disegno, le misure e i colori di questo foglio.", false, kDark, kLeft + 10.0f,
                        top - 16.0f, 9.5f);
         doc_.draw_text("Approvato da", false, kGrey, kLeft + 10.0f, top - 48.0f, 9.0f);
         doc_.stroke_line(kDark, 0.6f, kLeft + 72.0f, top - 50.0f, kLeft + 300.0f, top - 50.0f);
         doc_.draw_text("Data", false, kGrey, kLeft + 320.0f, top - 48.0f, 9.0f);
         doc_.stroke_line(kDark, 0.6f, kLeft + 345.0f, top - 50.0f, kRight - 12.0f, top - 50.0f);
-        y_ = top - height - 10.0f;
+        y_ = top - kSignatureHeight - 10.0f;
     }
 
     void footer() {
@@ -318,6 +531,7 @@ private:
     PdfDocument doc_;
     float y_ = kTop;
     int pages_started_ = 0;
+    std::string title_;
 };
 
 }  // namespace
@@ -343,8 +557,10 @@ std::string scale_text(double reduction) {
 
 std::string build_approval_pdf(const Preventivo& q, const Impostazioni& s, std::span<const Design* const> designs) {
     Sheet sheet(q, s);
+    // The machine time of one embroidery is the quote's own, colour changes and hooping included.
+    const QuoteCost cost = compute_quote(q.righe, q.listino, q.avvio_ordine);
     for (std::size_t i = 0; i < q.righe.size() && i < designs.size(); ++i)
-        if (designs[i] != nullptr) sheet.line_page(q.righe[i], *designs[i]);
+        if (designs[i] != nullptr) sheet.line_page(q.righe[i], *designs[i], cost.lines[i].machine_minutes);
     return sheet.finish();
 }
 

@@ -1,12 +1,14 @@
 #include "pdf/pdf.hpp"
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <optional>
 
 #include <fmt/format.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include "pdf/helvetica_widths.hpp"
 #include "util/text.hpp"
@@ -91,14 +93,21 @@ unsigned byte_width(unsigned char b, bool bold) {
     return 556;
 }
 
-// The zlib stream of `bytes` (what a /FlateDecode filter undoes).
-// Nothing when zlib fails (out of memory): the page is then written as it is.
+// The zlib stream of `bytes` (what a /FlateDecode filter undoes), made by libdeflate at its
+// fastest level: a sheet's pages hold hundreds of thousands of stitch points, and zlib's own
+// default level spent most of the sheet's time on them; this level is several times faster
+// and the result is no larger than zlib's default.
+// Nothing when the compressor cannot be had (out of memory): the page is then written as it is.
 std::optional<std::string> deflate_bytes(const std::string& bytes) {
-    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
-    std::string out(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
-                  static_cast<uLong>(bytes.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
-        return std::nullopt;
+    struct Free {
+        void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+    };
+    thread_local const std::unique_ptr<libdeflate_compressor, Free> compressor(libdeflate_alloc_compressor(1));
+    if (!compressor) return std::nullopt;
+    std::string out(libdeflate_zlib_compress_bound(compressor.get(), bytes.size()), '\0');
+    const std::size_t size =
+        libdeflate_zlib_compress(compressor.get(), bytes.data(), bytes.size(), out.data(), out.size());
+    if (size == 0) return std::nullopt;
     out.resize(size);
     return out;
 }
@@ -156,13 +165,28 @@ void PdfDocument::draw_polylines(PdfColour c, float thickness, float x0, float y
                    fmt::make_format_args(static_cast<double>(unit), static_cast<double>(-unit), static_cast<double>(x0),
                                          static_cast<double>(y0), static_cast<double>(c.r), static_cast<double>(c.g),
                                          static_cast<double>(c.b), static_cast<double>(thickness / unit)));
+    // Hundreds of thousands of points on a dense design: written with to_chars straight into
+    // the page, the same text a format call gives at a fraction of its cost.
+    std::size_t points = 0;
+    for (const Polyline& line : lines)
+        if (line.size() >= 2) points += line.size();
+    out.reserve(out.size() + points * 12 + 8);
+    const auto point = [&out](const std::array<std::int32_t, 2>& p, char op) {
+        char buf[32];
+        char* at = std::to_chars(buf, buf + 11, p[0]).ptr;
+        *at++ = ' ';
+        at = std::to_chars(at, at + 11, p[1]).ptr;
+        *at++ = ' ';
+        *at++ = op;
+        *at++ = '\n';
+        out.append(buf, static_cast<std::size_t>(at - buf));
+    };
     bool any = false;
     for (const Polyline& line : lines) {
         if (line.size() < 2) continue;
         any = true;
-        fmt::format_to(std::back_inserter(out), "{} {} m\n", line[0][0], line[0][1]);
-        for (std::size_t i = 1; i < line.size(); ++i)
-            fmt::format_to(std::back_inserter(out), "{} {} l\n", line[i][0], line[i][1]);
+        point(line[0], 'm');
+        for (std::size_t i = 1; i < line.size(); ++i) point(line[i], 'l');
     }
     out += any ? "S Q\n" : "Q\n";
 }

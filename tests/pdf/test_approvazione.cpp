@@ -174,8 +174,10 @@ Sheet sheet_of(const Preventivo& q, const std::vector<const Design*>& designs) {
         const auto draws = pdf_check::text_draws(s.streams[p]);
         const auto overlaps = pdf_check::overlapping_texts(draws, 2.0);
         EXPECT_TRUE(overlaps.empty()) << "page " << p + 1 << ": " << ::testing::PrintToString(overlaps);
-        for (const auto& d : draws)
+        for (const auto& d : draws) {
             EXPECT_LE(pdf_check::end_of(d), 545.5) << "page " << p + 1 << ": " << pdf_check::utf8_of(d.literal);
+            if (d.y != 32.0) EXPECT_GE(d.y, 66.0) << "page " << p + 1 << ": " << pdf_check::utf8_of(d.literal);
+        }
     }
     return s;
 }
@@ -202,30 +204,33 @@ Picture render_first_page(const std::string& pdf) {
     return p;
 }
 
-// Width in pixels of the widest band of rows holding the given colour: the design, not the
-// colour chip of its chart row (26 points) nor a stray text pixel.
-int drawn_width(const Picture& p, std::array<std::uint8_t, 3> colour, int tolerance = 40) {
-    const auto near = [&](const std::uint8_t* px) {
+// The longest straight run of pixels near the colour, along a row or along a column, gaps of
+// up to three pixels bridged: a side of the rectangles the test designs are made of, not a
+// colour chip of the chart (26 x 10 points) nor a stray text pixel.
+int longest_run(const Picture& p, std::array<std::uint8_t, 3> colour, bool along_rows, int tolerance = 40) {
+    const auto near = [&](int x, int y) {
+        const std::uint8_t* px = p.at(x, y);
         return std::abs(px[0] - colour[0]) < tolerance && std::abs(px[1] - colour[1]) < tolerance &&
                std::abs(px[2] - colour[2]) < tolerance;
     };
-    int widest = 0;
-    int left = p.width, right = -1;
-    for (int y = 0; y <= p.height; ++y) {
-        bool row_has = false;
-        for (int x = 0; y < p.height && x < p.width; ++x)
-            if (near(p.at(x, y))) {
-                row_has = true;
-                left = std::min(left, x);
-                right = std::max(right, x);
-            }
-        if (!row_has) {
-            if (right >= 0) widest = std::max(widest, right - left + 1);
-            left = p.width;
-            right = -1;
+    const int lines = along_rows ? p.height : p.width, length = along_rows ? p.width : p.height;
+    int longest = 0;
+    for (int a = 0; a < lines; ++a) {
+        int start = -1, last = -10;
+        for (int b = 0; b < length; ++b) {
+            if (!(along_rows ? near(b, a) : near(a, b))) continue;
+            if (b - last > 4) start = b;
+            last = b;
+            longest = std::max(longest, last - start + 1);
         }
     }
-    return widest;
+    return longest;
+}
+int drawn_width(const Picture& p, std::array<std::uint8_t, 3> colour) {
+    return longest_run(p, colour, true);
+}
+int drawn_height(const Picture& p, std::array<std::uint8_t, 3> colour) {
+    return longest_run(p, colour, false);
 }
 
 TEST(ApprovalSheet, OneLineAtRealSizeWithChartTotalsAndSignature) {
@@ -248,7 +253,8 @@ TEST(ApprovalSheet, OneLineAtRealSizeWithChartTotalsAndSignature) {
                                  "disegno a grandezza reale",
                                  "50,0 mm",
                                  "30,0 mm",
-                                 "Rosso 1147 (Madeira Polyneon)",
+                                 "Rosso 1147",
+                                 "(Madeira Polyneon)",
                                  "Blu navy",
                                  "Filo sopra",
                                  "Filo stimato per ricamo:",
@@ -283,17 +289,133 @@ TEST(ApprovalSheet, APagePerLineWithADesign) {
     EXPECT_NE(s.text.find("pag. 4"), std::string::npos);
 }
 
-TEST(ApprovalSheet, ALargeDesignIsReducedAndSaysItsScale) {
-    // 400 x 250 mm: a back panel larger than the drawing box.
-    const Design big = build({{rectangle(4000, 2500, 200)}}, {{"Verde", "", {30, 140, 60}}});
-    const Sheet s = sheet_of(sheet_quote(1), {&big});
-    const double width_pt = 400 * 72 / 25.4, height_pt = 250 * 72 / 25.4;
-    EXPECT_NE(s.text.find("Scala 1:3"), std::string::npos) << s.text;
-    EXPECT_NE(s.text.find("disegno ridotto per stare nel foglio"), std::string::npos);
-    EXPECT_NE(s.text.find("400,0 mm"), std::string::npos);
-    EXPECT_EQ(approval_scale(width_pt, height_pt, 495 - 86, 380 - 62), 3.0);
-    const int width = drawn_width(render_first_page(s.pdf), block_colour(big, 0));
-    EXPECT_NEAR(width, 4000 / 3.0, 6);
+// A w x h mm frame in the first thread, then colours-1 small squares inside it.
+Design framed_design(int w_mm, int h_mm, int colours) {
+    std::vector<std::vector<std::vector<std::array<int, 2>>>> blocks{{rectangle(w_mm * 10, h_mm * 10, 50)}};
+    std::vector<Filo> threads{{"Rosso", "Isacord", {200, 20, 30}}};
+    for (int i = 1; i < colours; ++i) {
+        const int x = 20 + (i * 37) % std::max(1, w_mm * 10 - 60), y = 20 + (i * 53) % std::max(1, h_mm * 10 - 60);
+        std::vector<std::array<int, 2>> square;
+        for (const auto& pt : rectangle(30, 30, 10)) square.push_back({x + pt[0], y + pt[1]});
+        blocks.push_back({square});
+        threads.push_back({fmt::format("Colore {}", i + 1), "Isacord", {20, static_cast<std::uint8_t>(60 + 3 * i), 160}});
+    }
+    return build(blocks, threads);
+}
+
+TEST(ApprovalSheet, DesignsAtTheLargestScaleTheirPageAllows) {
+    // Worked out from the printable area: 495 points wide (174.6 mm). With this shop's header
+    // the drawing box starts at y = 621; the design may reach down to the bottom limit (70)
+    // less the band for the scale (28) and the one for the width's dimension line (34):
+    // 489 points, 172.5 mm. The chart goes beside the design or continues on the next page.
+    // 180 x 250 mm: 1:1,25 gives 200 mm of height, too tall; 1:1,5 gives 120 x 166,7 mm.
+    // 400 x 250 mm: 1:2 gives 200 mm of width, too wide; 1:2,5 gives 160 x 100 mm.
+    struct Case {
+        int w_mm, h_mm, colours;
+        double reduction;
+        const char* scale;
+    };
+    const Case cases[] = {
+        {40, 50, 3, 1.0, "Scala 1:1"},     {40, 50, 12, 1.0, "Scala 1:1"},    {40, 50, 45, 1.0, "Scala 1:1"},
+        {40, 80, 12, 1.0, "Scala 1:1"},    {127, 127, 3, 1.0, "Scala 1:1"},   {173, 90, 3, 1.0, "Scala 1:1"},
+        {180, 250, 3, 1.5, "Scala 1:1,5"}, {400, 250, 3, 2.5, "Scala 1:2,5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} x {} mm, {} colours", c.w_mm, c.h_mm, c.colours));
+        const Design d = framed_design(c.w_mm, c.h_mm, c.colours);
+        const Sheet s = sheet_of(sheet_quote(1), {&d});
+        EXPECT_NE(s.text.find(fmt::format("{} ", c.scale)), std::string::npos) << s.text;
+        EXPECT_NE(s.text.find(c.reduction == 1.0 ? "disegno a grandezza reale" : "disegno ridotto per stare nel foglio"),
+                  std::string::npos);
+
+        // 10 pixels per millimetre at 254 dpi.
+        const Picture page = render_first_page(s.pdf);
+        EXPECT_NEAR(drawn_width(page, block_colour(d, 0)), c.w_mm * 10 / c.reduction, 6);
+        EXPECT_NEAR(drawn_height(page, block_colour(d, 0)), c.h_mm * 10 / c.reduction, 6);
+
+        // The signature box shares its page with the chart's last row, and comes after it.
+        const std::string last_row = c.colours == 1 ? "(Rosso" : fmt::format("(Colore {}", c.colours);
+        std::size_t signed_pages = 0;
+        for (std::size_t p = 0; p < s.streams.size(); ++p) {
+            const std::size_t box = s.streams[p].find("(Approvo il disegno");
+            if (box == std::string::npos) continue;
+            ++signed_pages;
+            const std::size_t row = s.streams[p].find(last_row);
+            EXPECT_NE(row, std::string::npos) << "page " << p + 1 << " holds the signature without the chart";
+            EXPECT_LT(row, box);
+        }
+        EXPECT_EQ(signed_pages, 1u);
+    }
+}
+
+TEST(ApprovalSheet, TheChartGoesBesideANarrowDesignAndBelowAWideOne) {
+    const Design narrow = framed_design(40, 50, 12);
+    const Design wide = framed_design(173, 90, 12);
+    const Sheet a = sheet_of(sheet_quote(1), {&narrow});
+    const Sheet b = sheet_of(sheet_quote(1), {&wide});
+    ASSERT_EQ(a.streams.size(), 1u);  // drawing, chart, totals and signature on one page
+    const auto header_x = [](const Sheet& s) {
+        const auto draws = pdf_check::text_draws(s.streams[0]);
+        const auto* h = pdf_check::find_text(draws, "N.");
+        return h ? h->x : -1.0;
+    };
+    EXPECT_GT(header_x(a), 200.0);
+    EXPECT_EQ(header_x(b), 56.0);
+}
+
+TEST(ApprovalSheet, TextsOfTheFacts) {
+    // One stitch, a 2.4 m wide design, and the quote's machine time for a line of 1,382
+    // stitches in 5 colours: 4 changes x 0,5 min + 1382 / 20000 x 60 min + 2 min of hooping.
+    const Design one = build({{{{0, 0}, {10, 0}}}});
+    ASSERT_EQ(one.stitches, 1u);
+    const Design long_one = build({{rectangle(24'000, 300, 500)}});
+    Preventivo q = sheet_quote(2);
+    q.righe[0].punti = 1382;
+    q.righe[0].colori = 5;
+    std::string text = sheet_of(q, {&one, &long_one}).text;
+    std::replace(text.begin(), text.end(), '\n', ' ');  // the facts may wrap beside a small drawing
+    EXPECT_NE(text.find("1 punto ·"), std::string::npos) << text;
+    EXPECT_EQ(text.find("1 punti"), std::string::npos);
+    EXPECT_NE(text.find("Tempo macchina: 0 h 08 min per ricamo"), std::string::npos);
+    EXPECT_NE(text.find("2.400,0 x 30,0 mm"), std::string::npos);
+    EXPECT_NE(text.find("Scala 1:15"), std::string::npos);
+}
+
+TEST(ApprovalSheet, DamagedDesignsGetANoteAndAShortChart) {
+    // Needle points 20 km apart: no scale shows such a box.
+    DesignBuilder b("PCS");
+    b.stitch(10, 0);
+    b.jump(200'000'000, 0);
+    b.stitch(10, 10);
+    const Design far = b.finish();
+    const Sheet s = sheet_of(sheet_quote(1), {&far});
+    EXPECT_NE(s.text.find("Disegno non tracciabile"), std::string::npos) << s.text;
+    EXPECT_NE(s.text.find("probabilmente danneggiato"), std::string::npos);
+    EXPECT_EQ(s.text.find("Scala 1:"), std::string::npos);
+
+    // The damaged PCS file the design fuzzer keeps for this: its points kilometres apart.
+    const std::string fixture =
+        testing_support::read_file(std::filesystem::path(TAVOLINEX_FUZZ_CORPUS) / "seed-sheet-damaged-pcs");
+    ASSERT_GT(fixture.size(), 1u);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(fixture.data());
+    const auto pcs = decode_design(Bytes(bytes + 1, fixture.size() - 1), "pcs");
+    ASSERT_TRUE(pcs.has_value()) << pcs.error();
+    EXPECT_GT(pcs->width_mm, 1'000'000.0f);
+    EXPECT_NE(sheet_of(sheet_quote(1), {&*pcs}).text.find("Disegno non tracciabile"), std::string::npos);
+
+    // 100,000 colour changes: the chart lists the first 200 and sums the rest.
+    DesignBuilder many("DST");
+    for (int i = 0; i <= 100'000; ++i) {
+        if (i > 0) many.colour_change();
+        many.stitch(10, 0);
+    }
+    const Design colours = many.finish();
+    ASSERT_EQ(colours.colour_changes, 100'000u);
+    const Sheet m = sheet_of(sheet_quote(1), {&colours});
+    EXPECT_LE(m.streams.size(), 6u);
+    EXPECT_NE(m.text.find("Il ricamo ha 100.001 colori: il foglio elenca i primi 200."), std::string::npos);
+    EXPECT_NE(m.text.find("Gli altri 99.801 insieme fanno 99.801 punti"), std::string::npos);
+    EXPECT_NE(m.text.find("Approvato da"), std::string::npos);
 }
 
 TEST(ApprovalSheet, WhiteAndUnnamedThreadsStayVisibleAndAreNamedByColour) {
