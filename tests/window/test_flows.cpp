@@ -366,24 +366,25 @@ protected:
             if (w && fully_shown(*w)) return *w;
             Box area;
             bool down = true;
-            if (w) {
+            if (w && !w->clip.empty()) {
                 area = w->clip;
                 down = w->rect.cy() > w->clip.cy();
             } else {
-                // The outermost window of that name holds the scrolling.
+                // The outermost window of that name holds the scrolling (a card wholly out of
+                // view has no visible part of its own).
                 std::size_t shortest = std::string::npos;
                 for (const Widget& x : f)
                     if (x.window.find(q.window) != std::string::npos && x.window.size() < shortest && !x.clip.empty()) {
                         shortest = x.window.size();
                         area = x.clip;
                     }
-                if (blind >= 3 * kNotches) fail("cannot find the widget " + name_of(q));
+                if (!w && blind >= 3 * kNotches) fail("cannot find the widget " + name_of(q));
                 if (area.empty()) {
                     // Its window has not come up yet.
                     std::this_thread::sleep_for(20ms);
                     continue;
                 }
-                down = blind++ < kNotches;
+                down = w ? w->rect.cy() > area.cy() : blind++ < kNotches;
             }
             if (area.empty()) fail("the window of the widget " + name_of(q) + " shows nothing");
             point_at(area.cx(), area.cy());
