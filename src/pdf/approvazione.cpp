@@ -12,6 +12,7 @@
 #include "designs/consumo.hpp"
 #include "pdf/documento.hpp"
 #include "pdf/house_style.hpp"
+#include "pdf/sheet_parts.hpp"
 #include "pdf/pdf.hpp"
 #include "util/dates.hpp"
 #include "util/text.hpp"
@@ -21,6 +22,7 @@ namespace tavolinex {
 namespace {
 
 using namespace house;
+using namespace sheet;
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
 constexpr PdfColour kFrame{0.78f, 0.8f, 0.84f};
@@ -40,59 +42,6 @@ constexpr float kRowHeight = 15.0f;
 constexpr float kBelowBox = 30.0f + 22.0f + 2 * 13.0f + 3 * 14.0f + 12.0f + 80.0f;
 constexpr float kLeastBox = 200.0f;
 constexpr float kMostBox = 380.0f;
-
-PdfColour pdf_colour(const std::array<std::uint8_t, 3>& rgb) {
-    return {static_cast<float>(rgb[0]) / 255.0f, static_cast<float>(rgb[1]) / 255.0f,
-            static_cast<float>(rgb[2]) / 255.0f};
-}
-
-std::string hex_colour(const std::array<std::uint8_t, 3>& rgb) {
-    return fmt::format("#{:02X}{:02X}{:02X}", rgb[0], rgb[1], rgb[2]);
-}
-
-std::string millimetres(double mm) {
-    std::string s = fmt::format("{:.1f}", mm);
-    std::replace(s.begin(), s.end(), '.', ',');
-    return s;
-}
-
-std::string plural(std::uint64_t n, std::string_view one, std::string_view many) {
-    return fmt::format("{} {}", n, n == 1 ? one : many);
-}
-
-// The thread of block i as the chart names it, and the colour of its chip.
-struct ChartThread {
-    std::string label;
-    std::array<std::uint8_t, 3> chip;
-    bool named;
-};
-ChartThread chart_thread(const Design& d, std::size_t i) {
-    if (i < d.threads.size()) {
-        const Filo& f = d.threads[i];
-        const std::string_view nome = trim(f.nome);
-        const std::string_view marca = trim(f.marca);
-        std::string label;
-        if (!nome.empty() && !marca.empty())
-            label = fmt::format("{} ({})", nome, marca);
-        else
-            label = std::string(nome.empty() ? marca : nome);
-        if (label.empty()) return {hex_colour(f.rgb), f.rgb, false};
-        return {std::move(label), f.rgb, true};
-    }
-    const auto rgb = block_colour(d, i);
-    return {hex_colour(rgb), rgb, false};
-}
-
-// A text cut with "..." so that it fits `width`.
-std::string fitted(std::string text, bool bold, float size, float width) {
-    if (text_width(text, bold, size) <= width) return text;
-    while (!text.empty() && text_width(text + "...", bold, size) > width) {
-        std::size_t cut = text.size() - 1;
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-        text.resize(cut);
-    }
-    return text + "...";
-}
 
 class Sheet {
 public:
@@ -361,5 +310,56 @@ std::expected<std::filesystem::path, std::string> write_approval_pdf(const Preve
     return write_pdf_file(build_approval_pdf(saved_quote, settings, designs), folder,
                           approval_pdf_file_name(saved_quote));
 }
+
+namespace sheet {
+
+PdfColour pdf_colour(const std::array<std::uint8_t, 3>& rgb) {
+    return {static_cast<float>(rgb[0]) / 255.0f, static_cast<float>(rgb[1]) / 255.0f,
+            static_cast<float>(rgb[2]) / 255.0f};
+}
+
+std::string hex_colour(const std::array<std::uint8_t, 3>& rgb) {
+    return fmt::format("#{:02X}{:02X}{:02X}", rgb[0], rgb[1], rgb[2]);
+}
+
+std::string millimetres(double mm) {
+    std::string s = fmt::format("{:.1f}", mm);
+    std::replace(s.begin(), s.end(), '.', ',');
+    return s;
+}
+
+std::string plural(std::uint64_t n, std::string_view one, std::string_view many) {
+    return fmt::format("{} {}", n, n == 1 ? one : many);
+}
+
+ChartThread chart_thread(const Design& d, std::size_t i) {
+    if (i < d.threads.size()) {
+        const Filo& f = d.threads[i];
+        const std::string_view nome = trim(f.nome);
+        const std::string_view marca = trim(f.marca);
+        std::string label;
+        if (!nome.empty() && !marca.empty())
+            label = fmt::format("{} ({})", nome, marca);
+        else
+            label = std::string(nome.empty() ? marca : nome);
+        if (label.empty()) return {hex_colour(f.rgb), f.rgb, false};
+        return {std::move(label), f.rgb, true};
+    }
+    const auto rgb = block_colour(d, i);
+    return {hex_colour(rgb), rgb, false};
+}
+
+// A text cut with "..." so that it fits `width`.
+std::string fitted(std::string text, bool bold, float size, float width) {
+    if (text_width(text, bold, size) <= width) return text;
+    while (!text.empty() && text_width(text + "...", bold, size) > width) {
+        std::size_t cut = text.size() - 1;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        text.resize(cut);
+    }
+    return text + "...";
+}
+
+}  // namespace sheet
 
 }  // namespace tavolinex

@@ -18,6 +18,7 @@
 #include "designs/consumo.hpp"
 #include "designs/ricamo.hpp"
 #include "storage/archivio.hpp"
+#include "ui/production_state.hpp"
 #include "ui/sfoglia.hpp"
 
 namespace tavolinex {
@@ -26,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 // The monotonic clock, injectable so that timed behaviour is testable without waiting.
 using ClockFn = std::function<Clock::time_point()>;
 
-enum class Screen { Quote, Archive, Customers, Incoming, PriceList };
+enum class Screen { Quote, Archive, Customers, Incoming, PriceList, Production };
 
 struct StatusMessage {
     std::string text;
@@ -121,6 +122,7 @@ struct AppState {
     // thumbnail worker calls it after each picture. Empty without a window.
     std::function<void()> wake_window;
     std::shared_ptr<LaunchReports> launches = std::make_shared<LaunchReports>();
+    ProductionState production;
 };
 
 // Creating the state from the loaded data store: starts a new quote, picks the browser's start

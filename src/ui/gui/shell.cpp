@@ -23,8 +23,8 @@ constexpr ImGuiWindowFlags kPanel = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFla
                                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                                     ImGuiWindowFlags_NoBringToFrontOnFocus;
 
-constexpr std::array<Screen, 5> kTabs = {Screen::Quote, Screen::Archive, Screen::Customers, Screen::Incoming,
-                                         Screen::PriceList};
+constexpr std::array<Screen, 6> kTabs = {Screen::Quote,    Screen::Archive,    Screen::Production,
+                                         Screen::Customers, Screen::Incoming, Screen::PriceList};
 
 // The width of the summary panel, changed by dragging its left edge.
 float g_summary_width_pt = 330.f;
@@ -178,6 +178,8 @@ void draw_central(AppState& s, ImVec2 pos, ImVec2 size) {
     begin_panel("centrale", pos, size, bg, border, 0.f, ImVec2(12.f, 8.f));
     if (s.screen == Screen::Archive)
         draw_archive(s);
+    else if (s.screen == Screen::Production)
+        draw_production(s);
     else
         draw_incoming(s);
     ImGui::End();
@@ -309,6 +311,7 @@ void draw_frame(AppState& s, std::vector<std::string>& dropped, const Services& 
 
     draw_browser(s, services);
     draw_confirmation(s);
+    draw_delivery_question(s);
     draw_credits(s, services);
 
     // A number field left with a text it could not take says so, as every action does.
