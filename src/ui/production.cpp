@@ -153,7 +153,7 @@ std::string job_finish_text(const JobRow& r, const std::string& today) {
 Rgb job_state_colour(JobState s) {
     switch (s) {
         case JobState::DaFare:
-            return {100, 106, 115};
+            return {55, 71, 99};
         case JobState::InMacchina:
             return {26, 79, 138};
         case JobState::Pronto:

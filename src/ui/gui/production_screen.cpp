@@ -33,6 +33,25 @@ std::string shortest_hours(double h) {
     return t;
 }
 
+// A text cut with "..." to fit `width` pixels, never inside a character.
+std::string fitted_text(const std::string& t, float width) {
+    if (ImGui::CalcTextSize(t.c_str()).x <= width) return t;
+    std::string cut = t;
+    while (!cut.empty() && ImGui::CalcTextSize((cut + "...").c_str()).x > width) {
+        std::size_t n = cut.size() - 1;
+        while (n > 0 && (static_cast<unsigned char>(cut[n]) & 0xC0) == 0x80) --n;
+        cut.resize(n);
+    }
+    return cut + "...";
+}
+
+// "libere 1 h 10", "libere 45 min".
+std::string free_text(double minutes) {
+    const long long m = static_cast<long long>(minutes + 0.5);
+    if (m < 60) return fmt::format("libere {} min", m);
+    return fmt::format("libere {} h {:02}", m / 60, m % 60);
+}
+
 // The finish column, short: the long form is its hover text.
 std::string finish_short(const JobRow& r) {
     if (r.job.stato == JobState::Consegnato) return "consegnato";
@@ -51,14 +70,21 @@ void state_button(const JobRow& r, std::function<void()>& after, AppState& s) {
     if (prev) hover_text(fmt::format("Torna a \"{}\"", to_text(*prev)));
     ImGui::SameLine(0.f, pt(3.f));
     const Rgb c = job_state_colour(r.job.stato);
-    ImGui::PushStyleColor(ImGuiCol_Button, ImGui::ColorConvertU32ToFloat4(to_u32(c, 40)));
-    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImGui::ColorConvertU32ToFloat4(to_u32(c, 80)));
+    // A pale fill of the state's colour with the name in the colour itself: it reads as a
+    // button, not as a disabled one.
+    const auto pale = [&](float k) {
+        return ImVec4((c.r + (255 - c.r) * k) / 255.f, (c.g + (255 - c.g) * k) / 255.f, (c.b + (255 - c.b) * k) / 255.f,
+                      1.f);
+    };
+    ImGui::PushStyleColor(ImGuiCol_Button, pale(0.86f));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, pale(0.7f));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, pale(0.55f));
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(to_u32(c)));
     const std::string label = fmt::format("{}##stato", to_text(r.job.stato));
     const auto next = next_job_state(r.job.stato);
-    if (ImGui::Button(label.c_str(), ImVec2(pt(88.f), 0.f)) && next)
+    if (ImGui::Button(label.c_str(), ImVec2(ImGui::CalcTextSize("In macchina").x + ImGui::GetStyle().FramePadding.x * 2.f, 0.f)) && next)
         after = [&s, numero, state = *next] { set_job_state(s, numero, state); };
-    ImGui::PopStyleColor(3);
+    ImGui::PopStyleColor(4);
     if (next) hover_text(fmt::format("Un clic: \"{}\"", to_text(*next)));
 }
 
@@ -78,6 +104,10 @@ void job_table(AppState& s, const ProductionView& v, float height) {
     ImGui::TableSetupColumn("Fine prevista");
     ImGui::TableSetupColumn("##foglio");
     ImGui::TableHeadersRow();
+    // The machine drop-down is as wide as the longest name, within reason.
+    float machine_w = pt(60.f);
+    for (const Macchina& m : v.machines) machine_w = std::max(machine_w, ImGui::CalcTextSize(m.nome.c_str()).x);
+    machine_w = std::min(machine_w, pt(120.f)) + ImGui::GetFrameHeight() + ImGui::GetStyle().FramePadding.x * 2.f;
     ImGuiListClipper clipper;
     clipper.Begin(static_cast<int>(v.rows.size()));
     while (clipper.Step()) {
@@ -107,8 +137,11 @@ void job_table(AppState& s, const ProductionView& v, float height) {
             ImGui::TextUnformatted(numero.c_str());
             ImGui::TableNextColumn();
             ImGui::AlignTextToFramePadding();
-            ImGui::TextUnformatted(r.quote->cliente.nome.c_str());
-            if (!r.quote->oggetto.empty()) hover_text(r.quote->oggetto);
+            const std::string& cliente = r.quote->cliente.nome;
+            const std::string shown_name = fitted_text(cliente, ImGui::GetContentRegionAvail().x);
+            ImGui::TextUnformatted(shown_name.c_str());
+            if (shown_name != cliente || !r.quote->oggetto.empty())
+                hover_text(r.quote->oggetto.empty() ? cliente : fmt::format("{}\n{}", cliente, r.quote->oggetto));
             ImGui::TableNextColumn();
             ImGui::AlignTextToFramePadding();
             ImGui::Text("%llu", static_cast<unsigned long long>(r.pieces));
@@ -119,7 +152,7 @@ void job_table(AppState& s, const ProductionView& v, float height) {
             ImGui::TableNextColumn();
             const Macchina& m = v.machines[r.machine];
             if (v.machines.size() > 1) {
-                ImGui::SetNextItemWidth(pt(110.f));
+                ImGui::SetNextItemWidth(machine_w);
                 if (ImGui::BeginCombo("##macchina", m.nome.c_str())) {
                     for (const Macchina& other : v.machines)
                         if (ImGui::Selectable(other.nome.c_str(), other.id == m.id))
@@ -169,11 +202,14 @@ void machine_week(const ProductionView& v, std::size_t m, float name_w, float da
     ImGui::Dummy(ImVec2(name_w + day_w * static_cast<float>(mp.days.size()), row_h));
     const bool visible = ImGui::IsItemVisible();
     if (visible) {
+        ImGui::PushFont(font(Size::Body, true));
+        const std::string name = fitted_text(mc.nome, name_w - pt(6.f));
+        ImGui::PopFont();
         dl->AddText(font(Size::Body, true), font(Size::Body, true)->FontSize, at, ImGui::GetColorU32(BLUE),
-                    mc.nome.c_str());
+                    name.c_str());
         const std::string sub =
             fmt::format("{} {} · {} h/giorno", mc.teste, mc.teste == 1 ? "testa" : "teste", shortest_hours(mc.ore_giorno));
-        dl->AddText(ImVec2(at.x, at.y + line_h), ImGui::GetColorU32(GREY), sub.c_str());
+        dl->AddText(ImVec2(at.x, at.y + line_h), ImGui::GetColorU32(GREY), fitted_text(sub, name_w - pt(6.f)).c_str());
         for (std::size_t d = 0; d < mp.days.size(); ++d) {
             const PlanDay& day = mp.days[d];
             const float x0 = at.x + name_w + day_w * static_cast<float>(d);
@@ -211,8 +247,8 @@ void machine_week(const ProductionView& v, std::size_t m, float name_w, float da
             }
             dl->AddRect(ImVec2(x0, y0), ImVec2(x1, y0 + bar_h), rgb(160, 170, 180), pt(2.f));
             const double free = day.free_minutes();
-            const std::string left = free > 0 ? fmt::format("libere {}", hours_minutes_text(free)) : "piena";
-            dl->AddText(ImVec2(x0, y0 + bar_h + pt(2.f)), ImGui::GetColorU32(free > 0 ? GREEN : GREY), left.c_str());
+            const std::string left = free >= 0.5 ? free_text(free) : "piena";
+            dl->AddText(ImVec2(x0, y0 + bar_h + pt(2.f)), ImGui::GetColorU32(free >= 0.5 ? GREEN : GREY), left.c_str());
         }
     }
     // The jobs of this machine that cannot finish by their delivery, with by how much.
@@ -266,8 +302,8 @@ void draw_production(AppState& s) {
     ImGui::SameLine(0.f, pt(12.f));
     text_coloured("da oggi, sulle ore di lavoro; i lavori in ordine di consegna", GREY);
     ImGui::BeginChild("settimana", ImVec2(0.f, 0.f), false, ImGuiWindowFlags_HorizontalScrollbar);
-    const float name_w = pt(130.f);
-    const float day_w = std::max(pt(92.f), (ImGui::GetContentRegionAvail().x - name_w) / 7.f);
+    const float name_w = pt(110.f);
+    const float day_w = std::max(pt(70.f), (ImGui::GetContentRegionAvail().x - name_w) / 7.f);
     for (std::size_t m = 0; m < v.machines.size(); ++m) machine_week(v, m, name_w, day_w);
     ImGui::EndChild();
 }
