@@ -4,7 +4,6 @@
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 
 #include <fmt/format.h>
 
@@ -19,22 +18,40 @@ namespace chr = std::chrono;
 
 constexpr std::array<std::string_view, 4> kStateTexts = {"Da fare", "In macchina", "Pronto", "Consegnato"};
 
-// Stored dates come from the program's own date helpers, so only the plain form is read.
+// Stored dates come from the program's own date helpers, so only the plain form "YYYY-MM-DD"
+// is read (the plan reads every job's date each frame: no stream parsing here).
 std::optional<chr::sys_days> to_days(std::string_view iso) {
-    int y = 0;
-    unsigned m = 0, d = 0;
-    char tail = 0;
-    const std::string text(iso);
-    if (std::sscanf(text.c_str(), "%5d-%2u-%2u%c", &y, &m, &d, &tail) != 3) return std::nullopt;
-    const chr::year_month_day ymd{chr::year{y}, chr::month{m}, chr::day{d}};
+    if (iso.size() != 10 || iso[4] != '-' || iso[7] != '-') return std::nullopt;
+    int parts[3] = {0, 0, 0};
+    const std::size_t starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
+    for (int k = 0; k < 3; ++k)
+        for (std::size_t i = starts[k]; i < starts[k] + lengths[k]; ++i) {
+            if (iso[i] < '0' || iso[i] > '9') return std::nullopt;
+            parts[k] = parts[k] * 10 + (iso[i] - '0');
+        }
+    const chr::year_month_day ymd{chr::year{parts[0]}, chr::month{static_cast<unsigned>(parts[1])},
+                                  chr::day{static_cast<unsigned>(parts[2])}};
     if (!ymd.ok()) return std::nullopt;
     return chr::sys_days{ymd};
 }
 
 std::string from_days(chr::sys_days days) {
     const chr::year_month_day ymd{days};
-    return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                       static_cast<unsigned>(ymd.day()));
+    const int y = static_cast<int>(ymd.year());
+    if (y < 0 || y > 9999) return fmt::format("{}-{:02}-{:02}", y, static_cast<unsigned>(ymd.month()),
+                                              static_cast<unsigned>(ymd.day()));
+    const unsigned m = static_cast<unsigned>(ymd.month()), d = static_cast<unsigned>(ymd.day());
+    // Written by hand: the plan writes a finishing day for every job in every frame.
+    std::string out = "0000-00-00";
+    out[0] = static_cast<char>('0' + y / 1000);
+    out[1] = static_cast<char>('0' + y / 100 % 10);
+    out[2] = static_cast<char>('0' + y / 10 % 10);
+    out[3] = static_cast<char>('0' + y % 10);
+    out[5] = static_cast<char>('0' + m / 10);
+    out[6] = static_cast<char>('0' + m % 10);
+    out[8] = static_cast<char>('0' + d / 10);
+    out[9] = static_cast<char>('0' + d % 10);
+    return out;
 }
 
 // 0 for Monday ... 6 for Sunday.
@@ -245,6 +262,8 @@ Plan plan_machines(std::span<const Macchina> machines, std::span<const PlanInput
         plan.jobs[i].machine = jobs[i].machine;
     }
     if (!start) return plan;
+    std::vector<std::optional<chr::sys_days>> deliveries(jobs.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i) deliveries[i] = to_days(jobs[i].consegna);
 
     for (std::size_t m = 0; m < machines.size(); ++m) {
         const Macchina& mc = machines[m];
@@ -253,7 +272,8 @@ Plan plan_machines(std::span<const Macchina> machines, std::span<const PlanInput
             if (jobs[i].machine == m) mp.order.push_back(i);
         // By delivery date; a job without a date goes last.
         std::stable_sort(mp.order.begin(), mp.order.end(), [&](std::size_t a, std::size_t b) {
-            const auto da = to_days(jobs[a].consegna), db = to_days(jobs[b].consegna);
+            const auto& da = deliveries[a];
+            const auto& db = deliveries[b];
             if (da.has_value() != db.has_value()) return da.has_value();
             if (da && *da != *db) return *da < *db;
             return jobs[a].numero < jobs[b].numero;
@@ -271,7 +291,7 @@ Plan plan_machines(std::span<const Macchina> machines, std::span<const PlanInput
         double used_today = 0;     // minutes of that day already taken
         for (const std::size_t i : mp.order) {
             PlannedJob& pj = plan.jobs[i];
-            const auto delivery = to_days(jobs[i].consegna);
+            const auto& delivery = deliveries[i];
             double left = std::max(0.0, jobs[i].minutes);
             std::optional<chr::sys_days> finish;
             while (day < horizon_days) {

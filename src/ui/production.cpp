@@ -91,10 +91,19 @@ ProductionView production_view(const AppState& s, const std::string& today) {
         r.pieces = job_pieces(q);
         v.rows.push_back(std::move(r));
     }
-    std::stable_sort(v.rows.begin(), v.rows.end(), [](const JobRow& a, const JobRow& b) {
-        if (a.job.consegna != b.job.consegna) return a.job.consegna < b.job.consegna;
-        return a.job.numero < b.job.numero;
+    // By delivery date ("%Y-%m-%d" sorts as text); the rows move once, in their order.
+    std::vector<std::size_t> order(v.rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const Lavoro& x = v.rows[a].job;
+        const Lavoro& y = v.rows[b].job;
+        if (x.consegna != y.consegna) return x.consegna < y.consegna;
+        return x.numero < y.numero;
     });
+    std::vector<JobRow> sorted;
+    sorted.reserve(v.rows.size());
+    for (const std::size_t i : order) sorted.push_back(std::move(v.rows[i]));
+    v.rows = std::move(sorted);
 
     std::vector<PlanInput> inputs;
     for (std::size_t i = 0; i < v.rows.size(); ++i) {
