@@ -16,11 +16,11 @@
 
 #include "costing/produzione.hpp"
 #include "storage/archivio.hpp"
-#include "util/dates.hpp"
 #include "ui/app_state.hpp"
 #include "ui/gui/shell.hpp"
 #include "ui/quote_editor.hpp"
 #include "ui/sfoglia.hpp"
+#include "util/dates.hpp"
 
 namespace {
 

@@ -38,8 +38,8 @@ std::optional<chr::sys_days> to_days(std::string_view iso) {
 std::string from_days(chr::sys_days days) {
     const chr::year_month_day ymd{days};
     const int y = static_cast<int>(ymd.year());
-    if (y < 0 || y > 9999) return fmt::format("{}-{:02}-{:02}", y, static_cast<unsigned>(ymd.month()),
-                                              static_cast<unsigned>(ymd.day()));
+    if (y < 0 || y > 9999)
+        return fmt::format("{}-{:02}-{:02}", y, static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
     const unsigned m = static_cast<unsigned>(ymd.month()), d = static_cast<unsigned>(ymd.day());
     // Written by hand: the plan writes a finishing day for every job in every frame.
     std::string out = "0000-00-00";
@@ -287,8 +287,8 @@ Plan plan_machines(std::span<const Macchina> machines, std::span<const PlanInput
             mp.days.push_back(PlanDay{from_days(d), capacity_of(d), {}});
         }
 
-        int day = 0;               // the day the next minute goes into
-        double used_today = 0;     // minutes of that day already taken
+        int day = 0;            // the day the next minute goes into
+        double used_today = 0;  // minutes of that day already taken
         for (const std::size_t i : mp.order) {
             PlannedJob& pj = plan.jobs[i];
             const auto& delivery = deliveries[i];
@@ -331,7 +331,8 @@ Plan plan_machines(std::span<const Macchina> machines, std::span<const PlanInput
             } else {
                 pj.late = true;
                 pj.minutes_late += left;
-                if (delivery) pj.days_late = std::max<long long>(0, (*start + chr::days{horizon_days} - *delivery).count());
+                if (delivery)
+                    pj.days_late = std::max<long long>(0, (*start + chr::days{horizon_days} - *delivery).count());
             }
         }
     }

@@ -33,7 +33,7 @@ std::string_view to_text(JobState s);  // "Da fare", "In macchina", "Pronto", "C
 std::optional<JobState> job_state_from_text(std::string_view text);
 
 struct Lavoro {
-    std::string numero;  // the accepted quote's number
+    std::string numero;    // the accepted quote's number
     std::string consegna;  // delivery date, "%Y-%m-%d"
     JobState stato = JobState::DaFare;
     std::uint64_t macchina = 0;  // a machine's id; 0 or an unknown id plans it on the first machine
@@ -99,14 +99,14 @@ struct PlanDay {
 struct PlannedJob {
     std::size_t job = 0;
     std::size_t machine = 0;
-    std::string finish;      // the day its last minute falls on; "" when it does not within the horizon
-    bool late = false;       // finishes after its delivery date (or never)
-    bool at_risk = false;    // finishes on its delivery day
+    std::string finish;       // the day its last minute falls on; "" when it does not within the horizon
+    bool late = false;        // finishes after its delivery date (or never)
+    bool at_risk = false;     // finishes on its delivery day
     double minutes_late = 0;  // its machine minutes that fall after the delivery day
     long long days_late = 0;  // calendar days from delivery to finish
 };
 struct MachinePlan {
-    std::vector<PlanDay> days;  // the first `shown_days` days from today
+    std::vector<PlanDay> days;       // the first `shown_days` days from today
     std::vector<std::size_t> order;  // its jobs in the order laid out
 };
 struct PlanInput {

@@ -12,8 +12,8 @@
 #include "designs/consumo.hpp"
 #include "pdf/documento.hpp"
 #include "pdf/house_style.hpp"
-#include "pdf/sheet_parts.hpp"
 #include "pdf/pdf.hpp"
+#include "pdf/sheet_parts.hpp"
 #include "util/dates.hpp"
 #include "util/text.hpp"
 

@@ -54,12 +54,12 @@ public:
         y_ = s_.intestazione ? draw_company_header(doc_, s_.ditta, kTop) : kTop;
         doc_.draw_text("Foglio di lavoro", true, kBlue, kLeft, y_, 18.0f);
         doc_.draw_text_to(fmt::format("Preventivo N. {}", q_.numero), true, kDark, kRight, y_, 11.0f);
-        doc_.draw_text_to(fmt::format("Consegna: {}", iso_to_display(job_.consegna)), true, kDark, kRight,
-                          y_ - 15.0f, 11.0f);
+        doc_.draw_text_to(fmt::format("Consegna: {}", iso_to_display(job_.consegna)), true, kDark, kRight, y_ - 15.0f,
+                          11.0f);
         y_ -= 24.0f;
         const std::string_view name = trim(q_.cliente.nome);
-        for (const auto& line : wrap_text(fmt::format("Cliente: {}", name.empty() ? "Cliente" : name), true, 11.0f,
-                                          330.0f)) {
+        for (const auto& line :
+             wrap_text(fmt::format("Cliente: {}", name.empty() ? "Cliente" : name), true, 11.0f, 330.0f)) {
             doc_.draw_text(line, true, kDark, kLeft, y_, 11.0f);
             y_ -= 14.0f;
         }
@@ -76,9 +76,8 @@ public:
         }
         const std::string machine =
             fmt::format("Macchina: {} ({})  ·  {}  ·  {}  ·  tempo macchina {}", trim(m_.nome),
-                        plural(std::max<std::uint32_t>(m_.teste, 1), "testa", "teste"),
-                        plural(pieces, "capo", "capi"), plural(embroideries, "ricamo", "ricami"),
-                        hours_minutes_text(job_machine_minutes(q_, m_)));
+                        plural(std::max<std::uint32_t>(m_.teste, 1), "testa", "teste"), plural(pieces, "capo", "capi"),
+                        plural(embroideries, "ricamo", "ricami"), hours_minutes_text(job_machine_minutes(q_, m_)));
         for (const auto& line : wrap_text(machine, false, 10.0f, kBodyWidth)) {
             doc_.draw_text(line, false, kDark, kLeft, y_, 10.0f);
             y_ -= 13.0f;
@@ -101,17 +100,18 @@ public:
         doc_.draw_text(fitted(title, true, 13.0f, kBodyWidth), true, kDark, kLeft, y_, 13.0f);
         y_ -= 15.0f;
         const std::uint64_t embroideries = static_cast<std::uint64_t>(r.quantita) * r.posizioni;
-        doc_.draw_text(fitted(fmt::format("{}, {} per capo = {} - file {}", plural(r.quantita, "capo", "capi"),
-                                          plural(r.posizioni, "posizione", "posizioni"),
-                                          plural(embroideries, "ricamo", "ricami"),
-                                          std::filesystem::path(r.file).filename().string()),
-                              false, 9.5f, kBodyWidth),
-                       false, kGrey, kLeft, y_, 9.5f);
+        doc_.draw_text(
+            fitted(fmt::format("{}, {} per capo = {} - file {}", plural(r.quantita, "capo", "capi"),
+                               plural(r.posizioni, "posizione", "posizioni"), plural(embroideries, "ricamo", "ricami"),
+                               std::filesystem::path(r.file).filename().string()),
+                   false, 9.5f, kBodyWidth),
+            false, kGrey, kLeft, y_, 9.5f);
         y_ -= 10.0f;
 
         const float top = y_;
         doc_.stroke_rect(kFrame, 0.6f, kLeft, top - kPicture, kPicture, kPicture);
-        if (d != nullptr) picture(*d, top);
+        if (d != nullptr)
+            picture(*d, top);
         else
             doc_.draw_text("file non leggibile", false, kGrey, kLeft + 10.0f, top - kPicture / 2.0f, 9.0f);
 
@@ -127,8 +127,8 @@ public:
         if (d != nullptr) {
             fact("Misure", fmt::format("{} x {} mm", millimetres(d->width_mm), millimetres(d->height_mm)));
             fact("Punti", stitch_count_text(d->stitches));
-            fact("Colori", fmt::format("{}  ({})", d->colour_changes + 1,
-                                       plural(d->colour_changes, "cambio", "cambi")));
+            fact("Colori",
+                 fmt::format("{}  ({})", d->colour_changes + 1, plural(d->colour_changes, "cambio", "cambi")));
         } else {
             fact("Punti", stitch_count_text(r.punti));
             fact("Colori", fmt::format("{}", r.colori));
@@ -140,7 +140,8 @@ public:
         if (!garment.empty()) fact("Capi", std::string(garment));
         const std::string_view colour_notes = trim(r.note_colori);
         if (!colour_notes.empty()) fact("Note", std::string(colour_notes));
-        fact("Giri", fmt::format("{} con {}", rounds_of(r, m_), plural(std::max<std::uint32_t>(m_.teste, 1), "testa", "teste")));
+        fact("Giri", fmt::format("{} con {}", rounds_of(r, m_),
+                                 plural(std::max<std::uint32_t>(m_.teste, 1), "testa", "teste")));
         y_ = std::min(top - kPicture, fy) - 18.0f;
 
         if (d != nullptr) {

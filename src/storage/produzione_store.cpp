@@ -61,12 +61,11 @@ std::string record_name(const ChangeKey& key) {
 std::expected<void, std::string> put_damaged_file_aside(const std::filesystem::path& file) {
     for (int n = 1; n < 1000; ++n) {
         const std::filesystem::path aside =
-            file.parent_path() / (n == 1 ? std::string("produzione_danneggiato.json")
-                                         : fmt::format("produzione_danneggiato_{}.json", n));
+            file.parent_path() /
+            (n == 1 ? std::string("produzione_danneggiato.json") : fmt::format("produzione_danneggiato_{}.json", n));
         const auto moved = file_safety::move_no_replace(file, aside);
         if (moved) return {};
-        if (moved.error() != EEXIST)
-            return std::unexpected(save_error_text(aside, os_error_text(moved.error())));
+        if (moved.error() != EEXIST) return std::unexpected(save_error_text(aside, os_error_text(moved.error())));
     }
     return std::unexpected(save_error_text(file, os_error_text(EEXIST)));
 }
@@ -106,8 +105,7 @@ ChangeResult change_production(ProductionStore& store, const ChangeKey& key,
     if (!disk) {
         std::error_code ec;
         // An unreadable file (a vanished folder, no permission) is not replaced blindly.
-        if (!std::filesystem::is_regular_file(store.file, ec) ||
-            !read_whole_file(store.file).has_value())
+        if (!std::filesystem::is_regular_file(store.file, ec) || !read_whole_file(store.file).has_value())
             return std::unexpected(disk.error());
         damaged = true;
         disk = DiskState{};

@@ -232,7 +232,8 @@ void create_work_order(AppState& s, const std::string& numero) {
     const Lavoro job = job_of(s.production, q);
     const Produzione& p = s.production.store.current;
     const auto machines = machines_in_use(p, s.store.settings.listino);
-    const Macchina machine = p.macchine.empty() ? default_machine(q.listino) : machines[machine_index(machines, job.macchina)];
+    const Macchina machine =
+        p.macchine.empty() ? default_machine(q.listino) : machines[machine_index(machines, job.macchina)];
     std::vector<const Design*> designs;
     designs.reserve(q.righe.size());
     for (const Riga& r : q.righe) designs.push_back(cached_design(s, r.file));
@@ -307,8 +308,8 @@ void record_open_quote_job(AppState& s) {
         return;
     }
     s.production.delivery_for_open_quote.reset();
-    set_info(s, fmt::format("Preventivo {} salvato. Lavoro in produzione, consegna il {}.", numero,
-                            iso_to_display(date)));
+    set_info(s,
+             fmt::format("Preventivo {} salvato. Lavoro in produzione, consegna il {}.", numero, iso_to_display(date)));
 }
 
 // ---- Machines in the settings ---------------------------------------------------------------

@@ -25,9 +25,9 @@ struct JobRow {
     std::size_t machine = 0;  // into ProductionView::machines
     double minutes = 0;
     std::uint64_t pieces = 0;
-    bool late = false;      // will not finish by its delivery, or its delivery has passed
-    bool at_risk = false;   // finishes on its delivery day
-    std::string finish;     // the planned finishing day; "" when done or not within the horizon
+    bool late = false;     // will not finish by its delivery, or its delivery has passed
+    bool at_risk = false;  // finishes on its delivery day
+    std::string finish;    // the planned finishing day; "" when done or not within the horizon
     double minutes_late = 0;
     long long days_late = 0;
 };
@@ -35,8 +35,8 @@ struct JobRow {
 struct ProductionView {
     std::string today;
     std::vector<Macchina> machines;
-    std::vector<JobRow> rows;  // the listed jobs, by delivery date
-    Plan plan;                 // of the open jobs ("Da fare", "In macchina")
+    std::vector<JobRow> rows;            // the listed jobs, by delivery date
+    Plan plan;                           // of the open jobs ("Da fare", "In macchina")
     std::vector<std::size_t> plan_rows;  // for each planned job, its row
 };
 // Every accepted quote as a job; delivered ones leave the list `giorni_in_lista` days after
@@ -45,7 +45,7 @@ ProductionView production_view(const AppState& s, const std::string& today);
 
 // Texts of a row.
 std::string job_delivery_text(const JobRow& r);  // "05/03/2027"
-std::string job_time_text(const JobRow& r);       // "3 h 05 min"
+std::string job_time_text(const JobRow& r);      // "3 h 05 min"
 // "finisce gio 04/03", "in ritardo di 2 giorni: 5 h 20 min dopo la consegna", "consegna passata".
 std::string job_finish_text(const JobRow& r, const std::string& today);
 Rgb job_state_colour(JobState s);

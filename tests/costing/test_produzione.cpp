@@ -126,9 +126,8 @@ TEST(Plan, FinishingDaysOverWorkingHoursAndWeekends) {
     };
     const Expected expected[] = {
         {"2027-01-06", true, false, 60, 1},  // P003: Tue 40..480 = 440, Wed 60
-        {"2027-01-04", false, true, 0, 0},   {"2027-01-05", false, true, 0, 0},
-        {"2027-01-04", true, false, 60, 2},  {"2027-01-01", true, false, 60, 1},
-        {"", true, false, 90, 0},            {"2027-01-06", false, false, 0, 0},
+        {"2027-01-04", false, true, 0, 0},  {"2027-01-05", false, true, 0, 0}, {"2027-01-04", true, false, 60, 2},
+        {"2027-01-01", true, false, 60, 1}, {"", true, false, 90, 0},          {"2027-01-06", false, false, 0, 0},
     };
     ASSERT_EQ(p.jobs.size(), std::size(expected));
     for (std::size_t i = 0; i < p.jobs.size(); ++i) {
@@ -185,12 +184,12 @@ TEST(ProductionJson, RoundTripAndDamagedFiles) {
     EXPECT_EQ(sparse->lavori.at(0).stato, JobState::DaFare);
     EXPECT_EQ(sparse->impostazioni, ImpostazioniProduzione{});
 
-    for (const char* bad : {"", "[]", "{\"lavori\": [{\"numero\": \"P1\", \"stato\": \"Finito\"}]}",
-                            "{\"lavori\": [{\"stato\": \"Pronto\"}]}", "{\"lavori\": {}}",
-                            "{\"macchine\": [{\"id\": 1, \"giorni_settimana\": 9}]}",
-                            "{\"macchine\": [{\"id\": 1, \"ore_giorno\": -1}]}",
-                            "{\"impostazioni\": {\"giorni_consegna\": 1, \"giorni_consegna\": 2}}",
-                            "{\"lavori\": [{\"numero\": \"P1\", \"macchina\": -3}]}"})
+    for (const char* bad :
+         {"", "[]", "{\"lavori\": [{\"numero\": \"P1\", \"stato\": \"Finito\"}]}",
+          "{\"lavori\": [{\"stato\": \"Pronto\"}]}", "{\"lavori\": {}}",
+          "{\"macchine\": [{\"id\": 1, \"giorni_settimana\": 9}]}", "{\"macchine\": [{\"id\": 1, \"ore_giorno\": -1}]}",
+          "{\"impostazioni\": {\"giorni_consegna\": 1, \"giorni_consegna\": 2}}",
+          "{\"lavori\": [{\"numero\": \"P1\", \"macchina\": -3}]}"})
         EXPECT_FALSE(produzione_from_json(bad)) << bad;
     p.macchine[0].ore_giorno = std::numeric_limits<double>::quiet_NaN();
     EXPECT_FALSE(produzione_to_json(p));

@@ -93,12 +93,25 @@ TEST(WorkOrder, TextsColourSequenceThreadAndRoundsAgreeWithTheApprovalSheet) {
     const std::string pdf = build_work_order_pdf(q, job, m, settings, designs);
     ASSERT_TRUE(pdf_check::well_formed(pdf));
     const std::string text = pdf_check::checked_text(pdf);
-    for (const char* expected : {"Ricami Dolomiti", "Foglio di lavoro", "Preventivo N. P042", "Consegna: 15/01/2027",
-                                 "Cliente: Circolo Tennis Ca' Bianca", "Oggetto: Polo del torneo",
-                                 "Macchina: Tajima sala (6 teste)", "50 capi", "75 ricami", "Note: Ritiro in negozio",
-                                 "Ricamo: Logo petto", "25 capi, 2 posizioni per capo = 50 ricami - file logo.dst",
-                                 "Ricamo: Scritta dorso", "file non leggibile", "2 posizioni: Manica",
-                                 "Polo blu piquet", "Rosso come il campione", "Ago", "Filo sopra",
+    for (const char* expected : {"Ricami Dolomiti",
+                                 "Foglio di lavoro",
+                                 "Preventivo N. P042",
+                                 "Consegna: 15/01/2027",
+                                 "Cliente: Circolo Tennis Ca' Bianca",
+                                 "Oggetto: Polo del torneo",
+                                 "Macchina: Tajima sala (6 teste)",
+                                 "50 capi",
+                                 "75 ricami",
+                                 "Note: Ritiro in negozio",
+                                 "Ricamo: Logo petto",
+                                 "25 capi, 2 posizioni per capo = 50 ricami - file logo.dst",
+                                 "Ricamo: Scritta dorso",
+                                 "file non leggibile",
+                                 "2 posizioni: Manica",
+                                 "Polo blu piquet",
+                                 "Rosso come il campione",
+                                 "Ago",
+                                 "Filo sopra",
                                  "Giri fatti (un giro = 6 capi alla volta):",
                                  "Ricami Dolomiti - Trento - Foglio di lavoro P042 - pag. 1"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
@@ -111,9 +124,10 @@ TEST(WorkOrder, TextsColourSequenceThreadAndRoundsAgreeWithTheApprovalSheet) {
     const ThreadUsage usage = thread_usage(d);
     std::size_t here = 0, there = 0;
     for (std::size_t i = 0; i < usage.blocks.size(); ++i) {
-        for (const std::string& piece :
-             {i == 0 ? std::string("Rosso 1147 (Madeira)") : i == 1 ? std::string("Blu navy") : std::string("#F0C800"),
-              fmt::format("{} m", metres_text(usage.blocks[i].top_mm))}) {
+        for (const std::string& piece : {i == 0   ? std::string("Rosso 1147 (Madeira)")
+                                         : i == 1 ? std::string("Blu navy")
+                                                  : std::string("#F0C800"),
+                                         fmt::format("{} m", metres_text(usage.blocks[i].top_mm))}) {
             const std::size_t a = text.find(piece, here), b = approval.find(piece, there);
             ASSERT_NE(a, std::string::npos) << piece;
             ASSERT_NE(b, std::string::npos) << piece;
@@ -131,7 +145,8 @@ TEST(WorkOrder, TextsColourSequenceThreadAndRoundsAgreeWithTheApprovalSheet) {
     std::size_t boxes = 0;
     for (const std::string& packed : pdf_check::page_streams(pdf)) {
         const std::string s = inflate(packed);
-        for (std::size_t at = s.find(" 11.00 11.00 re S"); at != std::string::npos; at = s.find(" 11.00 11.00 re S", at + 1))
+        for (std::size_t at = s.find(" 11.00 11.00 re S"); at != std::string::npos;
+             at = s.find(" 11.00 11.00 re S", at + 1))
             ++boxes;
     }
     EXPECT_EQ(boxes, 15u);

@@ -94,7 +94,8 @@ TEST(ProductionStore, TheSameJobChangedOnTwoComputersIsNeverOverwrittenUnseen) {
     ASSERT_TRUE(change_production(first, change::Machines{}, [](Produzione& p) { p.macchine = {Macchina{.id = 1}}; }));
     EXPECT_TRUE(is_conflict(
         change_production(third, change::Machines{}, [](Produzione& p) { p.macchine = {Macchina{.id = 7}}; })));
-    ASSERT_TRUE(change_production(third, change::Settings{}, [](Produzione& p) { p.impostazioni.giorni_consegna = 3; }));
+    ASSERT_TRUE(
+        change_production(third, change::Settings{}, [](Produzione& p) { p.impostazioni.giorni_consegna = 3; }));
     const auto disk = produzione_from_json(read_file(dir / kProductionFile));
     ASSERT_TRUE(disk);
     EXPECT_EQ(disk->macchine.at(0).id, 1u);

@@ -82,7 +82,9 @@ void state_button(const JobRow& r, std::function<void()>& after, AppState& s) {
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(to_u32(c)));
     const std::string label = fmt::format("{}##stato", to_text(r.job.stato));
     const auto next = next_job_state(r.job.stato);
-    if (ImGui::Button(label.c_str(), ImVec2(ImGui::CalcTextSize("In macchina").x + ImGui::GetStyle().FramePadding.x * 2.f, 0.f)) && next)
+    if (ImGui::Button(label.c_str(),
+                      ImVec2(ImGui::CalcTextSize("In macchina").x + ImGui::GetStyle().FramePadding.x * 2.f, 0.f)) &&
+        next)
         after = [&s, numero, state = *next] { set_job_state(s, numero, state); };
     ImGui::PopStyleColor(4);
     if (next) hover_text(fmt::format("Un clic: \"{}\"", to_text(*next)));
@@ -207,8 +209,8 @@ void machine_week(const ProductionView& v, std::size_t m, float name_w, float da
         ImGui::PopFont();
         dl->AddText(font(Size::Body, true), font(Size::Body, true)->FontSize, at, ImGui::GetColorU32(BLUE),
                     name.c_str());
-        const std::string sub =
-            fmt::format("{} {} · {} h/giorno", mc.teste, mc.teste == 1 ? "testa" : "teste", shortest_hours(mc.ore_giorno));
+        const std::string sub = fmt::format("{} {} · {} h/giorno", mc.teste, mc.teste == 1 ? "testa" : "teste",
+                                            shortest_hours(mc.ore_giorno));
         dl->AddText(ImVec2(at.x, at.y + line_h), ImGui::GetColorU32(GREY), fitted_text(sub, name_w - pt(6.f)).c_str());
         for (std::size_t d = 0; d < mp.days.size(); ++d) {
             const PlanDay& day = mp.days[d];
@@ -237,12 +239,14 @@ void machine_week(const ProductionView& v, std::size_t m, float name_w, float da
                     dl->AddText(ImVec2(x + pt(2.f), y0 + (bar_h - line_h) / 2.f), rgb(255, 255, 255),
                                 row.job.numero.c_str());
                 // The finishing day carries a mark at the job's end.
-                if (pj.finish == day.date) dl->AddLine(ImVec2(x + w, y0 - pt(2.f)), ImVec2(x + w, y0 + bar_h + pt(2.f)),
-                                                       rgb(20, 20, 20), pt(1.f));
+                if (pj.finish == day.date)
+                    dl->AddLine(ImVec2(x + w, y0 - pt(2.f)), ImVec2(x + w, y0 + bar_h + pt(2.f)), rgb(20, 20, 20),
+                                pt(1.f));
                 if (ImGui::IsMouseHoveringRect(ImVec2(x, y0), ImVec2(x + w, y0 + bar_h)))
-                    ImGui::SetTooltip("%s", fmt::format("{} {}: {} · consegna {}", row.job.numero, row.quote->cliente.nome,
-                                                        job_finish_text(row, v.today), job_delivery_text(row))
-                                                .c_str());
+                    ImGui::SetTooltip("%s",
+                                      fmt::format("{} {}: {} · consegna {}", row.job.numero, row.quote->cliente.nome,
+                                                  job_finish_text(row, v.today), job_delivery_text(row))
+                                          .c_str());
                 x += w;
             }
             dl->AddRect(ImVec2(x0, y0), ImVec2(x1, y0 + bar_h), rgb(160, 170, 180), pt(2.f));
@@ -288,13 +292,15 @@ void draw_production(AppState& s) {
                       RED, true);
     space(4.f);
     if (v.rows.empty()) {
-        text_coloured("Nessun lavoro. Un preventivo diventa un lavoro quando il suo stato è \"Accettato\".", GREY, true);
+        text_coloured("Nessun lavoro. Un preventivo diventa un lavoro quando il suo stato è \"Accettato\".", GREY,
+                      true);
     } else {
         const float avail = ImGui::GetContentRegionAvail().y;
-        const float week_h = static_cast<float>(v.machines.size()) * (ImGui::GetTextLineHeight() * 2.f + pt(36.f)) +
-                             pt(40.f);
-        const float table_h = std::max(pt(150.f), std::min(avail - std::min(week_h, avail * 0.5f),
-                                                           ImGui::GetFrameHeightWithSpacing() * (v.rows.size() + 1.5f)));
+        const float week_h =
+            static_cast<float>(v.machines.size()) * (ImGui::GetTextLineHeight() * 2.f + pt(36.f)) + pt(40.f);
+        const float table_h =
+            std::max(pt(150.f), std::min(avail - std::min(week_h, avail * 0.5f),
+                                         ImGui::GetFrameHeightWithSpacing() * (v.rows.size() + 1.5f)));
         job_table(s, v, table_h);
     }
     space(8.f);

@@ -10,9 +10,9 @@
 #include "costing/presentazione.hpp"
 #include "storage/archivio.hpp"
 #include "ui/gui/screens.hpp"
-#include "ui/production.hpp"
 #include "ui/gui/style.hpp"
 #include "ui/gui/widgets.hpp"
+#include "ui/production.hpp"
 
 namespace tavolinex::gui {
 

@@ -23,7 +23,7 @@ constexpr ImGuiWindowFlags kPanel = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFla
                                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                                     ImGuiWindowFlags_NoBringToFrontOnFocus;
 
-constexpr std::array<Screen, 6> kTabs = {Screen::Quote,    Screen::Archive,    Screen::Production,
+constexpr std::array<Screen, 6> kTabs = {Screen::Quote,     Screen::Archive,  Screen::Production,
                                          Screen::Customers, Screen::Incoming, Screen::PriceList};
 
 // The width of the summary panel, changed by dragging its left edge.
@@ -292,8 +292,7 @@ void setup_style() {
 void draw_frame(AppState& s, std::vector<std::string>& dropped, const Services& services) {
     // Escape belongs to a field being typed into (it gives the old text back); otherwise it
     // closes what is in front.
-    const bool escape =
-        ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false) && ImGui::GetActiveID() == 0;
+    const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false) && ImGui::GetActiveID() == 0;
     if (escape) escape_floating_window(s);
     take_launch_failures(s);
     take_dropped_files(s, dropped);
