@@ -266,10 +266,9 @@ void use_current_price_list(AppState& s) {
 std::optional<std::string> size_warning(const Riga& line) {
     constexpr double kLargest = 1000.0;
     if (!(line.larghezza_mm > kLargest || line.altezza_mm > kLargest)) return std::nullopt;
-    return fmt::format(
-        "Attenzione: {:.1f} x {:.1f} mm è più di un metro: il file potrebbe essere danneggiato, "
-        "controlla punti e misure prima di dare il prezzo.",
-        line.larghezza_mm, line.altezza_mm);
+    return fmt::format("Attenzione: {:.1f} x {:.1f} mm è più di un metro: il file potrebbe essere danneggiato, "
+                       "controlla punti e misure prima di dare il prezzo.",
+                       line.larghezza_mm, line.altezza_mm);
 }
 
 void set_supplement(Riga& line, const std::string& name, bool ticked) {

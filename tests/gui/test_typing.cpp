@@ -79,8 +79,10 @@ TEST_F(TypingTest, EveryNumberFieldOfTheQuoteTakesOneClickAndTyping) {
         {"manual digitizing", "manuale>>##campo", "35", [](const AppState& s) { return line0(s).punt_manuale; }, 35},
         {"samples", "##modifiche>>##campo", "3", [](const AppState& s) { return double(line0(s).n_modifiche); }, 3},
         {"paid to others", "terzi>>##campo", "18,9", [](const AppState& s) { return line0(s).punt_terzi; }, 18.9},
-        {"garment price", "prezzo_capo>>##campo", "8,50", [](const AppState& s) { return line0(s).prezzo_capo; }, 8.5},
-        {"garment cost", "costo_capo>>##campo", "2,219", [](const AppState& s) { return line0(s).costo_capo; }, 2.22},
+        {"garment price", "prezzo_capo>>##campo", "8,50", [](const AppState& s) { return line0(s).prezzo_capo; },
+         8.5},
+        {"garment cost", "costo_capo>>##campo", "2,219", [](const AppState& s) { return line0(s).costo_capo; },
+         2.22},
     };
     for (const FieldCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,8 +104,8 @@ TEST_F(TypingTest, EveryNumberFieldOfThePriceListTakesOneClickAndTyping) {
     const FieldCase cases[] = {
         {"rate", "Tariffa ogni 1.000 punti>>##campo", "2,22",
          [&](const AppState& s) { return listino(s).tariffa_1000; }, 2.22},
-        {"minimum", "Minimo per posizione>>##campo", "8",
-         [&](const AppState& s) { return listino(s).minimo_posizione; }, 8},
+        {"minimum", "Minimo per posizione>>##campo", "8", [&](const AppState& s) { return listino(s).minimo_posizione; },
+         8},
         {"colour change", "Cambio colore>>##campo", "0,15", [&](const AppState& s) { return listino(s).costo_cambio; },
          0.15},
         {"VAT", "IVA %>>##campo", "10", [&](const AppState& s) { return listino(s).iva; }, 10},
@@ -113,8 +115,8 @@ TEST_F(TypingTest, EveryNumberFieldOfThePriceListTakesOneClickAndTyping) {
          [&](const AppState& s) { return listino(s).min_cambio; }, 0.7},
         {"free from", "Gratis da (pezzi, 0 = mai)>>##campo", "500",
          [&](const AppState& s) { return double(listino(s).punt_gratis_da); }, 500},
-        {"band from", "[1]>>da>>##campo", "30",
-         [&](const AppState& s) { return double(listino(s).sconti.at(1).da_pezzi); }, 30},
+        {"band from", "[1]>>da>>##campo", "30", [&](const AppState& s) { return double(listino(s).sconti.at(1).da_pezzi); },
+         30},
         {"band discount", "[1]>>sconto>>##campo", "12,5 %",
          [&](const AppState& s) { return listino(s).sconti.at(1).sconto; }, 12.5},
         {"supplement price", "supplementi>>[0]>>prezzo>>##campo", "2",
@@ -306,8 +308,7 @@ TEST_F(TypingTest, TheDateFieldTakesADateAndRefusesAStrayDigit) {
     EXPECT_EQ(s.open_quote.data, "2026-12-15");
     ASSERT_TRUE(s.status);
     EXPECT_TRUE(s.status->is_error);
-    EXPECT_EQ(s.status->text,
-              "«15/12/20267» non è una data (gg/mm/aaaa, l'anno con quattro cifre): resta il 15/12/2026.");
+    EXPECT_EQ(s.status->text, "«15/12/20267» non è una data (gg/mm/aaaa, l'anno con quattro cifre): resta il 15/12/2026.");
     ui.frames(2);
     EXPECT_EQ(s.date_input, "15/12/2026");
 

@@ -292,7 +292,8 @@ void setup_style() {
 void draw_frame(AppState& s, std::vector<std::string>& dropped, const Services& services) {
     // Escape belongs to a field being typed into (it gives the old text back); otherwise it
     // closes what is in front.
-    const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false) && ImGui::GetActiveID() == 0;
+    const bool escape =
+        ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false) && ImGui::GetActiveID() == 0;
     if (escape) escape_floating_window(s);
     take_launch_failures(s);
     take_dropped_files(s, dropped);
