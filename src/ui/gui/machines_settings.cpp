@@ -75,14 +75,20 @@ void draw_machine_settings(AppState& s) {
     if (ImGui::Button("+ macchina")) add_machine_edit(s);
     if (remove) remove_machine_edit(s, *remove);
     space(4.f);
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted("Consegna proposta (giorni lavorativi da oggi)");
-    ImGui::SameLine();
-    count_field("giorni_consegna", &p.settings_edit.giorni_consegna, 0, 365, 70.f);
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted("I lavori consegnati restano nella lista per (giorni)");
-    ImGui::SameLine();
-    count_field("giorni_in_lista", &p.settings_edit.giorni_in_lista, 0, 365, 70.f);
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(pt(5.f), pt(3.f)));
+    if (ImGui::BeginTable("produzione_giorni", 2, ImGuiTableFlags_SizingFixedFit)) {
+        const auto row = [](const char* label, const char* id, std::uint32_t* value) {
+            ImGui::TableNextColumn();
+            ImGui::AlignTextToFramePadding();
+            ImGui::TextUnformatted(label);
+            ImGui::TableNextColumn();
+            count_field(id, value, 0, 365, 70.f);
+        };
+        row("Consegna proposta (giorni lavorativi da oggi)", "giorni_consegna", &p.settings_edit.giorni_consegna);
+        row("I lavori consegnati restano nella lista per (giorni)", "giorni_in_lista", &p.settings_edit.giorni_in_lista);
+        ImGui::EndTable();
+    }
+    ImGui::PopStyleVar();
     space(4.f);
     const bool changed = production_settings_changed(s);
     ImGui::BeginDisabled(!changed);
