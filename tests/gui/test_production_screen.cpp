@@ -75,6 +75,7 @@ TEST_F(ProductionScreenTest, AcceptSetTheDateAndMoveTheJobThroughItsStates) {
     ui.click_on("Conferma", "Consegna");
     ui.settle();
     EXPECT_FALSE(s.production.asking_delivery);
+    EXPECT_FALSE(ui.shown("Conferma", "Consegna"));
     ui.click_on("Salva");
     ASSERT_EQ(find_quote(s.store, numero)->stato, QuoteState::Accettato);
     ASSERT_TRUE(job_on_disk(s, numero));
@@ -120,6 +121,22 @@ TEST_F(ProductionScreenTest, AcceptSetTheDateAndMoveTheJobThroughItsStates) {
     ASSERT_TRUE(s.status);
     EXPECT_FALSE(s.status->is_error) << s.status->text;
     EXPECT_TRUE(fs::is_regular_file(sheet)) << s.status->text;
+}
+
+TEST_F(ProductionScreenTest, EscapeAnswersTheDeliveryQuestionLater) {
+    AppState s = shop_with_quote();
+    Driver ui(s);
+    ui.settle();
+    ui.click_on("##stato");
+    ui.click_on("Accettato");
+    ui.settle();
+    ASSERT_TRUE(ui.shown("Conferma", "Consegna"));
+    ui.key(gui_driver::kEscape);
+    ui.settle();
+    EXPECT_FALSE(s.production.asking_delivery);
+    EXPECT_FALSE(ui.shown("Conferma", "Consegna"));
+    EXPECT_EQ(s.open_quote.stato, QuoteState::Accettato);
+    EXPECT_FALSE(s.production.delivery_for_open_quote);
 }
 
 TEST_F(ProductionScreenTest, EveryControlInReachAtTheSmallestWindowWithManyJobs) {

@@ -14,6 +14,7 @@
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
 #include "ui/gui/widgets.hpp"
+#include "ui/production.hpp"
 
 namespace tavolinex::gui {
 
@@ -240,11 +241,13 @@ void draw_credits(AppState& s, const Services& services) {
     ImGui::End();
 }
 
-// Escape: the "Conferma" question is answered "No", else the browser's folder editor, its
-// memorise form or the browser itself closes, else "Credits".
+// Escape: the "Conferma" question is answered "No", the delivery question "Più tardi", else
+// the browser's folder editor, its memorise form or the browser itself closes, else "Credits".
 void escape_floating_window(AppState& s) {
     if (s.pending) {
         answer_confirmation(s, false);
+    } else if (s.production.asking_delivery) {
+        cancel_delivery(s);
     } else if (s.browser) {
         FileBrowser& b = s.browser->state;
         if (b.editor)
