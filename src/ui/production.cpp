@@ -162,9 +162,9 @@ std::string job_finish_text(const JobRow& r, const std::string& today) {
 Rgb job_state_colour(JobState s) {
     switch (s) {
         case JobState::DaFare:
-            return {55, 71, 99};
-        case JobState::InMacchina:
             return {26, 79, 138};
+        case JobState::InMacchina:
+            return {123, 31, 162};
         case JobState::Pronto:
             return {46, 125, 50};
         case JobState::Consegnato:

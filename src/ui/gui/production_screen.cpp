@@ -308,8 +308,17 @@ void draw_production(AppState& s) {
     ImGui::SameLine(0.f, pt(12.f));
     text_coloured("da oggi, sulle ore di lavoro; i lavori in ordine di consegna", GREY);
     ImGui::BeginChild("settimana", ImVec2(0.f, 0.f), false, ImGuiWindowFlags_HorizontalScrollbar);
-    const float name_w = pt(110.f);
-    const float day_w = std::max(pt(70.f), (ImGui::GetContentRegionAvail().x - name_w) / 7.f);
+    // The names' column is as wide as the longest name, while the days keep their room.
+    const float avail = ImGui::GetContentRegionAvail().x;
+    float widest = 0.f;
+    for (const Macchina& m : v.machines) {
+        ImGui::PushFont(font(Size::Body, true));
+        widest = std::max(widest, ImGui::CalcTextSize(m.nome.c_str()).x);
+        ImGui::PopFont();
+        widest = std::max(widest, ImGui::CalcTextSize("12 teste · 7,5 h/giorno").x);
+    }
+    const float name_w = std::clamp(std::min(widest + pt(8.f), avail - 7.f * pt(76.f)), pt(110.f), pt(190.f));
+    const float day_w = std::max(pt(70.f), (avail - name_w) / 7.f);
     for (std::size_t m = 0; m < v.machines.size(); ++m) machine_week(v, m, name_w, day_w);
     ImGui::EndChild();
 }
