@@ -57,7 +57,9 @@ TEST(MachineTime, RoundsOfTheHeadsAgainstHandWorkedFigures) {
     Macchina stopped = machine(1);
     stopped.punti_minuto = 0;
     EXPECT_EQ(job_machine_minutes(q, stopped), 0.0);
-    EXPECT_EQ(job_pieces(Preventivo{.righe = {design_line(1, 1, 25, 3), design_line(1, 1, 5, 1)}}), 30u);
+    Preventivo two;
+    two.righe = {design_line(1, 1, 25, 3), design_line(1, 1, 5, 1)};
+    EXPECT_EQ(job_pieces(two), 30u);
 }
 
 TEST(MachineTime, TheDefaultMachineAgreesWithTheQuotesMachineTime) {

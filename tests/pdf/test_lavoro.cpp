@@ -159,14 +159,17 @@ TEST(WorkOrder, ManyRoundsRunOntoMorePagesAndTheFileIsNamedAfterTheJob) {
     q.righe[0].quantita = 900;  // on one head: 1,800 rounds
     Macchina m;
     const std::vector<const Design*> designs{&d};
-    const std::string pdf = build_work_order_pdf(q, Lavoro{"P042", "2027-01-15"}, m, Impostazioni{}, designs);
+    Lavoro job;
+    job.numero = "P042";
+    job.consegna = "2027-01-15";
+    const std::string pdf = build_work_order_pdf(q, job, m, Impostazioni{}, designs);
     const std::string text = pdf_check::checked_text(pdf);
     EXPECT_NE(text.find("(segue)"), std::string::npos);
     EXPECT_NE(text.find("pag. 3"), std::string::npos);
 
     EXPECT_EQ(work_order_file_name(q), "Lavoro_P042_Circolo_Tennis_Ca__Bianca.pdf");
     testing_support::TempDir dir;
-    const auto written = write_work_order_pdf(q, Lavoro{"P042", "2027-01-15"}, m, Impostazioni{}, designs, dir / "PDF");
+    const auto written = write_work_order_pdf(q, job, m, Impostazioni{}, designs, dir / "PDF");
     ASSERT_TRUE(written) << written.error();
     EXPECT_EQ(*written, dir / "PDF" / "Lavoro_P042_Circolo_Tennis_Ca__Bianca.pdf");
     EXPECT_EQ(testing_support::read_file(*written), pdf);
