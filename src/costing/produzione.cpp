@@ -16,6 +16,9 @@ namespace {
 
 namespace chr = std::chrono;
 
+// The settings screen offers 0 to 365 days; a file asking for more is refused, not obeyed.
+constexpr std::uint32_t kMostDays = 365;
+
 constexpr std::array<std::string_view, 4> kStateTexts = {"Da fare", "In macchina", "Pronto", "Consegnato"};
 
 // Stored dates come from the program's own date helpers, so only the plain form "YYYY-MM-DD"
@@ -156,6 +159,8 @@ std::expected<Produzione, std::string> produzione_from_json(std::string_view tex
             const ObjectReader ri(*imp, r.child("impostazioni"));
             ri.optional("giorni_consegna", p.impostazioni.giorni_consegna);
             ri.optional("giorni_in_lista", p.impostazioni.giorni_in_lista);
+            if (p.impostazioni.giorni_consegna > kMostDays) ri.fail("giorni_consegna", "al massimo 365");
+            if (p.impostazioni.giorni_in_lista > kMostDays) ri.fail("giorni_in_lista", "al massimo 365");
         }
         jsonio::read_list(r, "macchine", p.macchine, read_macchina);
         jsonio::read_list(r, "lavori", p.lavori, read_lavoro);
@@ -221,7 +226,8 @@ bool is_working_day(std::string_view iso, std::uint32_t days_per_week) {
 std::string iso_plus_working_days(std::string_view iso, std::uint32_t n) {
     auto d = to_days(iso);
     if (!d) return {};
-    for (std::uint32_t left = n; left > 0;) {
+    // Ten years at most, whatever a caller asks.
+    for (std::uint32_t left = std::min<std::uint32_t>(n, 2610); left > 0;) {
         *d += chr::days{1};
         if (weekday_from_monday(*d) < 5) --left;
     }

@@ -91,6 +91,7 @@ TEST(WorkingDays, ProposedDeliverySkipsWeekends) {
     EXPECT_EQ(iso_plus_working_days("2027-01-01", 10), "2027-01-15");
     EXPECT_EQ(iso_plus_working_days("2027-01-02", 0), "2027-01-02");
     EXPECT_EQ(iso_plus_working_days("nessuna", 3), "");
+    EXPECT_EQ(iso_plus_working_days("2027-01-01", 4000000000u), iso_plus_working_days("2027-01-01", 2610));
     EXPECT_TRUE(is_working_day("2027-01-01", 5));
     EXPECT_FALSE(is_working_day("2027-01-02", 5));
     EXPECT_TRUE(is_working_day("2027-01-02", 6));
@@ -191,7 +192,8 @@ TEST(ProductionJson, RoundTripAndDamagedFiles) {
           "{\"lavori\": [{\"stato\": \"Pronto\"}]}", "{\"lavori\": {}}",
           "{\"macchine\": [{\"id\": 1, \"giorni_settimana\": 9}]}", "{\"macchine\": [{\"id\": 1, \"ore_giorno\": -1}]}",
           "{\"impostazioni\": {\"giorni_consegna\": 1, \"giorni_consegna\": 2}}",
-          "{\"lavori\": [{\"numero\": \"P1\", \"macchina\": -3}]}"})
+          "{\"lavori\": [{\"numero\": \"P1\", \"macchina\": -3}]}",
+          "{\"impostazioni\": {\"giorni_consegna\": 4000000000}}", "{\"impostazioni\": {\"giorni_in_lista\": 366}}"})
         EXPECT_FALSE(produzione_from_json(bad)) << bad;
     p.macchine[0].ore_giorno = std::numeric_limits<double>::quiet_NaN();
     EXPECT_FALSE(produzione_to_json(p));
