@@ -94,8 +94,12 @@ Macchina read_macchina(const Json& j, const std::string& where) {
     r.optional("ore_giorno", m.ore_giorno);
     r.optional("giorni_settimana", m.giorni_settimana);
     if (m.giorni_settimana > 7) r.fail("giorni_settimana", "attesi da 0 a 7");
-    for (const double v : {m.punti_minuto, m.min_cambio, m.min_incornicio, m.ore_giorno})
-        if (!(v >= 0)) r.fail("ore_giorno", "attesi valori da 0 in su");
+    const std::pair<const char*, double> amounts[] = {{"punti_minuto", m.punti_minuto},
+                                                      {"min_cambio", m.min_cambio},
+                                                      {"min_incornicio", m.min_incornicio},
+                                                      {"ore_giorno", m.ore_giorno}};
+    for (const auto& [key, v] : amounts)
+        if (!(v >= 0)) r.fail(key, "atteso un valore da 0 in su");
     if (m.ore_giorno > 24) r.fail("ore_giorno", "al massimo 24");
     return m;
 }
