@@ -113,7 +113,8 @@ TEST(DeliveryQuestion, AcceptingAsksAndTheDateGoesWithTheSave) {
     EXPECT_TRUE(s.production.store.current.lavori.empty());  // no number yet
 
     ASSERT_TRUE(save_open_quote(s));
-    const Lavoro* job = find_job(load_production(s.store.data_folder).current, s.open_quote.numero);
+    const ProductionStore on_disk = load_production(s.store.data_folder);
+    const Lavoro* job = find_job(on_disk.current, s.open_quote.numero);
     ASSERT_NE(job, nullptr);
     EXPECT_EQ(job->consegna, "2027-03-15");
     EXPECT_EQ(s.status->text,
