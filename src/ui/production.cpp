@@ -277,7 +277,7 @@ bool confirm_delivery(AppState& s) {
     s.production.delivery_for_open_quote = *date;
     // A quote already in the archive gets its date at once; a new one when it is saved.
     if (!s.open_quote.numero.empty())
-        record_open_quote_job(s);
+        record_open_quote_job(s, true);
     else
         set_info(s, fmt::format("Consegna il {}: vale quando salvi il preventivo.", iso_to_display(*date)));
     return true;
@@ -287,7 +287,7 @@ void cancel_delivery(AppState& s) {
     s.production.asking_delivery = false;
 }
 
-void record_open_quote_job(AppState& s) {
+void record_open_quote_job(AppState& s, bool report) {
     if (!s.production.delivery_for_open_quote || s.open_quote.numero.empty() ||
         s.open_quote.stato != QuoteState::Accettato)
         return;
@@ -308,8 +308,8 @@ void record_open_quote_job(AppState& s) {
         return;
     }
     s.production.delivery_for_open_quote.reset();
-    set_info(s,
-             fmt::format("Preventivo {} salvato. Lavoro in produzione, consegna il {}.", numero, iso_to_display(date)));
+    // After "Salva" the status line keeps the save's own message.
+    if (report) set_info(s, fmt::format("Lavoro {}: consegna il {}.", numero, iso_to_display(date)));
 }
 
 // ---- Machines in the settings ---------------------------------------------------------------

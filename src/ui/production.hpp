@@ -76,8 +76,9 @@ std::string proposed_delivery(const AppState& s);
 // "Conferma" of the question; false (and the question stays) when the text is no date.
 bool confirm_delivery(AppState& s);
 void cancel_delivery(AppState& s);
-// After the open quote was saved: an accepted quote gets its job with the chosen date.
-void record_open_quote_job(AppState& s);
+// After the open quote was saved: an accepted quote gets its job with the chosen date. A
+// failure is always reported; success only with `report`.
+void record_open_quote_job(AppState& s, bool report = false);
 
 // Machines in the settings (working copies, saved with "Salva le macchine").
 void begin_production_settings_edit(AppState& s);

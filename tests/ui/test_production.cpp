@@ -117,8 +117,7 @@ TEST(DeliveryQuestion, AcceptingAsksAndTheDateGoesWithTheSave) {
     const Lavoro* job = find_job(on_disk.current, s.open_quote.numero);
     ASSERT_NE(job, nullptr);
     EXPECT_EQ(job->consegna, "2027-03-15");
-    EXPECT_EQ(s.status->text,
-              "Preventivo " + s.open_quote.numero + " salvato. Lavoro in produzione, consegna il 15/03/2027.");
+    EXPECT_EQ(s.status->text, "Preventivo " + s.open_quote.numero + " salvato.");
 
     // Already accepted: no question. Accepted again later: the job's own date is proposed.
     choose_quote_state(s, QuoteState::Accettato);
@@ -126,7 +125,11 @@ TEST(DeliveryQuestion, AcceptingAsksAndTheDateGoesWithTheSave) {
     choose_quote_state(s, QuoteState::Inviato);
     choose_quote_state(s, QuoteState::Accettato);
     EXPECT_EQ(s.production.delivery_input, "15/03/2027");
-    cancel_delivery(s);
+    // Confirmed for a quote with its number, the date is recorded at once.
+    s.production.delivery_input = "20/03/2027";
+    ASSERT_TRUE(confirm_delivery(s));
+    EXPECT_EQ(find_job(s.production.store.current, s.open_quote.numero)->consegna, "2027-03-20");
+    EXPECT_EQ(s.status->text, "Lavoro " + s.open_quote.numero + ": consegna il 20/03/2027.");
 
     // A date chosen and not yet saved belongs to its quote only.
     s.open_quote = quote(s, "Hotel", QuoteState::Bozza, 10);

@@ -328,7 +328,7 @@ void draw_delivery_question(AppState& s) {
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(pt(14.f), pt(12.f)));
-    ImGui::Begin("Consegna", nullptr,
+    ImGui::Begin("Consegna del lavoro", nullptr,
                  ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
     text("Preventivo accettato: quando va consegnato?", Size::S15);
