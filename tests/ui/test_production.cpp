@@ -168,6 +168,21 @@ TEST(ProductionSettings, MachinesFromTheSettingsPlanTheJobs) {
     EXPECT_EQ(s.status->text, "Lavoro " + a + ": su Macchina 2.");
 }
 
+TEST(WorkOrderAction, AFolderThatCannotBeMadeIsReportedAndNothingIsOpened) {
+    Shop shop;
+    AppState s = shop.start();
+    const std::string a = saved(s, quote(s, "Bar Rosa", QuoteState::Accettato, 3));
+    testing_support::write_file(shop.tmp / "un_file", "non una cartella");
+    s.store.settings.cartella_pdf = (shop.tmp / "un_file" / "PDF").string();
+    create_work_order(s, a);
+    ASSERT_TRUE(s.status);
+    EXPECT_TRUE(s.status->is_error);
+    EXPECT_EQ(s.status->text, "Non riesco a creare la cartella dei PDF (Not a directory).");
+    // A quote that is no longer accepted has no work order.
+    create_work_order(s, "P999");
+    EXPECT_EQ(s.status->text, "Il preventivo P999 non è più tra quelli accettati.");
+}
+
 TEST(TwoComputers, TheSecondWriterOfAJobIsToldAndSeesTheFirst) {
     Shop shop;
     AppState first = shop.start();
