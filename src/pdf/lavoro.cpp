@@ -94,7 +94,15 @@ public:
     }
 
     void design(const Riga& r, const Design* d) {
-        if (y_ - 260.0f < kBottom) new_page();
+        if (y_ - 260.0f < kBottom) {
+            // A page of its own still says whose job it is.
+            new_page();
+            doc_.draw_text(fitted(fmt::format("Foglio di lavoro {} - {} - consegna {}", q_.numero, trim(q_.cliente.nome),
+                                              iso_to_display(job_.consegna)),
+                                  true, 11.0f, kBodyWidth),
+                           true, kDark, kLeft, y_, 11.0f);
+            y_ -= 26.0f;
+        }
         const std::string_view name = trim(r.nome);
         const std::string title = name.empty() ? std::string("Ricamo") : fmt::format("Ricamo: {}", name);
         doc_.draw_text(fitted(title, true, 13.0f, kBodyWidth), true, kDark, kLeft, y_, 13.0f);

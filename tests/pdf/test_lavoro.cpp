@@ -113,7 +113,9 @@ TEST(WorkOrder, TextsColourSequenceThreadAndRoundsAgreeWithTheApprovalSheet) {
                                  "Ago",
                                  "Filo sopra",
                                  "Giri fatti (un giro = 6 capi alla volta):",
-                                 "Ricami Dolomiti - Trento - Foglio di lavoro P042 - pag. 1"})
+                                 "Ricami Dolomiti - Trento - Foglio di lavoro P042 - pag. 1",
+                                 // the second design on a page of its own, which says whose job it is
+                                 "Foglio di lavoro P042 - Circolo Tennis Ca' Bianca - consegna 15/01/2027"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     // 25 pieces on 6 heads are 5 rounds, on 2 positions 10 (the first design) and 5 (the second).
     EXPECT_NE(text.find("10 con 6 teste"), std::string::npos) << text;
