@@ -6,6 +6,7 @@
 // records made elsewhere are kept; a change of the same record made elsewhere is never
 // overwritten: this computer is told and sees the other's version.
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -19,6 +20,7 @@
 namespace tavolinex {
 
 inline constexpr const char* kProductionFile = "produzione.json";
+inline constexpr const char* kProductionLock = "produzione.lock";
 
 struct ProductionStore {
     std::filesystem::path file;
@@ -34,6 +36,11 @@ struct ProductionStore {
     };
     Stamp stamp;
     std::string load_problem;  // why the file could not be read, shown once on the tab
+    // While one computer reads, changes and writes the file it holds "produzione.lock" beside
+    // it; another waits this long for it. A lock older than `lock_stale` was left by a
+    // computer that stopped halfway and is taken over.
+    std::chrono::milliseconds lock_wait{1500};
+    std::chrono::seconds lock_stale{30};
 };
 
 // Reads the file of `data_folder` (missing: empty production; damaged: empty, with the reason

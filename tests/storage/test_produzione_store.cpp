@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <thread>
+
+#include <fmt/format.h>
 
 #include "support/temp_dir.hpp"
 
@@ -101,6 +105,50 @@ TEST(ProductionStore, TheSameJobChangedOnTwoComputersIsNeverOverwrittenUnseen) {
     EXPECT_EQ(disk->macchine.at(0).id, 1u);
     EXPECT_EQ(disk->impostazioni.giorni_consegna, 3u);
     EXPECT_EQ(disk->lavori.size(), 1u);
+}
+
+TEST(ProductionStore, ALockHeldElsewhereIsWaitedForAndAStaleOneTakenOver) {
+    TempDir dir;
+    ProductionStore s = load_production(dir.path());
+    ASSERT_TRUE(set_state(s, "P001", JobState::DaFare));
+    EXPECT_FALSE(fs::exists(dir / kProductionLock)) << "the lock goes with the change";
+    const std::string before = read_file(dir / kProductionFile);
+
+    // Another computer is between its reading and its writing.
+    write_file(dir / kProductionLock, "4242\n");
+    s.lock_wait = std::chrono::milliseconds(0);
+    const ChangeResult busy = set_state(s, "P001", JobState::Pronto);
+    ASSERT_FALSE(busy);
+    EXPECT_FALSE(is_conflict(busy));
+    EXPECT_NE(change_error_text(busy.error()).find("un altro computer lo sta scrivendo"), std::string::npos);
+    EXPECT_EQ(read_file(dir / kProductionFile), before);
+    EXPECT_TRUE(fs::exists(dir / kProductionLock)) << "someone else's lock is left alone";
+
+    // A lock left by a computer that stopped halfway is taken over.
+    fs::last_write_time(dir / kProductionLock, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+    ASSERT_TRUE(set_state(s, "P001", JobState::Pronto));
+    EXPECT_EQ(state_on_disk(dir.path(), "P001"), JobState::Pronto);
+    EXPECT_FALSE(fs::exists(dir / kProductionLock));
+}
+
+TEST(ProductionStore, TwoComputersWritingAtTheSameTimeLoseNoChange) {
+    TempDir dir;
+    constexpr int kEach = 40;
+    const auto computer = [&](char name, int& refused) {
+        ProductionStore s = load_production(dir.path());
+        s.lock_wait = std::chrono::seconds(20);
+        for (int i = 0; i < kEach; ++i)
+            if (!set_state(s, fmt::format("{}{:02}", name, i), JobState::InMacchina)) ++refused;
+    };
+    int refused_a = 0, refused_b = 0;
+    std::thread a(computer, 'A', std::ref(refused_a));
+    std::thread b(computer, 'B', std::ref(refused_b));
+    a.join();
+    b.join();
+    EXPECT_EQ(refused_a + refused_b, 0);
+    const auto disk = produzione_from_json(read_file(dir / kProductionFile));
+    ASSERT_TRUE(disk);
+    EXPECT_EQ(disk->lavori.size(), 2u * kEach);
 }
 
 TEST(ProductionStore, ADamagedFileIsPutAsideNotLost) {
