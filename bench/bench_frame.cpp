@@ -14,11 +14,13 @@
 
 #include <imgui.h>
 
+#include "costing/produzione.hpp"
 #include "storage/archivio.hpp"
 #include "ui/app_state.hpp"
 #include "ui/gui/shell.hpp"
 #include "ui/quote_editor.hpp"
 #include "ui/sfoglia.hpp"
+#include "util/dates.hpp"
 
 namespace {
 
@@ -221,6 +223,42 @@ void BM_ArchiveScreenFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ArchiveScreenFrame)->Unit(benchmark::kMicrosecond);
 
+// The production tab with 500 open jobs on 4 machines: the job list (only its visible rows
+// are built), the plan of every machine and the week's bars, every frame.
+void BM_ProductionScreenFrame(benchmark::State& state) {
+    AppState s = create_app_state(load_data_store(program_folder_for_bench().path / "produzione"));
+    s.store.settings.usa_scambio = false;
+    const std::string today = today_iso();
+    for (std::uint64_t m = 1; m <= 4; ++m)
+        s.production.store.current.macchine.push_back(
+            Macchina{.id = m, .nome = "Macchina " + std::to_string(m), .teste = static_cast<std::uint32_t>(m * 2 - 1)});
+    for (int i = 0; i < 500; ++i) {
+        Preventivo q = new_quote(s.store.settings.listino, today);
+        q.numero = "P" + std::to_string(10000 + i);
+        q.stato = QuoteState::Accettato;
+        q.cliente.nome = "Cliente " + std::to_string(i % 300);
+        for (int k = 0; k < 2; ++k) {
+            Riga r;
+            r.punti = 6000 + 500 * (i % 20);
+            r.colori = 2 + i % 6;
+            r.quantita = 10 + i % 90;
+            r.posizioni = 1 + k;
+            q.righe.push_back(r);
+        }
+        s.production.store.current.lavori.push_back(Lavoro{q.numero, iso_plus_days(today, i % 40),
+                                                           i % 7 == 0 ? JobState::InMacchina : JobState::DaFare,
+                                                           static_cast<std::uint64_t>(1 + i % 4), ""});
+        s.store.quotes.push_back(std::move(q));
+    }
+    s.screen = Screen::Production;
+    s.production.last_check = Clock::now() + std::chrono::hours(1);  // no look at the disk while timed
+    Headless ui;
+    const gui::Services services{};
+    for (int i = 0; i < 3; ++i) ui.frame(s, services);
+    for (auto _ : state) ui.frame(s, services);
+}
+BENCHMARK(BM_ProductionScreenFrame)->Unit(benchmark::kMicrosecond);
+
 // The design browser on a folder of 500 designs: a frame while the worker is drawing the
 // thumbnails, against a frame once they have all arrived (range 1: worker running).
 fs::path designs_folder() {
@@ -280,12 +318,16 @@ public:
             if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
                 if (const auto lines = r.counters.find("lines"); lines != r.counters.end())
                     per_frame[static_cast<int>(lines->second)] = r.GetAdjustedCPUTime();
+                if (r.benchmark_name().starts_with("BM_ArchiveScreenFrame")) archive_frame = r.GetAdjustedCPUTime();
+                if (r.benchmark_name().starts_with("BM_ProductionScreenFrame"))
+                    production_frame = r.GetAdjustedCPUTime();
                 if (const auto browser = r.counters.find("browser"); browser != r.counters.end())
                     browser_frame[static_cast<int>(browser->second)] = r.GetAdjustedRealTime();
             }
     }
     std::map<int, double> per_frame;
     std::map<int, double> browser_frame;  // 0: thumbnails ready, 1: worker drawing
+    double archive_frame = 0, production_frame = 0;
 };
 
 }  // namespace
@@ -308,5 +350,8 @@ int main(int argc, char** argv) {
     if (b.contains(0) && b.contains(1))
         std::printf("browser frame while the worker draws / idle browser frame: %.2fx (at most 1.5x)\n",
                     b.at(1) / b.at(0));
+    if (reporter.archive_frame > 0 && reporter.production_frame > 0)
+        std::printf("production frame with 500 jobs on 4 machines / archive frame with 10,000 quotes: %.2fx\n",
+                    reporter.production_frame / reporter.archive_frame);
     return 0;
 }

@@ -1,4 +1,4 @@
-// Feeds arbitrary text to the settings, quote and customer-book readers. Whatever reads must
+// Feeds arbitrary text to the settings, quote, customer-book and production readers. Whatever reads must
 // write back to text that reads as an equal record and writes the same text again.
 
 #include <cstddef>
@@ -8,6 +8,7 @@
 
 #include "costing/listino.hpp"
 #include "costing/preventivo.hpp"
+#include "costing/produzione.hpp"
 
 namespace {
 
@@ -31,5 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_round_trip(
         text, [](std::string_view t) { return preventivo_from_json(t, "2025-03-07"); }, preventivo_to_json);
     check_round_trip(text, clienti_from_json, clienti_to_json);
+    check_round_trip(text, produzione_from_json, produzione_to_json);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "pdf/documento.hpp"
 #include "pdf/house_style.hpp"
 #include "pdf/pdf.hpp"
+#include "pdf/sheet_parts.hpp"
 #include "util/dates.hpp"
 #include "util/text.hpp"
 
@@ -22,6 +23,7 @@ namespace tavolinex {
 namespace {
 
 using namespace house;
+using namespace sheet;
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
 constexpr PdfColour kFrame{0.78f, 0.8f, 0.84f};
@@ -52,59 +54,12 @@ constexpr double kMostDrawableMm = 10'000.0;
 // A chart of thousands of colours (a damaged file again) lists this many and sums the rest.
 constexpr std::size_t kMostChartRows = 200;
 
-PdfColour pdf_colour(const std::array<std::uint8_t, 3>& rgb) {
-    return {static_cast<float>(rgb[0]) / 255.0f, static_cast<float>(rgb[1]) / 255.0f,
-            static_cast<float>(rgb[2]) / 255.0f};
-}
-
-std::string hex_colour(const std::array<std::uint8_t, 3>& rgb) {
-    return fmt::format("#{:02X}{:02X}{:02X}", rgb[0], rgb[1], rgb[2]);
-}
-
 // Millimetres with one decimal, Italian style: "2.400,0".
 std::string millimetres_text(double mm) {
     if (!std::isfinite(mm)) return "n.d.";
     const std::string s = fmt::format("{:.1f}", std::fabs(mm));
     const std::size_t dot = s.find('.');
     return fmt::format("{}{},{}", mm < 0 && s != "0.0" ? "-" : "", group_thousands(s.substr(0, dot)), s.substr(dot + 1));
-}
-
-std::string plural(std::uint64_t n, std::string_view one, std::string_view many) {
-    return fmt::format("{} {}", group_thousands(std::to_string(n)), n == 1 ? one : many);
-}
-
-// The thread of block i as the chart names it, and the colour of its chip.
-struct ChartThread {
-    std::string label;
-    std::array<std::uint8_t, 3> chip;
-    bool named;
-};
-ChartThread chart_thread(const Design& d, std::size_t i) {
-    if (i < d.threads.size()) {
-        const Filo& f = d.threads[i];
-        const std::string_view nome = trim(f.nome);
-        const std::string_view marca = trim(f.marca);
-        std::string label;
-        if (!nome.empty() && !marca.empty())
-            label = fmt::format("{} ({})", nome, marca);
-        else
-            label = std::string(nome.empty() ? marca : nome);
-        if (label.empty()) return {hex_colour(f.rgb), f.rgb, false};
-        return {std::move(label), f.rgb, true};
-    }
-    const auto rgb = block_colour(d, i);
-    return {hex_colour(rgb), rgb, false};
-}
-
-// A text cut with "..." so that it fits `width`.
-std::string fitted(std::string text, bool bold, float size, float width) {
-    if (text_width(text, bold, size) <= width) return text;
-    while (!text.empty() && text_width(text + "...", bold, size) > width) {
-        std::size_t cut = text.size() - 1;
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-        text.resize(cut);
-    }
-    return text + "...";
 }
 
 // Where the chart's columns fall between `left` and the right margin.
@@ -577,5 +532,54 @@ std::expected<std::filesystem::path, std::string> write_approval_pdf(const Preve
     return write_pdf_file(build_approval_pdf(saved_quote, settings, designs), folder,
                           approval_pdf_file_name(saved_quote));
 }
+
+namespace sheet {
+
+PdfColour pdf_colour(const std::array<std::uint8_t, 3>& rgb) {
+    return {static_cast<float>(rgb[0]) / 255.0f, static_cast<float>(rgb[1]) / 255.0f,
+            static_cast<float>(rgb[2]) / 255.0f};
+}
+
+std::string hex_colour(const std::array<std::uint8_t, 3>& rgb) {
+    return fmt::format("#{:02X}{:02X}{:02X}", rgb[0], rgb[1], rgb[2]);
+}
+
+std::string millimetres(double mm) {
+    return millimetres_text(mm);
+}
+
+std::string plural(std::uint64_t n, std::string_view one, std::string_view many) {
+    return fmt::format("{} {}", group_thousands(std::to_string(n)), n == 1 ? one : many);
+}
+
+ChartThread chart_thread(const Design& d, std::size_t i) {
+    if (i < d.threads.size()) {
+        const Filo& f = d.threads[i];
+        const std::string_view nome = trim(f.nome);
+        const std::string_view marca = trim(f.marca);
+        std::string label;
+        if (!nome.empty() && !marca.empty())
+            label = fmt::format("{} ({})", nome, marca);
+        else
+            label = std::string(nome.empty() ? marca : nome);
+        if (label.empty()) return {hex_colour(f.rgb), f.rgb, false};
+        return {std::move(label), f.rgb, true};
+    }
+    const auto rgb = block_colour(d, i);
+    return {hex_colour(rgb), rgb, false};
+}
+
+// A text cut with "..." so that it fits `width`.
+std::string fitted(std::string text, bool bold, float size, float width) {
+    if (text_width(text, bold, size) <= width) return text;
+    while (!text.empty() && text_width(text + "...", bold, size) > width) {
+        std::size_t cut = text.size() - 1;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        text.resize(cut);
+    }
+    return text + "...";
+}
+
+}  // namespace sheet
 
 }  // namespace tavolinex

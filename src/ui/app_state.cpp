@@ -1,6 +1,7 @@
 // The application state: creation, the status line, confirmed actions and saving the quote.
 
 #include "ui/app_state.hpp"
+#include "ui/production.hpp"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -62,6 +63,8 @@ AppState create_app_state(DataStore store, ClockFn clock) {
     start_new_quote(s);
     s.browser_folder = start_folder(s.store).string();
     s.settings_edit = s.store.settings;
+    s.production.store = load_production(s.store.data_folder);
+    begin_production_settings_edit(s);
     // Only sending to the machine reports a tree that cannot be made.
     if (s.store.settings.usa_scambio) (void)ensure_exchange_tree(s.store);
     look_for_recovery(s);
@@ -121,6 +124,10 @@ void perform_action(AppState& s, const PendingAction& action) {
     std::visit(
         [&s](const auto& a) {
             using A = std::decay_t<decltype(a)>;
+            // A delivery date chosen for the quote that was open belongs to it only.
+            if constexpr (std::is_same_v<A, pending::NewQuote> || std::is_same_v<A, pending::OpenQuote> ||
+                          std::is_same_v<A, pending::RepeatOrder>)
+                s.production.delivery_for_open_quote.reset();
             if constexpr (std::is_same_v<A, pending::NewQuote>) {
                 start_new_quote(s);
             } else if constexpr (std::is_same_v<A, pending::OpenQuote>) {
@@ -231,6 +238,7 @@ bool save_open_quote(AppState& s) {
     s.open_quote = saved;
     s.saved_quote = std::move(saved);
     set_info(s, fmt::format("Preventivo {} salvato.", s.open_quote.numero));
+    record_open_quote_job(s);
     return true;
 }
 

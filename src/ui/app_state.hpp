@@ -19,6 +19,7 @@
 #include "designs/ricamo.hpp"
 #include "storage/archivio.hpp"
 #include "ui/recovery.hpp"
+#include "ui/production_state.hpp"
 #include "ui/sfoglia.hpp"
 #include "ui/undo.hpp"
 #include "ui/unsaved.hpp"
@@ -29,7 +30,7 @@ using Clock = std::chrono::steady_clock;
 // The monotonic clock, injectable so that timed behaviour is testable without waiting.
 using ClockFn = std::function<Clock::time_point()>;
 
-enum class Screen { Quote, Archive, Customers, Incoming, PriceList };
+enum class Screen { Quote, Archive, Customers, Incoming, PriceList, Production };
 
 struct StatusMessage {
     std::string text;
@@ -148,6 +149,7 @@ struct AppState {
     std::uint64_t quote_generation = 0;
     QuoteHistory history;
     RecoveryState recovery;
+    ProductionState production;
 };
 
 // Creating the state from the loaded data store: starts a new quote, picks the browser's start

@@ -14,6 +14,7 @@
 
 #include "exchange/scambio.hpp"
 #include "ui/folder_memory.hpp"
+#include "ui/production.hpp"
 #include "util/dates.hpp"
 #include "util/text.hpp"
 
@@ -43,6 +44,8 @@ std::string tab_label(const AppState& s, Screen screen) {
                                       : fmt::format("Ricami in arrivo ({})", s.incoming.size());
         case Screen::PriceList:
             return "Listino e impostazioni";
+        case Screen::Production:
+            return std::string(PRODUCTION_TAB);
     }
     return {};
 }
@@ -54,7 +57,11 @@ bool incoming_tab_attention(const AppState& s) {
 void click_tab(AppState& s, Screen screen) {
     if (screen == Screen::Incoming) refresh_incoming(s, true);
     // Unsaved edits of the settings screen are dropped, also when it is the current tab.
-    if (screen == Screen::PriceList) s.settings_edit = s.store.settings;
+    if (screen == Screen::PriceList) {
+        s.settings_edit = s.store.settings;
+        begin_production_settings_edit(s);
+    }
+    if (screen == Screen::Production) refresh_production_file(s, true);
     s.screen = screen;
 }
 

@@ -15,6 +15,7 @@
 #include "storage/archivio.hpp"
 #include "ui/app_state.hpp"
 #include "ui/folder_memory.hpp"
+#include "ui/screens_actions.hpp"
 #include "ui/unsaved.hpp"
 #include "util/dates.hpp"
 #include "util/file_safety.hpp"
@@ -57,6 +58,12 @@ std::expected<OJson, std::string> as_object(const std::expected<std::string, std
 std::string save_failure_text(const std::filesystem::path& file, int err) {
     return fmt::format("non riesco a scrivere il file di ripristino {} ({}): salva spesso il lavoro", file.string(),
                        os_error_text(err));
+}
+
+// What the file can keep: the quote, the customer card and the price list (the machines'
+// edits belong to the production file's own working copy).
+UnsavedWork recoverable(const AppState& s) {
+    return {quote_is_modified(s), customer_card_modified(s), settings_changed(s)};
 }
 
 bool holds(const RecoveryContent& c, const AppState& s, const UnsavedWork& w) {
@@ -248,7 +255,7 @@ void RecoveryWriter::run() {
 // ---- The state ------------------------------------------------------------------------------
 
 std::optional<RecoveryContent> unsaved_content(const AppState& s) {
-    const UnsavedWork w = unsaved_work(s);
+    const UnsavedWork w = recoverable(s);
     if (!w.any()) return std::nullopt;
     RecoveryContent c;
     if (w.quote) {
@@ -344,7 +351,7 @@ void tick_recovery(AppState& s) {
             r.error_shown = true;
         }
     }
-    const UnsavedWork w = unsaved_work(s);
+    const UnsavedWork w = recoverable(s);
     if (!w.any()) {
         r.changed_since.reset();
         if (r.written) {
@@ -368,7 +375,7 @@ void tick_recovery(AppState& s) {
 
 void finish_recovery(AppState& s) {
     RecoveryState& r = s.recovery;
-    if (!r.file.empty() && !r.offer && !r.blocked && (s.discarding || !unsaved_work(s).any()) && r.written) {
+    if (!r.file.empty() && !r.offer && !r.blocked && (s.discarding || !recoverable(s).any()) && r.written) {
         r.written.reset();
         writer(s).remove(r.file);
     }

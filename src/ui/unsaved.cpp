@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "ui/app_state.hpp"
+#include "ui/production.hpp"
 #include "ui/recovery.hpp"
 #include "ui/screens_actions.hpp"
 #include "util/text.hpp"
@@ -65,7 +66,8 @@ bool customer_card_modified(const AppState& s) {
 }
 
 UnsavedWork unsaved_work(const AppState& s) {
-    return {quote_is_modified(s), customer_card_modified(s), settings_changed(s)};
+    // The machines are edited on the settings screen too, though saved apart.
+    return {quote_is_modified(s), customer_card_modified(s), settings_changed(s) || production_settings_changed(s)};
 }
 
 UnsavedQuestionTexts unsaved_question_texts(const AppState& s, const UnsavedQuestion& q) {
@@ -102,7 +104,8 @@ void answer_unsaved(AppState& s, UnsavedAnswer answer) {
             const UnsavedWork w = unsaved_work(s);
             if (w.quote && !save_open_quote(s)) return;
             if (w.customer && !save_customer_form(s)) return;
-            if (w.settings && !save_settings_edit(s)) return;
+            if (settings_changed(s) && !save_settings_edit(s)) return;
+            if (production_settings_changed(s) && !save_production_settings(s)) return;
         } else if (customer_card_modified(s) && !save_customer_form(s)) {
             return;
         }

@@ -231,6 +231,9 @@ TEST_F(TypingTest, TextFieldsChoicesAndBoxesOnEveryScreen) {
     ui.click_on("##stato");
     ui.click_on("Accettato");
     EXPECT_EQ(s.open_quote.stato, QuoteState::Accettato);
+    // An accepted quote asks for its delivery date; answered later here.
+    ui.click_on("Più tardi", "Consegna");
+    EXPECT_FALSE(s.production.asking_delivery);
     const bool firma = s.open_quote.firma;
     ui.click_on("Spazio per la firma di accettazione");
     EXPECT_NE(s.open_quote.firma, firma);

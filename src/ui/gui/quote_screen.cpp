@@ -13,6 +13,7 @@
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
 #include "ui/gui/widgets.hpp"
+#include "ui/production.hpp"
 
 namespace tavolinex::gui {
 
@@ -119,7 +120,8 @@ void header_grid(AppState& s) {
             Preventivo& p = st.open_quote;
             if (ImGui::BeginCombo("##stato", std::string(to_text(p.stato)).c_str())) {
                 for (QuoteState state : kStates)
-                    if (ImGui::Selectable(std::string(to_text(state)).c_str(), p.stato == state)) p.stato = state;
+                    if (ImGui::Selectable(std::string(to_text(state)).c_str(), p.stato == state))
+                        choose_quote_state(st, state);
                 ImGui::EndCombo();
             }
         },

@@ -27,6 +27,12 @@ void draw_archive(AppState& s);
 void draw_settings(AppState& s);
 void draw_settings_bar(AppState& s);
 
+// The production tab, the delivery question of an accepted quote (a floating window) and the
+// machines' section of the settings screen.
+void draw_production(AppState& s);
+void draw_delivery_question(AppState& s);
+void draw_machine_settings(AppState& s);
+
 // The incoming designs screen.
 void draw_incoming(AppState& s);
 

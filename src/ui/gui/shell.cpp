@@ -15,6 +15,7 @@
 #include "ui/gui/style.hpp"
 #include "ui/gui/widgets.hpp"
 #include "ui/screens_actions.hpp"
+#include "ui/production.hpp"
 
 namespace tavolinex::gui {
 
@@ -24,8 +25,8 @@ constexpr ImGuiWindowFlags kPanel = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFla
                                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                                     ImGuiWindowFlags_NoBringToFrontOnFocus;
 
-constexpr std::array<Screen, 5> kTabs = {Screen::Quote, Screen::Archive, Screen::Customers, Screen::Incoming,
-                                         Screen::PriceList};
+constexpr std::array<Screen, 6> kTabs = {Screen::Quote,     Screen::Archive,  Screen::Production,
+                                         Screen::Customers, Screen::Incoming, Screen::PriceList};
 
 // The width of the summary panel, changed by dragging its left edge.
 float g_summary_width_pt = 330.f;
@@ -190,6 +191,8 @@ void draw_central(AppState& s, ImVec2 pos, ImVec2 size) {
     begin_panel("centrale", pos, size, bg, border, 0.f, ImVec2(12.f, 8.f));
     if (s.screen == Screen::Archive)
         draw_archive(s);
+    else if (s.screen == Screen::Production)
+        draw_production(s);
     else
         draw_incoming(s);
     ImGui::End();
@@ -352,7 +355,7 @@ void handle_shortcuts(AppState& s) {
     }
     const auto key = pressed_shortcut();
     // While a question waits, only its buttons answer.
-    if (!key || s.pending || s.unsaved_question || s.recovery.offer) return;
+    if (!key || s.pending || s.unsaved_question || s.recovery.offer || s.production.asking_delivery) return;
     if (ImGui::GetActiveID() != 0) {
         if (*key == Shortcut::Undo || *key == Shortcut::Redo) {
             // Inside a field with typing, Ctrl+Z and Ctrl+Y are the field's own undo.
@@ -399,8 +402,8 @@ void draw_credits(AppState& s, const Services& services) {
     ImGui::End();
 }
 
-// Escape: the "Conferma" question is answered "No", else the browser's folder editor, its
-// memorise form or the browser itself closes, else "Credits".
+// Escape: the "Conferma" question is answered "No", the delivery question "Più tardi", else
+// the browser's folder editor, its memorise form or the browser itself closes, else "Credits".
 void escape_floating_window(AppState& s) {
     if (s.unsaved_question) {
         answer_unsaved(s, UnsavedAnswer::Stay);
@@ -408,6 +411,8 @@ void escape_floating_window(AppState& s) {
         // Never dropped by a key: the offer waits for one of its two buttons.
     } else if (s.pending) {
         answer_confirmation(s, false);
+    } else if (s.production.asking_delivery) {
+        cancel_delivery(s);
     } else if (s.browser) {
         FileBrowser& b = s.browser->state;
         if (b.editor)
@@ -475,6 +480,7 @@ void draw_frame(AppState& s, std::vector<std::string>& dropped, const Services& 
 
     draw_browser(s, services);
     draw_confirmation(s);
+    draw_delivery_question(s);
     draw_credits(s, services);
     draw_unsaved_question(s);
     draw_recovery_offer(s);

@@ -1,0 +1,131 @@
+#pragma once
+// Production: the shop's machines, the jobs that accepted quotes become, the machine time of a
+// job and the plan of the machines' days. Pure functions on plain records; the file that keeps
+// them is storage/produzione_store.hpp.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "costing/listino.hpp"
+#include "costing/preventivo.hpp"
+
+namespace tavolinex {
+
+struct Macchina {
+    std::uint64_t id = 0;  // stable across renames; 0 only for the machine made from the price list
+    std::string nome = "Macchina";
+    std::uint32_t teste = 1;
+    double punti_minuto = 800;  // per head
+    double min_cambio = 0.5;
+    double min_incornicio = 2.0;
+    double ore_giorno = 8;
+    std::uint32_t giorni_settimana = 5;  // Monday to Friday; 6 adds Saturday, 7 Sunday
+    bool operator==(const Macchina&) const = default;
+};
+
+enum class JobState { DaFare, InMacchina, Pronto, Consegnato };
+std::string_view to_text(JobState s);  // "Da fare", "In macchina", "Pronto", "Consegnato"
+std::optional<JobState> job_state_from_text(std::string_view text);
+
+struct Lavoro {
+    std::string numero;    // the accepted quote's number
+    std::string consegna;  // delivery date, "%Y-%m-%d"
+    JobState stato = JobState::DaFare;
+    std::uint64_t macchina = 0;  // a machine's id; 0 or an unknown id plans it on the first machine
+    std::string consegnato_il;   // the day it became "Consegnato"
+    bool operator==(const Lavoro&) const = default;
+};
+
+struct ImpostazioniProduzione {
+    std::uint32_t giorni_consegna = 10;  // working days from today to the proposed delivery
+    std::uint32_t giorni_in_lista = 7;   // days a delivered job stays in the list
+    bool operator==(const ImpostazioniProduzione&) const = default;
+};
+
+struct Produzione {
+    ImpostazioniProduzione impostazioni;
+    std::vector<Macchina> macchine;
+    std::vector<Lavoro> lavori;
+    bool operator==(const Produzione&) const = default;
+};
+
+// JSON form of the production file; reading fails with an Italian message.
+[[nodiscard]] std::expected<std::string, std::string> produzione_to_json(const Produzione& p);
+[[nodiscard]] std::expected<Produzione, std::string> produzione_from_json(std::string_view text);
+
+// The one machine of a shop that entered none, made from the price list's machine-time
+// figures, so that its times agree with the quote's "Tempo macchina".
+Macchina default_machine(const Listino& l);
+// The machines jobs are planned on: the entered ones, or the default one.
+std::vector<Macchina> machines_in_use(const Produzione& p, const Listino& current);
+// The machine a job is planned on: its own, else the first one (index into `machines`).
+std::size_t machine_index(std::span<const Macchina> machines, std::uint64_t id);
+
+// Machine minutes of one position of a design on one piece: colour changes, stitching at
+// the machine's speed and hooping; 0 without a speed (as the costing does).
+double minutes_per_position(const Riga& r, const Macchina& m);
+// Machine minutes of the whole job: per design, its minutes for one piece times the rounds
+// the heads need for the pieces (pieces / heads rounded up).
+double job_machine_minutes(const Preventivo& q, const Macchina& m);
+// Garments of the job (the quantities of its lines added up).
+std::uint64_t job_pieces(const Preventivo& q);
+
+// Dates. A working day is one of the first `giorni_settimana` days of the week, from Monday.
+bool is_working_day(std::string_view iso, std::uint32_t days_per_week);
+// `iso` plus `n` working days of a five-day week (the proposed delivery); "" for no date.
+std::string iso_plus_working_days(std::string_view iso, std::uint32_t n);
+// Days from `from` to `to` (negative when `to` is earlier); nothing when either is no date.
+std::optional<long long> days_between(std::string_view from, std::string_view to);
+// "lun 04/01".
+std::string short_day_text(std::string_view iso);
+
+// The plan of one machine: its open jobs in order of delivery laid end to end over its
+// working hours from today.
+struct PlanSegment {
+    std::size_t job = 0;  // index into the jobs given to plan_machines
+    double minutes = 0;
+};
+struct PlanDay {
+    std::string date;
+    double capacity = 0;  // working minutes of the day (0 on a day off)
+    std::vector<PlanSegment> segments;
+    double free_minutes() const;
+};
+struct PlannedJob {
+    std::size_t job = 0;
+    std::size_t machine = 0;
+    std::string finish;       // the day its last minute falls on; "" when it does not within the horizon
+    bool late = false;        // finishes after its delivery date (or never)
+    bool at_risk = false;     // finishes on its delivery day
+    double minutes_late = 0;  // its machine minutes that fall after the delivery day
+    long long days_late = 0;  // calendar days from delivery to finish
+};
+struct MachinePlan {
+    std::vector<PlanDay> days;       // the first `shown_days` days from today
+    std::vector<std::size_t> order;  // its jobs in the order laid out
+};
+struct PlanInput {
+    std::size_t machine = 0;
+    double minutes = 0;
+    std::string consegna;
+    std::string numero;  // breaks ties between equal delivery dates
+};
+struct Plan {
+    std::vector<MachinePlan> machines;
+    std::vector<PlannedJob> jobs;  // one per input, same order
+};
+// Lays every machine's jobs out from `today` (a full working day). Jobs are searched for
+// `horizon_days` calendar days at most; one that does not finish by then is late by all its
+// minutes past its delivery.
+Plan plan_machines(std::span<const Macchina> machines, std::span<const PlanInput> jobs, const std::string& today,
+                   int shown_days = 7, int horizon_days = 400);
+
+// "3 h 05 min", the whole minutes rounded as the quote's machine time.
+std::string hours_minutes_text(double minutes);
+
+}  // namespace tavolinex

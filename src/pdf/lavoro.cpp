@@ -1,0 +1,301 @@
+#include "pdf/lavoro.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "designs/consumo.hpp"
+#include "pdf/documento.hpp"
+#include "pdf/house_style.hpp"
+#include "pdf/pdf.hpp"
+#include "pdf/sheet_parts.hpp"
+#include "util/dates.hpp"
+#include "util/text.hpp"
+
+namespace tavolinex {
+
+namespace {
+
+using namespace house;
+using namespace sheet;
+
+constexpr float kRight = kLeft + kBodyWidth;
+constexpr PdfColour kFrame{0.78f, 0.8f, 0.84f};
+constexpr float kPicture = 150.0f;  // side of a design's picture box
+constexpr float kFactsX = kLeft + kPicture + 16.0f;
+
+// Chart columns, as on the approval sheet.
+constexpr float kNumberX = 56.0f;
+constexpr float kChipX = 82.0f;
+constexpr float kThreadX = 116.0f;
+constexpr float kThreadWidth = 250.0f;
+constexpr float kStitchesEnd = 440.0f;
+constexpr float kMetresEnd = 539.0f;
+constexpr float kRowHeight = 15.0f;
+
+constexpr float kBox = 11.0f;      // a tick box per round
+constexpr float kBoxStep = 16.5f;  // boxes from left to right margin: 30 a row
+
+std::uint64_t rounds_of(const Riga& r, const Macchina& m) {
+    const std::uint64_t heads = std::max<std::uint32_t>(m.teste, 1);
+    return (static_cast<std::uint64_t>(r.quantita) + heads - 1) / heads * r.posizioni;
+}
+
+class WorkOrder {
+public:
+    WorkOrder(const Preventivo& q, const Lavoro& job, const Macchina& m, const Impostazioni& s)
+        : q_(q), job_(job), m_(m), s_(s), doc_(fmt::format("Foglio di lavoro {}", q.numero)) {
+        doc_.compress = true;
+    }
+
+    void header() {
+        y_ = s_.intestazione ? draw_company_header(doc_, s_.ditta, kTop) : kTop;
+        doc_.draw_text("Foglio di lavoro", true, kBlue, kLeft, y_, 18.0f);
+        doc_.draw_text_to(fmt::format("Preventivo N. {}", q_.numero), true, kDark, kRight, y_, 11.0f);
+        doc_.draw_text_to(fmt::format("Consegna: {}", iso_to_display(job_.consegna)), true, kDark, kRight, y_ - 15.0f,
+                          11.0f);
+        y_ -= 24.0f;
+        const std::string_view name = trim(q_.cliente.nome);
+        for (const auto& line :
+             wrap_text(fmt::format("Cliente: {}", name.empty() ? "Cliente" : name), true, 11.0f, 330.0f)) {
+            doc_.draw_text(line, true, kDark, kLeft, y_, 11.0f);
+            y_ -= 14.0f;
+        }
+        const std::string_view subject = trim(q_.oggetto);
+        if (!subject.empty())
+            for (const auto& line : wrap_text(fmt::format("Oggetto: {}", subject), false, 10.0f, kBodyWidth)) {
+                doc_.draw_text(line, false, kDark, kLeft, y_, 10.0f);
+                y_ -= 13.0f;
+            }
+        std::uint64_t pieces = 0, embroideries = 0;
+        for (const Riga& r : q_.righe) {
+            pieces += r.quantita;
+            embroideries += static_cast<std::uint64_t>(r.quantita) * r.posizioni;
+        }
+        const std::string machine =
+            fmt::format("Macchina: {} ({})  ·  {}  ·  {}  ·  tempo macchina {}", trim(m_.nome),
+                        plural(std::max<std::uint32_t>(m_.teste, 1), "testa", "teste"), plural(pieces, "capo", "capi"),
+                        plural(embroideries, "ricamo", "ricami"), hours_minutes_text(job_machine_minutes(q_, m_)));
+        for (const auto& line : wrap_text(machine, false, 10.0f, kBodyWidth)) {
+            doc_.draw_text(line, false, kDark, kLeft, y_, 10.0f);
+            y_ -= 13.0f;
+        }
+        const std::string_view notes = trim(q_.note);
+        if (!notes.empty())
+            for (const auto& line : wrap_text(fmt::format("Note: {}", notes), false, 9.5f, kBodyWidth)) {
+                doc_.draw_text(line, false, kGrey, kLeft, y_, 9.5f);
+                y_ -= 12.0f;
+            }
+        y_ -= 2.0f;
+        doc_.draw_line(kPale, kLeft, y_, y_, 0.8f);
+        y_ -= 20.0f;
+    }
+
+    void design(const Riga& r, const Design* d) {
+        if (y_ - 260.0f < kBottom) {
+            // A page of its own still says whose job it is.
+            new_page();
+            doc_.draw_text(fitted(fmt::format("Foglio di lavoro {} - {} - consegna {}", q_.numero, trim(q_.cliente.nome),
+                                              iso_to_display(job_.consegna)),
+                                  true, 11.0f, kBodyWidth),
+                           true, kDark, kLeft, y_, 11.0f);
+            y_ -= 26.0f;
+        }
+        const std::string_view name = trim(r.nome);
+        const std::string title = name.empty() ? std::string("Ricamo") : fmt::format("Ricamo: {}", name);
+        doc_.draw_text(fitted(title, true, 13.0f, kBodyWidth), true, kDark, kLeft, y_, 13.0f);
+        y_ -= 15.0f;
+        const std::uint64_t embroideries = static_cast<std::uint64_t>(r.quantita) * r.posizioni;
+        doc_.draw_text(
+            fitted(fmt::format("{}, {} per capo = {} - file {}", plural(r.quantita, "capo", "capi"),
+                               plural(r.posizioni, "posizione", "posizioni"), plural(embroideries, "ricamo", "ricami"),
+                               std::filesystem::path(r.file).filename().string()),
+                   false, 9.5f, kBodyWidth),
+            false, kGrey, kLeft, y_, 9.5f);
+        y_ -= 10.0f;
+
+        const float top = y_;
+        doc_.stroke_rect(kFrame, 0.6f, kLeft, top - kPicture, kPicture, kPicture);
+        if (d != nullptr)
+            picture(*d, top);
+        else
+            doc_.draw_text("file non leggibile", false, kGrey, kLeft + 10.0f, top - kPicture / 2.0f, 9.0f);
+
+        float fy = top - 14.0f;
+        const auto fact = [&](const std::string& label, const std::string& value) {
+            doc_.draw_text(label, false, kGrey, kFactsX, fy, 9.5f);
+            for (const auto& line : wrap_text(value, true, 10.0f, kRight - kFactsX - 90.0f)) {
+                doc_.draw_text(line, true, kDark, kFactsX + 90.0f, fy, 10.0f);
+                fy -= 13.0f;
+            }
+            fy -= 2.0f;
+        };
+        if (d != nullptr) {
+            fact("Misure", fmt::format("{} x {} mm", millimetres(d->width_mm), millimetres(d->height_mm)));
+            fact("Punti", stitch_count_text(d->stitches));
+            fact("Colori",
+                 fmt::format("{}  ({})", d->colour_changes + 1, plural(d->colour_changes, "cambio", "cambi")));
+        } else {
+            fact("Punti", stitch_count_text(r.punti));
+            fact("Colori", fmt::format("{}", r.colori));
+        }
+        std::string positions = plural(r.posizioni, "posizione", "posizioni");
+        if (!r.supplementi.empty()) positions += fmt::format(": {}", join(r.supplementi, ", "));
+        fact("Posizioni", positions);
+        const std::string_view garment = trim(r.descr_capo);
+        if (!garment.empty()) fact("Capi", std::string(garment));
+        const std::string_view colour_notes = trim(r.note_colori);
+        if (!colour_notes.empty()) fact("Note", std::string(colour_notes));
+        fact("Giri", fmt::format("{} con {}", rounds_of(r, m_),
+                                 plural(std::max<std::uint32_t>(m_.teste, 1), "testa", "teste")));
+        y_ = std::min(top - kPicture, fy) - 18.0f;
+
+        if (d != nullptr) {
+            const ThreadUsage usage = thread_usage(*d);
+            chart(*d, usage, title);
+            totals(r, usage, title);
+        }
+        rounds(r, title);
+        y_ -= 14.0f;
+    }
+
+    std::string finish() {
+        footer();
+        return doc_.to_bytes();
+    }
+
+private:
+    void picture(const Design& d, float top) {
+        const DesignOutline outline = design_outline(d);
+        const float room = kPicture - 16.0f;
+        const double w = std::max<double>(outline.width_mm, 0.1), h = std::max<double>(outline.height_mm, 0.1);
+        const float scale = static_cast<float>(std::min(room / w, room / h));  // points per mm
+        const float x0 = kLeft + (kPicture - static_cast<float>(w) * scale) / 2.0f;
+        const float y0 = top - (kPicture - static_cast<float>(h) * scale) / 2.0f;
+        for (std::size_t i = 0; i < outline.blocks.size(); ++i)
+            doc_.draw_polylines(pdf_colour(block_colour(d, i)), 0.5f, x0, y0, scale / 10.0f, outline.blocks[i]);
+    }
+
+    void chart_header() {
+        doc_.fill_rect(kPale, kLeft, y_ - 5.0f, kBodyWidth, 17.0f);
+        doc_.draw_text("Ago", true, kDark, kNumberX - 4.0f, y_, 9.0f);
+        doc_.draw_text("Colore", true, kDark, kChipX - 2.0f, y_, 9.0f);
+        doc_.draw_text("Filo", true, kDark, kThreadX, y_, 9.0f);
+        doc_.draw_text_to("Punti", true, kDark, kStitchesEnd, y_, 9.0f);
+        doc_.draw_text_to("Filo sopra", true, kDark, kMetresEnd, y_, 9.0f);
+        y_ -= 19.0f;
+    }
+
+    void chart(const Design& d, const ThreadUsage& usage, const std::string& title) {
+        chart_header();
+        for (std::size_t i = 0; i < usage.blocks.size(); ++i) {
+            if (y_ - kRowHeight < kBottom) {
+                continue_page(title);
+                chart_header();
+            }
+            const ChartThread t = chart_thread(d, i);
+            doc_.draw_text(fmt::format("{}", i + 1), false, kDark, kNumberX, y_, 9.5f);
+            doc_.fill_rect(pdf_colour(t.chip), kChipX, y_ - 2.5f, 26.0f, 10.0f);
+            doc_.stroke_rect(kGrey, 0.4f, kChipX, y_ - 2.5f, 26.0f, 10.0f);
+            doc_.draw_text(fitted(t.label, false, 9.5f, kThreadWidth), false, kDark, kThreadX, y_, 9.5f);
+            doc_.draw_text_to(stitch_count_text(static_cast<std::uint32_t>(
+                                  std::min<std::uint64_t>(usage.blocks[i].stitches, 0xFFFFFFFFu))),
+                              false, kDark, kStitchesEnd, y_, 9.5f);
+            doc_.draw_text_to(fmt::format("{} m", metres_text(usage.blocks[i].top_mm)), false, kDark, kMetresEnd, y_,
+                              9.5f);
+            doc_.draw_line(kPale, kLeft, y_ - 5.0f, y_ - 5.0f, 0.4f);
+            y_ -= kRowHeight;
+        }
+        y_ -= 8.0f;
+    }
+
+    void totals(const Riga& r, const ThreadUsage& usage, const std::string& title) {
+        if (y_ - 3 * 14.0f < kBottom) continue_page(title);
+        const auto amount = [](const ThreadAmount& a) {
+            return fmt::format("{} m sopra, {} m spolina", metres_text(a.top_mm), metres_text(a.bobbin_mm));
+        };
+        const std::uint64_t embroideries = static_cast<std::uint64_t>(r.quantita) * r.posizioni;
+        doc_.draw_text(fmt::format("Filo stimato per ricamo: {}", amount(usage.total)), false, kDark, kLeft, y_, 10.0f);
+        y_ -= 14.0f;
+        doc_.draw_text(fmt::format("Per l'ordine ({} x {} = {}): {}", plural(r.quantita, "capo", "capi"),
+                                   plural(r.posizioni, "posizione", "posizioni"),
+                                   plural(embroideries, "ricamo", "ricami"), amount(times(usage.total, embroideries))),
+                       true, kDark, kLeft, y_, 10.0f);
+        y_ -= 13.0f;
+        doc_.draw_text(kThreadEstimateNote, false, kGrey, kLeft, y_, 8.5f);
+        y_ -= 20.0f;
+    }
+
+    // One box per round of the heads, to tick at the machine.
+    void rounds(const Riga& r, const std::string& title) {
+        const std::uint64_t n = rounds_of(r, m_);
+        if (y_ - 14.0f - kBoxStep < kBottom) continue_page(title);
+        doc_.draw_text(fmt::format("Giri fatti (un giro = {} alla volta):",
+                                   plural(std::max<std::uint32_t>(m_.teste, 1), "capo", "capi")),
+                       true, kDark, kLeft, y_, 10.0f);
+        y_ -= 16.0f;
+        const int per_row = static_cast<int>((kBodyWidth + kBoxStep - kBox) / kBoxStep);
+        for (std::uint64_t i = 0; i < n; ++i) {
+            const int col = static_cast<int>(i % static_cast<std::uint64_t>(per_row));
+            if (col == 0 && i > 0) y_ -= kBoxStep;
+            if (col == 0 && y_ - kBox < kBottom) continue_page(title);
+            doc_.stroke_rect(kGrey, 0.6f, kLeft + static_cast<float>(col) * kBoxStep, y_ - kBox + 8.0f, kBox, kBox);
+        }
+        y_ -= kBoxStep;
+    }
+
+    void new_page() {
+        footer();
+        doc_.add_page();
+        y_ = kTop;
+    }
+
+    void continue_page(const std::string& title) {
+        new_page();
+        doc_.draw_text(fmt::format("Foglio di lavoro {} - {} (segue)", q_.numero, title), true, kDark, kLeft, y_,
+                       11.0f);
+        y_ -= 26.0f;
+    }
+
+    void footer() {
+        doc_.draw_line(kPale, kLeft, 45.0f, 45.0f, 0.5f);
+        const std::string_view piede = trim(s_.ditta.piede);
+        const std::string page = fmt::format("Foglio di lavoro {} - pag. {}", q_.numero, doc_.pages.size());
+        doc_.draw_text(piede.empty() ? page : fmt::format("{} - {}", piede, page), false, kGrey, kLeft, 32.0f, 8.0f);
+    }
+
+    const Preventivo& q_;
+    const Lavoro& job_;
+    const Macchina& m_;
+    const Impostazioni& s_;
+    PdfDocument doc_;
+    float y_ = kTop;
+};
+
+}  // namespace
+
+std::string build_work_order_pdf(const Preventivo& quote, const Lavoro& job, const Macchina& machine,
+                                 const Impostazioni& settings, std::span<const Design* const> designs) {
+    WorkOrder sheet(quote, job, machine, settings);
+    sheet.header();
+    for (std::size_t i = 0; i < quote.righe.size(); ++i)
+        sheet.design(quote.righe[i], i < designs.size() ? designs[i] : nullptr);
+    return sheet.finish();
+}
+
+std::string work_order_file_name(const Preventivo& quote) {
+    return quote_document_file_name("Lavoro", quote);
+}
+
+std::expected<std::filesystem::path, std::string> write_work_order_pdf(const Preventivo& quote, const Lavoro& job,
+                                                                       const Macchina& machine,
+                                                                       const Impostazioni& settings,
+                                                                       std::span<const Design* const> designs,
+                                                                       const std::filesystem::path& folder) {
+    return write_pdf_file(build_work_order_pdf(quote, job, machine, settings, designs), folder,
+                          work_order_file_name(quote));
+}
+
+}  // namespace tavolinex

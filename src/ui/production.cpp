@@ -1,0 +1,369 @@
+// The decisions of the production tab: the job list, its one-click changes, the delivery
+// question of an accepted quote and the machines of the settings.
+
+#include "ui/production.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "pdf/lavoro.hpp"
+#include "ui/quote_editor.hpp"
+#include "util/dates.hpp"
+
+namespace tavolinex {
+
+namespace {
+
+constexpr auto kCheckEvery = std::chrono::seconds(5);
+
+// The record an accepted quote has, or gets when first changed.
+Lavoro job_of(const ProductionState& p, const Preventivo& q) {
+    if (const Lavoro* l = find_job(p.store.current, q.numero)) return *l;
+    Lavoro l;
+    l.numero = q.numero;
+    l.consegna = iso_plus_working_days(q.data, p.store.current.impostazioni.giorni_consegna);
+    return l;
+}
+
+const Preventivo* accepted_quote(const AppState& s, const std::string& numero) {
+    const Preventivo* q = find_quote(s.store, numero);
+    return q != nullptr && q->stato == QuoteState::Accettato ? q : nullptr;
+}
+
+bool report(AppState& s, const ChangeResult& done, std::string info) {
+    if (!done) {
+        set_error(s, change_error_text(done.error()));
+        return false;
+    }
+    set_info(s, std::move(info));
+    return true;
+}
+
+// Changes one job's record in the file, starting from the record it has there now.
+template <class Edit>
+bool change_job(AppState& s, const std::string& numero, Edit edit, std::string info) {
+    const Preventivo* q = accepted_quote(s, numero);
+    if (q == nullptr) {
+        set_error(s, fmt::format("Il preventivo {} non è più tra quelli accettati.", numero));
+        return false;
+    }
+    const Lavoro start = job_of(s.production, *q);
+    const auto done = change_production(s.production.store, change::Job{numero}, [&](Produzione& p) {
+        Lavoro* l = find_job(p, numero);
+        if (l == nullptr) {
+            p.lavori.push_back(start);
+            l = &p.lavori.back();
+        }
+        edit(*l);
+    });
+    return report(s, done, std::move(info));
+}
+
+}  // namespace
+
+ProductionView production_view(const AppState& s, const std::string& today) {
+    ProductionView v;
+    v.today = today;
+    const Produzione& p = s.production.store.current;
+    v.machines = machines_in_use(p, s.store.settings.listino);
+    std::unordered_map<std::string_view, const Lavoro*> records;
+    records.reserve(p.lavori.size());
+    for (const Lavoro& l : p.lavori) records.emplace(l.numero, &l);
+
+    for (const Preventivo& q : s.store.quotes) {
+        if (q.stato != QuoteState::Accettato || q.numero.empty()) continue;
+        JobRow r;
+        r.quote = &q;
+        if (const auto it = records.find(q.numero); it != records.end())
+            r.job = *it->second;
+        else
+            r.job = job_of(s.production, q);
+        if (r.job.stato == JobState::Consegnato) {
+            const auto since = days_between(r.job.consegnato_il, today);
+            if (!since || *since >= static_cast<long long>(p.impostazioni.giorni_in_lista)) continue;
+        }
+        r.machine = machine_index(v.machines, r.job.macchina);
+        // Without machines of its own the shop's times are the quote's own figures.
+        r.minutes = p.macchine.empty() ? job_machine_minutes(q, default_machine(q.listino))
+                                       : job_machine_minutes(q, v.machines[r.machine]);
+        r.pieces = job_pieces(q);
+        v.rows.push_back(std::move(r));
+    }
+    // By delivery date ("%Y-%m-%d" sorts as text); the rows move once, in their order.
+    std::vector<std::size_t> order(v.rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const Lavoro& x = v.rows[a].job;
+        const Lavoro& y = v.rows[b].job;
+        if (x.consegna != y.consegna) return x.consegna < y.consegna;
+        return x.numero < y.numero;
+    });
+    std::vector<JobRow> sorted;
+    sorted.reserve(v.rows.size());
+    for (const std::size_t i : order) sorted.push_back(std::move(v.rows[i]));
+    v.rows = std::move(sorted);
+
+    std::vector<PlanInput> inputs;
+    for (std::size_t i = 0; i < v.rows.size(); ++i) {
+        const JobRow& r = v.rows[i];
+        if (r.job.stato == JobState::DaFare || r.job.stato == JobState::InMacchina) {
+            inputs.push_back({r.machine, r.minutes, r.job.consegna, r.job.numero});
+            v.plan_rows.push_back(i);
+        } else if (r.job.stato == JobState::Pronto) {
+            const auto left = days_between(today, r.job.consegna);
+            v.rows[i].late = left && *left < 0;
+        }
+    }
+    v.plan = plan_machines(v.machines, inputs, today);
+    for (std::size_t k = 0; k < v.plan.jobs.size(); ++k) {
+        const PlannedJob& pj = v.plan.jobs[k];
+        JobRow& r = v.rows[v.plan_rows[k]];
+        r.finish = pj.finish;
+        r.late = pj.late;
+        r.at_risk = pj.at_risk;
+        r.minutes_late = pj.minutes_late;
+        r.days_late = pj.days_late;
+    }
+    return v;
+}
+
+std::string job_delivery_text(const JobRow& r) {
+    return iso_to_display(r.job.consegna);
+}
+
+std::string job_time_text(const JobRow& r) {
+    return hours_minutes_text(r.minutes);
+}
+
+std::string job_finish_text(const JobRow& r, const std::string& today) {
+    switch (r.job.stato) {
+        case JobState::Consegnato:
+            return fmt::format("consegnato il {}", iso_to_display(r.job.consegnato_il));
+        case JobState::Pronto:
+            return r.late ? std::string("pronto, consegna passata") : std::string("pronto da consegnare");
+        default:
+            break;
+    }
+    if (r.finish.empty())
+        return fmt::format("non finisce in tempo: mancano {} di macchina", hours_minutes_text(r.minutes_late));
+    const auto overdue = days_between(today, r.job.consegna);
+    if (r.late) {
+        if (overdue && *overdue < 0 && r.days_late > 0 && r.minutes_late >= r.minutes - 1e-9)
+            return fmt::format("consegna passata: finisce {}", short_day_text(r.finish));
+        return fmt::format("in ritardo di {} {}: {} dopo la consegna", r.days_late,
+                           r.days_late == 1 ? "giorno" : "giorni", hours_minutes_text(r.minutes_late));
+    }
+    if (r.at_risk) return fmt::format("finisce {}, il giorno della consegna", short_day_text(r.finish));
+    return fmt::format("finisce {}", short_day_text(r.finish));
+}
+
+Rgb job_state_colour(JobState s) {
+    switch (s) {
+        case JobState::DaFare:
+            return {26, 79, 138};
+        case JobState::InMacchina:
+            return {123, 31, 162};
+        case JobState::Pronto:
+            return {46, 125, 50};
+        case JobState::Consegnato:
+            return {120, 120, 120};
+    }
+    return {};
+}
+
+std::optional<JobState> next_job_state(JobState s) {
+    if (s == JobState::Consegnato) return std::nullopt;
+    return static_cast<JobState>(static_cast<int>(s) + 1);
+}
+
+std::optional<JobState> previous_job_state(JobState s) {
+    if (s == JobState::DaFare) return std::nullopt;
+    return static_cast<JobState>(static_cast<int>(s) - 1);
+}
+
+bool set_job_state(AppState& s, const std::string& numero, JobState state) {
+    const std::string today = today_iso();
+    return change_job(
+        s, numero,
+        [&](Lavoro& l) {
+            if (state == JobState::Consegnato && l.stato != JobState::Consegnato) l.consegnato_il = today;
+            if (state != JobState::Consegnato) l.consegnato_il.clear();
+            l.stato = state;
+        },
+        fmt::format("Lavoro {}: {}.", numero, to_text(state)));
+}
+
+bool set_job_delivery(AppState& s, const std::string& numero, const std::string& iso) {
+    return change_job(
+        s, numero, [&](Lavoro& l) { l.consegna = iso; },
+        fmt::format("Lavoro {}: consegna il {}.", numero, iso_to_display(iso)));
+}
+
+bool set_job_machine(AppState& s, const std::string& numero, std::uint64_t machine_id) {
+    const auto machines = machines_in_use(s.production.store.current, s.store.settings.listino);
+    const Macchina& m = machines[machine_index(machines, machine_id)];
+    return change_job(
+        s, numero, [&](Lavoro& l) { l.macchina = machine_id; }, fmt::format("Lavoro {}: su {}.", numero, m.nome));
+}
+
+void leave_job_date_field(AppState& s, const std::string& numero) {
+    const auto it = s.production.date_inputs.find(numero);
+    if (it == s.production.date_inputs.end()) return;
+    const auto date = parse_typed_date(it->second);
+    s.production.date_inputs.erase(it);
+    if (!date) {
+        set_error(s, "Data di consegna non valida: scrivi gg/mm/aaaa.");
+        return;
+    }
+    const Preventivo* q = accepted_quote(s, numero);
+    if (q != nullptr && job_of(s.production, *q).consegna == *date) return;
+    (void)set_job_delivery(s, numero, *date);
+}
+
+void create_work_order(AppState& s, const std::string& numero) {
+    const Preventivo* found = accepted_quote(s, numero);
+    if (found == nullptr) {
+        set_error(s, fmt::format("Il preventivo {} non è più tra quelli accettati.", numero));
+        return;
+    }
+    const Preventivo q = *found;  // the design reads below may not touch the archive, but stay safe
+    const Lavoro job = job_of(s.production, q);
+    const Produzione& p = s.production.store.current;
+    const auto machines = machines_in_use(p, s.store.settings.listino);
+    const Macchina machine =
+        p.macchine.empty() ? default_machine(q.listino) : machines[machine_index(machines, job.macchina)];
+    std::vector<const Design*> designs;
+    designs.reserve(q.righe.size());
+    for (const Riga& r : q.righe) designs.push_back(cached_design(s, r.file));
+    auto written = write_work_order_pdf(q, job, machine, s.store.settings, designs, effective_pdf_folder(s.store));
+    if (!written) {
+        set_error(s, written.error());
+        return;
+    }
+    open_with_desktop(s, *written);
+    set_info(s, fmt::format("Foglio di lavoro creato: {}", written->string()));
+}
+
+void refresh_production_file(AppState& s, bool force) {
+    const auto now = s.clock();
+    if (!force && s.production.last_check && now - *s.production.last_check < kCheckEvery) return;
+    s.production.last_check = now;
+    (void)refresh_production(s.production.store);
+}
+
+// ---- The delivery question ------------------------------------------------------------------
+
+std::string proposed_delivery(const AppState& s) {
+    if (!s.open_quote.numero.empty())
+        if (const Lavoro* l = find_job(s.production.store.current, s.open_quote.numero); l && !l->consegna.empty())
+            return l->consegna;
+    return iso_plus_working_days(today_iso(), s.production.store.current.impostazioni.giorni_consegna);
+}
+
+void choose_quote_state(AppState& s, QuoteState state) {
+    const bool newly_accepted = state == QuoteState::Accettato && s.open_quote.stato != QuoteState::Accettato;
+    s.open_quote.stato = state;
+    if (!newly_accepted) return;
+    s.production.asking_delivery = true;
+    s.production.delivery_input = iso_to_display(s.production.delivery_for_open_quote.value_or(proposed_delivery(s)));
+}
+
+bool confirm_delivery(AppState& s) {
+    const auto date = parse_typed_date(s.production.delivery_input);
+    if (!date) return false;
+    s.production.asking_delivery = false;
+    s.production.delivery_for_open_quote = *date;
+    // A quote already in the archive gets its date at once; a new one when it is saved.
+    if (!s.open_quote.numero.empty())
+        record_open_quote_job(s, true);
+    else
+        set_info(s, fmt::format("Consegna il {}: vale quando salvi il preventivo.", iso_to_display(*date)));
+    return true;
+}
+
+void cancel_delivery(AppState& s) {
+    s.production.asking_delivery = false;
+}
+
+void record_open_quote_job(AppState& s, bool report) {
+    if (!s.production.delivery_for_open_quote || s.open_quote.numero.empty() ||
+        s.open_quote.stato != QuoteState::Accettato)
+        return;
+    const std::string date = *s.production.delivery_for_open_quote;
+    const std::string numero = s.open_quote.numero;
+    const auto done = change_production(s.production.store, change::Job{numero}, [&](Produzione& p) {
+        Lavoro* l = find_job(p, numero);
+        if (l == nullptr) {
+            Lavoro fresh;
+            fresh.numero = numero;
+            p.lavori.push_back(fresh);
+            l = &p.lavori.back();
+        }
+        l->consegna = date;
+    });
+    if (!done) {
+        set_error(s, change_error_text(done.error()));
+        return;
+    }
+    s.production.delivery_for_open_quote.reset();
+    // After "Salva" the status line keeps the save's own message.
+    if (report) set_info(s, fmt::format("Lavoro {}: consegna il {}.", numero, iso_to_display(date)));
+}
+
+// ---- Machines in the settings ---------------------------------------------------------------
+
+void begin_production_settings_edit(AppState& s) {
+    s.production.machines_edit = s.production.store.current.macchine;
+    s.production.settings_edit = s.production.store.current.impostazioni;
+}
+
+bool production_settings_changed(const AppState& s) {
+    return s.production.machines_edit != s.production.store.current.macchine ||
+           s.production.settings_edit != s.production.store.current.impostazioni;
+}
+
+void add_machine_edit(AppState& s) {
+    auto& list = s.production.machines_edit;
+    Produzione ids;
+    ids.macchine = list;
+    for (const Macchina& m : s.production.store.current.macchine) ids.macchine.push_back(m);
+    Macchina m = list.empty() ? default_machine(s.store.settings.listino) : list.back();
+    m.id = next_machine_id(ids);
+    m.nome = fmt::format("Macchina {}", list.size() + 1);
+    list.push_back(std::move(m));
+}
+
+void remove_machine_edit(AppState& s, std::size_t index) {
+    auto& list = s.production.machines_edit;
+    if (index < list.size()) list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+bool save_production_settings(AppState& s) {
+    ProductionState& p = s.production;
+    if (p.machines_edit != p.store.current.macchine) {
+        const auto machines = p.machines_edit;
+        const auto done = change_production(p.store, change::Machines{}, [&](Produzione& f) { f.macchine = machines; });
+        if (!done) {
+            set_error(s, change_error_text(done.error()));
+            begin_production_settings_edit(s);
+            return false;
+        }
+    }
+    if (p.settings_edit != p.store.current.impostazioni) {
+        const auto settings = p.settings_edit;
+        const auto done =
+            change_production(p.store, change::Settings{}, [&](Produzione& f) { f.impostazioni = settings; });
+        if (!done) {
+            set_error(s, change_error_text(done.error()));
+            begin_production_settings_edit(s);
+            return false;
+        }
+    }
+    begin_production_settings_edit(s);
+    set_info(s, "Macchine e produzione salvate.");
+    return true;
+}
+
+}  // namespace tavolinex

@@ -1,0 +1,90 @@
+#pragma once
+// The decisions of the production tab, the delivery question of an accepted quote and the
+// machine section of the settings: plain functions on AppState.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "costing/produzione.hpp"
+#include "ui/app_state.hpp"
+#include "ui/screens_actions.hpp"
+
+namespace tavolinex {
+
+inline constexpr std::string_view PRODUCTION_TAB = "Produzione";
+inline constexpr std::string_view WORK_ORDER_TITLE = "Foglio di lavoro";
+
+// One job of the list: an accepted quote of the archive with its record (or the record it
+// would get: the proposed delivery, "Da fare", the first machine).
+struct JobRow {
+    const Preventivo* quote = nullptr;  // valid until the archive changes
+    Lavoro job;
+    std::size_t machine = 0;  // into ProductionView::machines
+    double minutes = 0;
+    std::uint64_t pieces = 0;
+    bool late = false;     // will not finish by its delivery, or its delivery has passed
+    bool at_risk = false;  // finishes on its delivery day
+    std::string finish;    // the planned finishing day; "" when done or not within the horizon
+    double minutes_late = 0;
+    long long days_late = 0;
+};
+
+struct ProductionView {
+    std::string today;
+    std::vector<Macchina> machines;
+    std::vector<JobRow> rows;            // the listed jobs, by delivery date
+    Plan plan;                           // of the open jobs ("Da fare", "In macchina")
+    std::vector<std::size_t> plan_rows;  // for each planned job, its row
+};
+// Every accepted quote as a job; delivered ones leave the list `giorni_in_lista` days after
+// their delivery (they stay in the file).
+ProductionView production_view(const AppState& s, const std::string& today);
+
+// Texts of a row.
+std::string job_delivery_text(const JobRow& r);  // "05/03/2027"
+std::string job_time_text(const JobRow& r);      // "3 h 05 min"
+// "finisce gio 04/03", "in ritardo di 2 giorni: 5 h 20 min dopo la consegna", "consegna passata".
+std::string job_finish_text(const JobRow& r, const std::string& today);
+Rgb job_state_colour(JobState s);
+
+// The state after and before (nothing at either end).
+std::optional<JobState> next_job_state(JobState s);
+std::optional<JobState> previous_job_state(JobState s);
+
+// One click in the list, saved at once. Each reports in the status line; a change another
+// computer made to the same job first is not overwritten (the list then shows it).
+bool set_job_state(AppState& s, const std::string& numero, JobState state);
+bool set_job_delivery(AppState& s, const std::string& numero, const std::string& iso);
+bool set_job_machine(AppState& s, const std::string& numero, std::uint64_t machine_id);
+// The date field of a row: typed text, taken when it reads as a date.
+void leave_job_date_field(AppState& s, const std::string& numero);
+
+// "Foglio di lavoro": writes "Lavoro_{numero}_{cliente}.pdf" into the PDF folder and opens it.
+void create_work_order(AppState& s, const std::string& numero);
+
+// The production file is looked at again on the tab and every 5 seconds while it is shown.
+void refresh_production_file(AppState& s, bool force);
+
+// The quote editor's state selector: choosing "Accettato" on a quote that was not asks for
+// its delivery date, proposed from today plus the working days of the settings (or the date
+// its job already has).
+void choose_quote_state(AppState& s, QuoteState state);
+std::string proposed_delivery(const AppState& s);
+// "Conferma" of the question; false (and the question stays) when the text is no date.
+bool confirm_delivery(AppState& s);
+void cancel_delivery(AppState& s);
+// After the open quote was saved: an accepted quote gets its job with the chosen date. A
+// failure is always reported; success only with `report`.
+void record_open_quote_job(AppState& s, bool report = false);
+
+// Machines in the settings (working copies, saved with "Salva le macchine").
+void begin_production_settings_edit(AppState& s);
+bool production_settings_changed(const AppState& s);
+void add_machine_edit(AppState& s);
+void remove_machine_edit(AppState& s, std::size_t index);
+bool save_production_settings(AppState& s);
+
+}  // namespace tavolinex

@@ -1,0 +1,173 @@
+// The production tab driven as a person uses it: a quote accepted in the editor with its
+// delivery date, the job moved through its states with one click each, its date typed in the
+// list, the work order written, every control in reach at the smallest window.
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "gui/driver.hpp"
+#include "storage/produzione_store.hpp"
+#include "ui/production.hpp"
+#include "ui/quote_editor.hpp"
+#include "ui/ui_support.hpp"
+#include "util/dates.hpp"
+
+namespace tavolinex {
+namespace {
+
+namespace fs = std::filesystem;
+using gui_driver::Driver;
+using testing_support::read_file;
+using testing_support::write_file;
+using ui_support::dst_design;
+using ui_support::ScopedEnv;
+using ui_support::Shop;
+
+// The job of `numero` as the production file on disk holds it.
+std::optional<Lavoro> job_on_disk(const AppState& s, const std::string& numero) {
+    const auto p = produzione_from_json(read_file(s.store.data_folder / kProductionFile));
+    if (!p) return std::nullopt;
+    const Lavoro* l = find_job(*p, numero);
+    return l ? std::optional<Lavoro>(*l) : std::nullopt;
+}
+
+class ProductionScreenTest : public ::testing::Test {
+protected:
+    ProductionScreenTest() {
+        write_file(shop.tmp / "bin" / "xdg-open", "#!/bin/sh\nexit 0\n");
+        fs::permissions(shop.tmp / "bin" / "xdg-open", fs::perms::owner_all);
+    }
+
+    // A saved quote with a design line, open in the editor.
+    AppState shop_with_quote() {
+        AppState s = shop.start();
+        s.store.settings.usa_scambio = false;
+        const fs::path design = shop.tmp / "ricami" / "logo.dst";
+        write_file(design, dst_design(3000, 2));
+        import_design_file(s, design, LineTarget{});
+        s.open_quote.cliente.nome = "Bar Rosa";
+        s.open_quote.righe.at(0).quantita = 30;
+        EXPECT_TRUE(save_open_quote(s));
+        return s;
+    }
+
+    Shop shop;
+    ScopedEnv path{"PATH", (shop.tmp / "bin").string()};
+};
+
+TEST_F(ProductionScreenTest, AcceptSetTheDateAndMoveTheJobThroughItsStates) {
+    AppState s = shop_with_quote();
+    const std::string numero = s.open_quote.numero;
+    Driver ui(s);
+    ui.settle();
+
+    // Accepting asks for the delivery, proposed ten working days from today.
+    ui.click_on("##stato");
+    ui.click_on("Accettato");
+    ui.settle();
+    ASSERT_TRUE(s.production.asking_delivery);
+    EXPECT_EQ(s.production.delivery_input, iso_to_display(iso_plus_working_days(today_iso(), 10)));
+    ui.click_on("##data_consegna", "Consegna");
+    ui.key(gui_driver::kEnd);
+    for (int i = 0; i < 12; ++i) ui.key(gui_driver::kBackspace);
+    ui.type("15/03/2027");
+    ui.click_on("Conferma", "Consegna");
+    ui.settle();
+    EXPECT_FALSE(s.production.asking_delivery);
+    EXPECT_FALSE(ui.shown("Conferma", "Consegna"));
+    ui.click_on("Salva");
+    ASSERT_EQ(find_quote(s.store, numero)->stato, QuoteState::Accettato);
+    ASSERT_TRUE(job_on_disk(s, numero));
+    EXPECT_EQ(job_on_disk(s, numero)->consegna, "2027-03-15");
+
+    // The job in the production list.
+    ui.click_on("Produzione", "barra");
+    ui.settle();
+    ASSERT_EQ(s.screen, Screen::Production);
+    const std::string state_button = fmt::format("{}>>Da fare##stato", numero);
+    ASSERT_TRUE(ui.shown(state_button)) << "the row's state button";
+    ui.click_on(state_button);
+    EXPECT_EQ(job_on_disk(s, numero)->stato, JobState::InMacchina);
+    ui.settle();
+    ui.click_on(fmt::format("{}>>In macchina##stato", numero));
+    EXPECT_EQ(job_on_disk(s, numero)->stato, JobState::Pronto);
+    ui.settle();
+    ui.click_on(fmt::format("{}>>Pronto##stato", numero));
+    ASSERT_EQ(job_on_disk(s, numero)->stato, JobState::Consegnato);
+    EXPECT_EQ(job_on_disk(s, numero)->consegnato_il, today_iso());
+    ui.settle();
+    // One step back by the small button beside it.
+    ui.click_on(fmt::format("{}>><", numero));
+    EXPECT_EQ(job_on_disk(s, numero)->stato, JobState::Pronto);
+    EXPECT_EQ(job_on_disk(s, numero)->consegnato_il, "");
+    ASSERT_TRUE(s.status);
+    EXPECT_EQ(s.status->text, fmt::format("Lavoro {}: Pronto.", numero));
+
+    // The date typed in the list is saved when the field is left.
+    ui.settle();
+    ui.click_on(fmt::format("{}>>##consegna", numero));
+    ui.key(gui_driver::kEnd);
+    for (int i = 0; i < 12; ++i) ui.key(gui_driver::kBackspace);
+    ui.type("20/03/2027");
+    ui.key(gui_driver::kEnter);
+    ui.settle();
+    EXPECT_EQ(job_on_disk(s, numero)->consegna, "2027-03-20");
+    EXPECT_FALSE(ui.something_active());
+
+    // The work order of the job.
+    ui.click_on(fmt::format("{}>>Foglio", numero));
+    const fs::path sheet = fs::path(s.store.settings.cartella_pdf) / fmt::format("Lavoro_{}_Bar_Rosa.pdf", numero);
+    ASSERT_TRUE(s.status);
+    EXPECT_FALSE(s.status->is_error) << s.status->text;
+    EXPECT_TRUE(fs::is_regular_file(sheet)) << s.status->text;
+}
+
+TEST_F(ProductionScreenTest, EscapeAnswersTheDeliveryQuestionLater) {
+    AppState s = shop_with_quote();
+    Driver ui(s);
+    ui.settle();
+    ui.click_on("##stato");
+    ui.click_on("Accettato");
+    ui.settle();
+    ASSERT_TRUE(ui.shown("Conferma", "Consegna"));
+    ui.key(gui_driver::kEscape);
+    ui.settle();
+    EXPECT_FALSE(s.production.asking_delivery);
+    EXPECT_FALSE(ui.shown("Conferma", "Consegna"));
+    EXPECT_EQ(s.open_quote.stato, QuoteState::Accettato);
+    EXPECT_FALSE(s.production.delivery_for_open_quote);
+}
+
+TEST_F(ProductionScreenTest, EveryControlInReachAtTheSmallestWindowWithManyJobs) {
+    AppState s = shop_with_quote();
+    Preventivo base = s.open_quote;
+    for (int i = 0; i < 40; ++i) {
+        Preventivo q = base;
+        q.numero.clear();
+        q.stato = QuoteState::Accettato;
+        q.cliente.nome = fmt::format("Cliente con un nome piuttosto lungo {}", i);
+        ASSERT_TRUE(save_quote(s.store, q));
+    }
+    s.production.machines_edit = {Macchina{.id = 1, .nome = "Tajima 6", .teste = 6},
+                                  Macchina{.id = 2, .nome = "Brother 1", .teste = 1}};
+    ASSERT_TRUE(save_production_settings(s));
+    Driver ui(s, ImVec2(1000.f, 650.f));
+    ui.settle();
+    ui.click_on("Produzione", "barra");
+    ui.settle();
+    for (const auto& it : ui.items()) {
+        if (!it.visible || it.root_window != "centrale") continue;
+        EXPECT_GE(it.rect.Min.x, 0.f);
+        EXPECT_LE(it.rect.Max.x, 1000.f + 1.f) << it.window;
+    }
+    // A machine chosen in the list.
+    const std::string numero = production_view(s, today_iso()).rows.at(0).job.numero;
+    ui.click_on(fmt::format("{}>>##macchina", numero));
+    ui.click_on("Brother 1");
+    ASSERT_TRUE(job_on_disk(s, numero));
+    EXPECT_EQ(job_on_disk(s, numero)->macchina, 2u);
+}
+
+}  // namespace
+}  // namespace tavolinex
