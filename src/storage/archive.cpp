@@ -57,7 +57,7 @@ ArchiveIndex::Stamp stamp_of(const struct stat& st, std::int64_t granularity_ns)
             static_cast<std::int64_t>(st.st_size), rounded(st.st_mtim), rounded(st.st_ctim)};
 }
 
-// The coarse clock is the one file times are taken from, so a change made after this
+// The coarse clock is the one local file times are taken from, so a change made after this
 // instant never carries an earlier time.
 std::int64_t coarse_now_ns() {
     struct timespec t {};
@@ -123,7 +123,12 @@ void reload_archive(DataStore& store) {
 void reload_archive(DataStore& store, ArchiveTimes times) {
     using Files = std::unordered_map<std::string, ArchiveIndex::Entry>;
     ArchiveIndex& index = store.archive_index;
-    const std::int64_t started = coarse_now_ns();
+    // Taken before the listing, so that a change made while listing always counts as recent.
+    const std::int64_t started = [&] {
+        if (auto now = storage::folder_now_ns(archive_folder(store.data_folder)))
+            return *now - ((*now % times.granularity.count()) + times.granularity.count()) % times.granularity.count();
+        return coarse_now_ns() + times.clock_offset.count();
+    }();
     const std::string today = today_iso();
 
     // Entries describe the records they were made with; a `quotes` changed behind the

@@ -47,12 +47,26 @@ struct ArchiveIndex {
     std::size_t parsed_last = 0;  // files parsed by the last reload
 };
 
+// A shared file as this program last read or wrote it, so that a save can tell what another
+// computer on the same data folder wrote meanwhile.
+struct SeenFile {
+    bool known = false;               // false in a store that never read the file
+    std::optional<std::string> text;  // the bytes; nothing when there was no file
+};
+
 struct DataStore {
     std::filesystem::path data_folder;
     Impostazioni settings;
     std::vector<Cliente> customers;  // sorted by lower-cased name, stable
     std::vector<Preventivo> quotes;  // newest first; changed only by the archive functions
     ArchiveIndex archive_index;
+    SeenFile settings_file;
+    // The book as last read or written: what a save merges the file's changes against.
+    // Nothing in a store that never read it (its saves write the book as it is).
+    std::optional<std::vector<Cliente>> customers_file;
+    // What the last write of the book found another computer had changed too, for the status
+    // line; empty when nothing.
+    std::string customers_note;
 };
 
 // Folder of the running executable (/proc/self/exe), else ".".
@@ -82,8 +96,19 @@ std::string save_error_text(const std::filesystem::path& target, std::string_vie
 [[nodiscard]] Outcome save_record(const std::filesystem::path& target,
                                   const std::expected<std::string, std::string>& json);
 
-[[nodiscard]] Outcome save_settings(const DataStore& store);
-[[nodiscard]] Outcome save_customers(const DataStore& store);
+// Writes the settings, unless another computer saved impostazioni.json since this program
+// read or wrote it: then nothing is written, `settings` become the file's (when it reads),
+// the file counts as seen, so that saving again replaces it, and the message says so.
+// Any other failure leaves the store as it was.
+[[nodiscard]] Outcome save_settings(DataStore& store);
+// The settings' folders that a setting saved empty stands for, filled in as at start.
+void fill_default_folders(DataStore& store);
+// Every write of the book reads clienti.json again under a lock and merges it by id with
+// the changes made here: customers another computer added or changed stay; new ids are
+// handed out above every id in either book; an edit here that meets another computer's edit
+// of the same customer keeps both (ours under a new id) and says so in `customers_note`.
+// A failed write changes nothing in memory.
+[[nodiscard]] Outcome save_customers(DataStore& store);
 [[nodiscard]] std::expected<std::uint64_t, std::string> upsert_customer(DataStore& store, Cliente c);
 [[nodiscard]] Outcome delete_customer(DataStore& store, std::uint64_t id);
 
@@ -94,10 +119,15 @@ void reload_archive(DataStore& store);
 // How file times are trusted. A file is read again at the next reload unless its times are
 // older than `margin` before the reload that read it: network drives keep times to the
 // second or two, so a rewrite of the same size within that tick leaves an identical stamp.
-// `granularity` rounds the times down as such a drive would (tests use it to stand in for one).
+// The reload's own time is the folder's (see storage::folder_now_ns), as file times are the
+// drive's and this computer's clock may be off; only a folder that cannot be written falls
+// back to this computer's clock, moved by `clock_offset`.
+// `granularity` rounds the times down as such a drive would and `clock_offset` puts this
+// computer's clock ahead (tests use them to stand in for a drive and a wrong clock).
 struct ArchiveTimes {
     std::chrono::nanoseconds margin = std::chrono::seconds(3);
     std::chrono::nanoseconds granularity = std::chrono::nanoseconds(1);
+    std::chrono::nanoseconds clock_offset = std::chrono::nanoseconds(0);
 };
 void reload_archive(DataStore& store, ArchiveTimes times);
 std::string next_quote_number(const DataStore& store);
