@@ -311,6 +311,15 @@ public:
     bool end_array() {
         const Frame& f = frames_.back();
         if (f.kind == Kind::Rgb && f.count != 3) return false;
+        // The archive holds every record for the whole run: no room to spare.
+        switch (f.kind) {
+            case Kind::Lines: static_cast<std::vector<Riga>*>(f.target)->shrink_to_fit(); break;
+            case Kind::Threads: static_cast<std::vector<Filo>*>(f.target)->shrink_to_fit(); break;
+            case Kind::Bands: static_cast<std::vector<Fascia>*>(f.target)->shrink_to_fit(); break;
+            case Kind::Items: static_cast<std::vector<Voce>*>(f.target)->shrink_to_fit(); break;
+            case Kind::Texts: static_cast<std::vector<std::string>*>(f.target)->shrink_to_fit(); break;
+            default: break;
+        }
         frames_.pop_back();
         return true;
     }

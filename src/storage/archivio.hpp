@@ -31,20 +31,31 @@ struct ArchiveIndex {
         std::int64_t changed_ns = 0;
         bool operator==(const Stamp&) const = default;
     };
-    static constexpr std::size_t kNoRecord = static_cast<std::size_t>(-1);
+    // Positions and counts of a listing; 32 bits keep the entries as small as they were.
+    using Position = std::uint32_t;
+    static constexpr Position kNoRecord = static_cast<Position>(-1);
     struct Entry {
         Stamp stamp;
+        std::string stored_pdf;     // the file's own `pdf` when the reload rewrote it
+        Position quote = kNoRecord;  // position in `quotes`; kNoRecord for a damaged file
+        Position seen = 0;           // the last listing that saw the file
+        Position listed_at = 0;      // its position in that listing
         // Its times were too close to the reload that read it to trust them: read it again.
         bool recent = true;
-        std::size_t quote = kNoRecord;  // position in `quotes`; kNoRecord for a damaged file
-        std::string stored_pdf;         // the file's own `pdf` when the reload rewrote it
+        bool fresh = false;  // read by that listing
     };
-    std::unordered_map<std::string, Entry> files;  // by file name in "preventivi"
+    using Files = std::unordered_map<std::string, Entry>;
+    Files files;  // by file name in "preventivi"
+    // The files in the order the last listing gave them: the next listing mostly gives the
+    // same order, so each name is first looked for there.
+    std::vector<Files::value_type*> listing_order;
+    const Files* listing_of = nullptr;  // the map `listing_order` points into (not a copy's)
     std::string today;                             // the date the records were read on
     // The `quotes` the entries point into; anything else means they are stale.
     const void* quotes_data = nullptr;
     std::size_t quotes_size = 0;
     std::size_t parsed_last = 0;  // files parsed by the last reload
+    Position listings = 0;        // reloads so far
 };
 
 // A shared file as this program last read or wrote it, so that a save can tell what another
