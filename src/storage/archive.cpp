@@ -153,6 +153,7 @@ void reload_archive(DataStore& store, ArchiveTimes times) {
     struct Parsed {
         Entry* entry;
         Preventivo record;
+        ArchiveIndex::Position was_at;  // the position of the record it replaces, if any
     };
     std::vector<Parsed> parsed;  // new and changed files, in listing order
     ArchiveIndex::Position listed = 0;
@@ -199,6 +200,7 @@ void reload_archive(DataStore& store, ArchiveTimes times) {
         changed = true;
         ++parse_count;
         Entry& e = item->second;
+        const ArchiveIndex::Position was_at = e.quote;
         e = Entry{};
         auto file = read_quote_file(dir_fd, de->d_name);
         if (!file) continue;  // vanished or unreadable: forgotten, tried again next time
@@ -213,7 +215,7 @@ void reload_archive(DataStore& store, ArchiveTimes times) {
                 e.stored_pdf = q->pdf;
                 apply_old_folder_name(*q, e.stored_pdf);
             }
-            parsed.push_back({&e, std::move(*q)});
+            parsed.push_back({&e, std::move(*q), was_at});
         }
     }
     ::closedir(dir);
@@ -224,7 +226,8 @@ void reload_archive(DataStore& store, ArchiveTimes times) {
     // Nothing changed: the records stay where they are.
     if (!changed && unchanged == index.files.size()) return;
 
-    std::erase_if(index.files, [&](const auto& item) { return item.second.seen != listing; });
+    if (index.files.size() != index.listing_order.size())
+        std::erase_if(index.files, [&](const auto& item) { return item.second.seen != listing; });
 
     // The archive order, stable over the listing order as a complete reading gives it: by
     // record, then by listing position, which makes the order total.
@@ -237,11 +240,48 @@ void reload_archive(DataStore& store, ArchiveTimes times) {
         if (archive_order(*b.record, *a.record)) return false;
         return a.entry->listed_at < b.entry->listed_at;
     };
+    const auto take_order = [&](const std::vector<Item>& order) {
+        std::vector<Preventivo> quotes;
+        quotes.reserve(order.size());
+        for (const Item& i : order) {
+            i.entry->quote = static_cast<ArchiveIndex::Position>(quotes.size());
+            quotes.push_back(std::move(*i.record));
+        }
+        store.quotes = std::move(quotes);
+        index.quotes_data = store.quotes.data();
+        index.quotes_size = store.quotes.size();
+    };
+
     // Unchanged records are already in archive order from the last reload; only ties whose
     // files now list the other way round need sorting again.
     std::vector<Item> kept(store.quotes.size(), Item{nullptr, nullptr});
-    for (auto& [file_name, e] : index.files)
-        if (!e.fresh && e.quote != ArchiveIndex::kNoRecord) kept[e.quote] = {&e, &store.quotes[e.quote]};
+    std::size_t kept_count = 0;
+    for (auto* item : index.listing_order) {
+        Entry& e = item->second;
+        if (!e.fresh && e.quote != ArchiveIndex::kNoRecord) {
+            kept[e.quote] = {&e, &store.quotes[e.quote]};
+            ++kept_count;
+        }
+    }
+
+    // The usual save: files read again in place of the records they held, which mostly keeps
+    // the order, so the records are replaced where they are.
+    const bool in_place = kept_count + parsed.size() == store.quotes.size() &&
+                          std::all_of(parsed.begin(), parsed.end(), [](const Parsed& p) {
+                              return p.was_at != ArchiveIndex::kNoRecord;
+                          });
+    if (in_place) {
+        for (Parsed& p : parsed) {
+            store.quotes[p.was_at] = std::move(p.record);
+            p.entry->quote = p.was_at;
+            kept[p.was_at] = {p.entry, &store.quotes[p.was_at]};
+        }
+        if (std::is_sorted(kept.begin(), kept.end(), before)) return;
+        std::sort(kept.begin(), kept.end(), before);
+        take_order(kept);
+        return;
+    }
+
     std::erase_if(kept, [](const Item& i) { return i.entry == nullptr; });
     if (!std::is_sorted(kept.begin(), kept.end(), before)) std::sort(kept.begin(), kept.end(), before);
     std::vector<Item> fresh;
@@ -250,17 +290,8 @@ void reload_archive(DataStore& store, ArchiveTimes times) {
     std::sort(fresh.begin(), fresh.end(), before);
     std::vector<Item> order(kept.size() + fresh.size());
     std::merge(kept.begin(), kept.end(), fresh.begin(), fresh.end(), order.begin(), before);
-
-    for (auto& [file_name, e] : index.files) e.quote = ArchiveIndex::kNoRecord;
-    std::vector<Preventivo> quotes;
-    quotes.reserve(order.size());
-    for (const Item& i : order) {
-        i.entry->quote = static_cast<ArchiveIndex::Position>(quotes.size());
-        quotes.push_back(std::move(*i.record));
-    }
-    store.quotes = std::move(quotes);
-    index.quotes_data = store.quotes.data();
-    index.quotes_size = store.quotes.size();
+    for (auto* item : index.listing_order) item->second.quote = ArchiveIndex::kNoRecord;
+    take_order(order);
 }
 
 std::string next_quote_number(const DataStore& store) {
