@@ -73,7 +73,6 @@ DataStore load_data_store(const std::filesystem::path& program_dir) {
         if (auto settings = impostazioni_from_json(*text)) store.settings = std::move(*settings);
         store.settings_file.text = std::move(*text);
     }
-    store.customers_file.emplace();
     if (auto text = read_whole_file(data / "clienti.json")) {
         if (auto book = clienti_from_json(*text)) store.customers = std::move(*book);
     }
