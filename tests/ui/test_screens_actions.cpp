@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -142,6 +143,39 @@ TEST_F(ScreensTest, AFailedCustomerSaveKeepsTheCardNew) {
     EXPECT_EQ(s.customer_form.id, 0u);
     EXPECT_EQ(s.customer_form.nome, "Bar Rosa");
     EXPECT_EQ(customer_card_heading(s), "Nuovo cliente");
+}
+
+TEST_F(ScreensTest, ACustomerEditedOnTwoComputersStaysInBothVersions) {
+    s.customer_form = add_customer("Bar Rosa");
+    AppState other = create_app_state(shop.store(), shop.clock.fn());
+    other.customer_form = other.store.customers.at(0);
+    other.customer_form.telefono = "0461 111111";
+    ASSERT_TRUE(save_customer_form(other));
+
+    s.customer_form.telefono = "0461 222222";
+    ASSERT_TRUE(save_customer_form(s));
+    EXPECT_FALSE(s.status->is_error);
+    EXPECT_EQ(s.status->text,
+              "Cliente salvato. Il cliente \"Bar Rosa\" era stato cambiato anche da un altro computer: nella rubrica "
+              "restano tutte e due le versioni.");
+    EXPECT_EQ(s.customer_form.id, 2u);  // the card now shows our version, under its new id
+    ASSERT_EQ(s.store.customers.size(), 2u);
+    EXPECT_EQ(s.store.customers[0].telefono, "0461 111111");
+    EXPECT_EQ(s.store.customers[1].telefono, "0461 222222");
+
+    // Deleting it here while the other computer edits it again keeps that edit.
+    other.customer_form = other.store.customers.at(0);
+    other.customer_form.email = "bar@example.it";
+    ASSERT_TRUE(save_customer_form(other));
+    perform_action(s, pending::DeleteCustomer{1});
+    EXPECT_TRUE(s.status->text.starts_with("Cliente eliminato (i preventivi gia' fatti restano). Il cliente \"Bar "
+                                           "Rosa\" era stato cambiato"))
+        << s.status->text;
+    ASSERT_EQ(s.store.customers.size(), 2u);
+    const auto kept = std::find_if(s.store.customers.begin(), s.store.customers.end(),
+                                   [](const Cliente& c) { return c.id == 1; });
+    ASSERT_NE(kept, s.store.customers.end());
+    EXPECT_EQ(kept->email, "bar@example.it");
 }
 
 TEST_F(ScreensTest, UsingTheCustomerReplacesTheQuotesCustomerWithoutAsking) {
