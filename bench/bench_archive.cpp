@@ -7,12 +7,21 @@
 // and parses the ones that changed. Saving a quote is measured with 10,000 files present:
 // the write plus that reload. The memory of the archive in use is reported as counters.
 //
+// Start-up (settings, customers and archive, as the window does before its first frame) is
+// measured warm and with the files' data dropped from the page cache ("cold"), against the
+// read-and-parse baseline in the same two conditions. An unchanged reload and a save are set
+// against a bare loop that lists the quotes folder and stats every file, the floor of any
+// reload that notices another computer's changes without a watcher.
+//
 // The files are written once into one temporary folder; the smaller archives are hard
 // links to the same files, so the disk holds one copy. Everything is removed at exit.
 
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <chrono>
 #include <cstdint>
@@ -141,6 +150,42 @@ std::size_t index_of(std::int64_t size) {
     std::abort();
 }
 
+// Takes the quote files' data out of the page cache (written back first, so it can go).
+void drop_from_cache(const std::vector<fs::path>& paths, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const int fd = ::open(paths[i].c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+// Start-up as the window does it: data folder, settings, customers and the whole archive.
+void start_up(benchmark::State& state, bool cold) {
+    const fs::path program = archives().root / fmt::format("prog{}", state.range(0));
+    // The hard links of the smaller archives share the files of the largest.
+    const auto& paths = archives().paths;
+    for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            drop_from_cache(paths, static_cast<std::size_t>(state.range(0)));
+            state.ResumeTiming();
+        }
+        DataStore store = load_data_store(program);
+        benchmark::DoNotOptimize(store.quotes.data());
+        if (store.quotes.size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("archive incomplete");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetBytesProcessed(state.iterations() * archives().bytes_of_first(state.range(0)));
+}
+void BM_StartUp(benchmark::State& state) {
+    start_up(state, false);
+}
+void BM_StartUpCold(benchmark::State& state) {
+    start_up(state, true);
+}
+
 // Cold: every file read and parsed, as at a start with nothing known.
 void BM_ReloadArchive(benchmark::State& state) {
     DataStore& store = archives().stores[index_of(state.range(0))];
@@ -179,7 +224,7 @@ void BM_ArchiveMemory(benchmark::State& state) {
         store.data_folder = source.data_folder;
         reload_archive(store);
         const auto loaded = ::mallinfo2().uordblks;
-        std::unordered_map<std::string, ArchiveIndex::Entry> files = std::move(store.archive_index.files);
+        auto files = std::move(store.archive_index.files);
         const auto without_index = ::mallinfo2().uordblks;
         // Moving the map out keeps its memory; destroy it to see what it held.
         files = {};
@@ -206,10 +251,15 @@ void BM_JsonParseInMemory(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * archives().bytes_of_first(state.range(0)));
 }
 
-void BM_JsonReadAndParse(benchmark::State& state) {
+void json_read_and_parse(benchmark::State& state, bool cold) {
     const auto& paths = archives().paths;
     const auto n = static_cast<std::size_t>(state.range(0));
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            drop_from_cache(paths, n);
+            state.ResumeTiming();
+        }
         for (std::size_t i = 0; i < n; ++i) {
             auto text = read_whole_file(paths[i]);
             auto j = nlohmann::json::parse(*text);
@@ -218,6 +268,33 @@ void BM_JsonReadAndParse(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetBytesProcessed(state.iterations() * archives().bytes_of_first(state.range(0)));
+}
+
+void BM_JsonReadAndParse(benchmark::State& state) {
+    json_read_and_parse(state, false);
+}
+void BM_JsonReadAndParseCold(benchmark::State& state) {
+    json_read_and_parse(state, true);
+}
+
+// The floor of noticing changes: list the quotes folder and stat every quote file.
+void BM_ListAndStat(benchmark::State& state) {
+    const fs::path folder = archives().stores[index_of(state.range(0))].data_folder / "preventivi";
+    for (auto _ : state) {
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir) state.SkipWithError("no folder");
+        const int fd = ::dirfd(dir);
+        std::size_t seen = 0;
+        while (const struct dirent* de = ::readdir(dir)) {
+            const std::string_view name = de->d_name;
+            if (!name.ends_with(".json")) continue;
+            struct stat st {};
+            if (::fstatat(fd, de->d_name, &st, 0) == 0) seen += static_cast<std::size_t>(st.st_size > 0);
+        }
+        ::closedir(dir);
+        benchmark::DoNotOptimize(seen);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 // Saving a quote the archive already holds: safe replacement of its file, then the reload.
@@ -259,6 +336,10 @@ BENCHMARK(BM_ReloadArchiveUnchanged)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(ben
 BENCHMARK(BM_ArchiveMemory)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonParseInMemory)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonReadAndParse)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUp)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonReadAndParseCold)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpCold)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListAndStat)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveQuoteOwnNumber)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveQuoteNewNumber)->Unit(benchmark::kMillisecond);
 

@@ -1,11 +1,13 @@
-// Feeds arbitrary text to the settings, quote, customer-book and production readers. Whatever reads must
-// write back to text that reads as an equal record and writes the same text again.
+// Feeds arbitrary text to the settings, quote, customer-book and production readers. Whatever
+// reads must write back to text that reads as an equal record and writes the same text again.
+// The quick quote reader must give what the complete one gives, record or message.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "costing/json_read.hpp"
 #include "costing/listino.hpp"
 #include "costing/preventivo.hpp"
 #include "costing/produzione.hpp"
@@ -33,5 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         text, [](std::string_view t) { return preventivo_from_json(t, "2025-03-07"); }, preventivo_to_json);
     check_round_trip(text, clienti_from_json, clienti_to_json);
     check_round_trip(text, produzione_from_json, produzione_to_json);
+    const auto complete = jsonio::complete_preventivo(text, "2025-03-07");
+    if (const auto quick = jsonio::quick_preventivo(text, "2025-03-07"); quick && (!complete || *quick != *complete))
+        __builtin_trap();
+    if (preventivo_from_json(text, "2025-03-07") != complete) __builtin_trap();
     return 0;
 }

@@ -168,9 +168,14 @@ std::expected<std::string, std::string> clienti_to_json(const std::vector<Client
     return jsonio::dump(j);
 }
 
-std::expected<Preventivo, std::string> preventivo_from_json(std::string_view text, const std::string& today_iso) {
+std::expected<Preventivo, std::string> jsonio::complete_preventivo(std::string_view text, const std::string& today_iso) {
     return jsonio::read_text<Preventivo>(text,
                                          [&](const jsonio::Json& j) { return jsonio::read_preventivo(j, today_iso); });
+}
+
+std::expected<Preventivo, std::string> preventivo_from_json(std::string_view text, const std::string& today_iso) {
+    if (auto quick = jsonio::quick_preventivo(text, today_iso)) return std::move(*quick);
+    return jsonio::complete_preventivo(text, today_iso);
 }
 
 std::expected<Cliente, std::string> cliente_from_json(std::string_view text) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "costing/listino.hpp"
+#include "costing/preventivo.hpp"
 #include "designs/ricamo.hpp"
 
 namespace tavolinex::jsonio {
@@ -135,5 +137,12 @@ OJson filo_to_ojson(const Filo& f);
 Filo read_filo(const Json& j, const std::string& where);
 OJson listino_to_ojson(const Listino& l);
 Listino read_listino(const Json& j, const std::string& where);
+
+// A quote file is read twice over at most: first by the quick reader, which builds the record
+// straight from the parser's events and gives nothing for any text it does not take as the
+// writer would have written it; then, for those, by the complete reader through a JSON tree,
+// which has every message. Both give the same record for every text the quick one takes.
+std::optional<Preventivo> quick_preventivo(std::string_view text, const std::string& today_iso);
+std::expected<Preventivo, std::string> complete_preventivo(std::string_view text, const std::string& today_iso);
 
 }  // namespace tavolinex::jsonio

@@ -57,7 +57,7 @@ ArchiveIndex::Stamp stamp_of(const struct stat& st, std::int64_t granularity_ns)
             static_cast<std::int64_t>(st.st_size), rounded(st.st_mtim), rounded(st.st_ctim)};
 }
 
-// The coarse clock is the one file times are taken from, so a change made after this
+// The coarse clock is the one local file times are taken from, so a change made after this
 // instant never carries an earlier time.
 std::int64_t coarse_now_ns() {
     struct timespec t {};
@@ -121,9 +121,14 @@ void reload_archive(DataStore& store) {
 }
 
 void reload_archive(DataStore& store, ArchiveTimes times) {
-    using Files = std::unordered_map<std::string, ArchiveIndex::Entry>;
+    using Entry = ArchiveIndex::Entry;
     ArchiveIndex& index = store.archive_index;
-    const std::int64_t started = coarse_now_ns();
+    const std::int64_t granularity = times.granularity.count();
+    // Taken before the listing, so that a change made while listing always counts as recent.
+    const std::int64_t started = [&] {
+        if (auto now = storage::folder_now_ns(archive_folder(store.data_folder))) return *now;
+        return coarse_now_ns() + times.clock_offset.count();
+    }();
     const std::string today = today_iso();
 
     // Entries describe the records they were made with; a `quotes` changed behind the
@@ -132,8 +137,11 @@ void reload_archive(DataStore& store, ArchiveTimes times) {
     const bool index_valid =
         index.quotes_data == static_cast<const void*>(store.quotes.data()) && index.quotes_size == store.quotes.size();
     const bool same_day = index.today == today;
-    Files old_files = index_valid ? std::move(index.files) : Files{};
-    index.files.clear();
+    if (!index_valid) index.files.clear();
+    if (!index_valid || index.listing_of != &index.files) index.listing_order.clear();
+    // Zero never names a listing, so a fresh entry is never taken as seen.
+    if (++index.listings == 0) ++index.listings;
+    const ArchiveIndex::Position listing = index.listings;
 
     DIR* dir = ::opendir(archive_folder(store.data_folder).c_str());
     if (!dir) {
@@ -142,88 +150,148 @@ void reload_archive(DataStore& store, ArchiveTimes times) {
     }
     const int dir_fd = ::dirfd(dir);
 
-    struct Listed {
-        Files::node_type node;
-        Preventivo* record = nullptr;
+    struct Parsed {
+        Entry* entry;
+        Preventivo record;
+        ArchiveIndex::Position was_at;  // the position of the record it replaces, if any
     };
-    std::vector<Listed> listed;
-    listed.reserve(old_files.size() + 16);
-    std::vector<Preventivo> parsed;  // new and changed files, in listing order
-    parsed.reserve(64);
-    std::vector<std::size_t> parsed_of;  // listing position of each parsed record
-    std::size_t parse_count = 0;
+    std::vector<Parsed> parsed;  // new and changed files, in listing order
+    ArchiveIndex::Position listed = 0;
+    std::size_t unchanged = 0, parse_count = 0;
+    bool changed = false;
+    std::vector<ArchiveIndex::Files::value_type*> listed_files;  // this listing's files
+    listed_files.reserve(index.listing_order.size() + 16);
 
     while (const struct dirent* de = ::readdir(dir)) {
         const std::string_view name = de->d_name;
         if (!is_quote_file_name(name)) continue;
-        struct stat st {};
-        if (::fstatat(dir_fd, de->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-
-        Listed item;
-        item.node = old_files.extract(std::string(name));
-        if (item.node) {
-            ArchiveIndex::Entry& e = item.node.mapped();
-            const bool dated_today_then =
-                e.quote != ArchiveIndex::kNoRecord && store.quotes[e.quote].data == index.today;
-            if (!e.recent && e.stamp == stamp_of(st, times.granularity.count()) && (same_day || !dated_today_then)) {
-                if (e.quote != ArchiveIndex::kNoRecord) {
-                    item.record = &store.quotes[e.quote];
-                    if (!e.stored_pdf.empty()) apply_old_folder_name(*item.record, e.stored_pdf);
-                }
-                listed.push_back(std::move(item));
+        ArchiveIndex::Files::value_type* item = nullptr;
+        if (const std::size_t at = listed_files.size();
+            at < index.listing_order.size() && index.listing_order[at]->first == name)
+            item = index.listing_order[at];
+        else if (const auto found = index.files.find(std::string(name)); found != index.files.end())
+            item = &*found;
+        if (item) {
+            Entry& e = item->second;
+            struct stat st {};
+            if (::fstatat(dir_fd, de->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) {
+                changed = true;  // gone or no plain file: forgotten below
+                continue;
+            }
+            const auto dated_today_then = [&] {
+                return e.quote != ArchiveIndex::kNoRecord && store.quotes[e.quote].data == index.today;
+            };
+            if (!e.recent && e.stamp == stamp_of(st, granularity) && (same_day || !dated_today_then())) {
+                e.seen = listing;
+                e.listed_at = listed++;
+                e.fresh = false;
+                listed_files.push_back(item);
+                if (e.quote != ArchiveIndex::kNoRecord && !e.stored_pdf.empty())
+                    apply_old_folder_name(store.quotes[e.quote], e.stored_pdf);
+                ++unchanged;
                 continue;
             }
         } else {
-            Files scratch;
-            scratch.emplace(std::string(name), ArchiveIndex::Entry{});
-            item.node = scratch.extract(scratch.begin());
+            item = &*index.files.emplace(std::string(name), Entry{}).first;
         }
 
-        // New or changed: read and parse it again.
+        // New or changed: read and parse it again. The file's own stat is the one of what
+        // was read, so a new name needs no stat of its own.
+        changed = true;
         ++parse_count;
-        ArchiveIndex::Entry& e = item.node.mapped();
-        e = ArchiveIndex::Entry{};
+        Entry& e = item->second;
+        const ArchiveIndex::Position was_at = e.quote;
+        e = Entry{};
         auto file = read_quote_file(dir_fd, de->d_name);
-        if (!file) continue;  // vanished or unreadable: not listed, tried again next time
-        e.stamp = stamp_of(file->st, times.granularity.count());
+        if (!file) continue;  // vanished or unreadable: forgotten, tried again next time
+        e.stamp = stamp_of(file->st, granularity);
         e.recent = std::max(e.stamp.modified_ns, e.stamp.changed_ns) >= started - times.margin.count();
+        e.seen = listing;
+        e.listed_at = listed++;
+        e.fresh = true;
+        listed_files.push_back(item);
         if (auto q = preventivo_from_json(file->text, today)) {
             if (q->pdf.find("QUARNEVO_DATI") != std::string::npos) {
                 e.stored_pdf = q->pdf;
                 apply_old_folder_name(*q, e.stored_pdf);
             }
-            parsed_of.push_back(listed.size());
-            parsed.push_back(std::move(*q));
+            parsed.push_back({&e, std::move(*q), was_at});
         }
-        listed.push_back(std::move(item));
     }
     ::closedir(dir);
-    for (std::size_t k = 0; k < parsed.size(); ++k) listed[parsed_of[k]].record = &parsed[k];
-
-    // The archive order, stable over the listing order as a complete reading gives it.
-    std::vector<std::size_t> order;
-    order.reserve(listed.size());
-    for (std::size_t i = 0; i < listed.size(); ++i)
-        if (listed[i].record) order.push_back(i);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return archive_order(*listed[a].record, *listed[b].record); });
-
-    std::vector<Preventivo> quotes;
-    quotes.reserve(order.size());
-    for (std::size_t i : order) {
-        listed[i].node.mapped().quote = quotes.size();
-        quotes.push_back(std::move(*listed[i].record));
-    }
-    index.files.reserve(listed.size());
-    for (Listed& item : listed) {
-        if (!item.record) item.node.mapped().quote = ArchiveIndex::kNoRecord;
-        index.files.insert(std::move(item.node));
-    }
-    store.quotes = std::move(quotes);
     index.today = today;
-    index.quotes_data = store.quotes.data();
-    index.quotes_size = store.quotes.size();
     index.parsed_last = parse_count;
+    index.listing_order = std::move(listed_files);
+    index.listing_of = &index.files;
+    // Nothing changed: the records stay where they are.
+    if (!changed && unchanged == index.files.size()) return;
+
+    if (index.files.size() != index.listing_order.size())
+        std::erase_if(index.files, [&](const auto& item) { return item.second.seen != listing; });
+
+    // The archive order, stable over the listing order as a complete reading gives it: by
+    // record, then by listing position, which makes the order total.
+    struct Item {
+        Entry* entry;
+        Preventivo* record;
+    };
+    const auto before = [](const Item& a, const Item& b) {
+        if (archive_order(*a.record, *b.record)) return true;
+        if (archive_order(*b.record, *a.record)) return false;
+        return a.entry->listed_at < b.entry->listed_at;
+    };
+    const auto take_order = [&](const std::vector<Item>& order) {
+        std::vector<Preventivo> quotes;
+        quotes.reserve(order.size());
+        for (const Item& i : order) {
+            i.entry->quote = static_cast<ArchiveIndex::Position>(quotes.size());
+            quotes.push_back(std::move(*i.record));
+        }
+        store.quotes = std::move(quotes);
+        index.quotes_data = store.quotes.data();
+        index.quotes_size = store.quotes.size();
+    };
+
+    // Unchanged records are already in archive order from the last reload; only ties whose
+    // files now list the other way round need sorting again.
+    std::vector<Item> kept(store.quotes.size(), Item{nullptr, nullptr});
+    std::size_t kept_count = 0;
+    for (auto* item : index.listing_order) {
+        Entry& e = item->second;
+        if (!e.fresh && e.quote != ArchiveIndex::kNoRecord) {
+            kept[e.quote] = {&e, &store.quotes[e.quote]};
+            ++kept_count;
+        }
+    }
+
+    // The usual save: files read again in place of the records they held, which mostly keeps
+    // the order, so the records are replaced where they are.
+    const bool in_place = kept_count + parsed.size() == store.quotes.size() &&
+                          std::all_of(parsed.begin(), parsed.end(), [](const Parsed& p) {
+                              return p.was_at != ArchiveIndex::kNoRecord;
+                          });
+    if (in_place) {
+        for (Parsed& p : parsed) {
+            store.quotes[p.was_at] = std::move(p.record);
+            p.entry->quote = p.was_at;
+            kept[p.was_at] = {p.entry, &store.quotes[p.was_at]};
+        }
+        if (std::is_sorted(kept.begin(), kept.end(), before)) return;
+        std::sort(kept.begin(), kept.end(), before);
+        take_order(kept);
+        return;
+    }
+
+    std::erase_if(kept, [](const Item& i) { return i.entry == nullptr; });
+    if (!std::is_sorted(kept.begin(), kept.end(), before)) std::sort(kept.begin(), kept.end(), before);
+    std::vector<Item> fresh;
+    fresh.reserve(parsed.size());
+    for (Parsed& p : parsed) fresh.push_back({p.entry, &p.record});
+    std::sort(fresh.begin(), fresh.end(), before);
+    std::vector<Item> order(kept.size() + fresh.size());
+    std::merge(kept.begin(), kept.end(), fresh.begin(), fresh.end(), order.begin(), before);
+    for (auto* item : index.listing_order) item->second.quote = ArchiveIndex::kNoRecord;
+    take_order(order);
 }
 
 std::string next_quote_number(const DataStore& store) {

@@ -31,20 +31,38 @@ struct ArchiveIndex {
         std::int64_t changed_ns = 0;
         bool operator==(const Stamp&) const = default;
     };
-    static constexpr std::size_t kNoRecord = static_cast<std::size_t>(-1);
+    // Positions and counts of a listing; 32 bits keep the entries as small as they were.
+    using Position = std::uint32_t;
+    static constexpr Position kNoRecord = static_cast<Position>(-1);
     struct Entry {
         Stamp stamp;
+        std::string stored_pdf;     // the file's own `pdf` when the reload rewrote it
+        Position quote = kNoRecord;  // position in `quotes`; kNoRecord for a damaged file
+        Position seen = 0;           // the last listing that saw the file
+        Position listed_at = 0;      // its position in that listing
         // Its times were too close to the reload that read it to trust them: read it again.
         bool recent = true;
-        std::size_t quote = kNoRecord;  // position in `quotes`; kNoRecord for a damaged file
-        std::string stored_pdf;         // the file's own `pdf` when the reload rewrote it
+        bool fresh = false;  // read by that listing
     };
-    std::unordered_map<std::string, Entry> files;  // by file name in "preventivi"
+    using Files = std::unordered_map<std::string, Entry>;
+    Files files;  // by file name in "preventivi"
+    // The files in the order the last listing gave them: the next listing mostly gives the
+    // same order, so each name is first looked for there.
+    std::vector<Files::value_type*> listing_order;
+    const Files* listing_of = nullptr;  // the map `listing_order` points into (not a copy's)
     std::string today;                             // the date the records were read on
     // The `quotes` the entries point into; anything else means they are stale.
     const void* quotes_data = nullptr;
     std::size_t quotes_size = 0;
     std::size_t parsed_last = 0;  // files parsed by the last reload
+    Position listings = 0;        // reloads so far
+};
+
+// A shared file as this program last read or wrote it, so that a save can tell what another
+// computer on the same data folder wrote meanwhile.
+struct SeenFile {
+    bool known = false;               // false in a store that never read the file
+    std::optional<std::string> text;  // the bytes; nothing when there was no file
 };
 
 struct DataStore {
@@ -53,6 +71,13 @@ struct DataStore {
     std::vector<Cliente> customers;  // sorted by lower-cased name, stable
     std::vector<Preventivo> quotes;  // newest first; changed only by the archive functions
     ArchiveIndex archive_index;
+    SeenFile settings_file;
+    // The book as last read or written: what a save merges the file's changes against.
+    // Nothing in a store that never read it (its saves write the book as it is).
+    std::optional<std::vector<Cliente>> customers_file;
+    // What the last write of the book found another computer had changed too, for the status
+    // line; empty when nothing.
+    std::string customers_note;
 };
 
 // Folder of the running executable (/proc/self/exe), else ".".
@@ -82,8 +107,19 @@ std::string save_error_text(const std::filesystem::path& target, std::string_vie
 [[nodiscard]] Outcome save_record(const std::filesystem::path& target,
                                   const std::expected<std::string, std::string>& json);
 
-[[nodiscard]] Outcome save_settings(const DataStore& store);
-[[nodiscard]] Outcome save_customers(const DataStore& store);
+// Writes the settings, unless another computer saved impostazioni.json since this program
+// read or wrote it: then nothing is written, `settings` become the file's (when it reads),
+// the file counts as seen, so that saving again replaces it, and the message says so.
+// Any other failure leaves the store as it was.
+[[nodiscard]] Outcome save_settings(DataStore& store);
+// The settings' folders that a setting saved empty stands for, filled in as at start.
+void fill_default_folders(DataStore& store);
+// Every write of the book reads clienti.json again under a lock and merges it by id with
+// the changes made here: customers another computer added or changed stay; new ids are
+// handed out above every id in either book; an edit here that meets another computer's edit
+// of the same customer keeps both (ours under a new id) and says so in `customers_note`.
+// A failed write changes nothing in memory.
+[[nodiscard]] Outcome save_customers(DataStore& store);
 [[nodiscard]] std::expected<std::uint64_t, std::string> upsert_customer(DataStore& store, Cliente c);
 [[nodiscard]] Outcome delete_customer(DataStore& store, std::uint64_t id);
 
@@ -94,10 +130,15 @@ void reload_archive(DataStore& store);
 // How file times are trusted. A file is read again at the next reload unless its times are
 // older than `margin` before the reload that read it: network drives keep times to the
 // second or two, so a rewrite of the same size within that tick leaves an identical stamp.
-// `granularity` rounds the times down as such a drive would (tests use it to stand in for one).
+// The reload's own time is the folder's (see storage::folder_now_ns), as file times are the
+// drive's and this computer's clock may be off; only a folder that cannot be written falls
+// back to this computer's clock, moved by `clock_offset`.
+// `granularity` rounds the times down as such a drive would and `clock_offset` puts this
+// computer's clock ahead (tests use them to stand in for a drive and a wrong clock).
 struct ArchiveTimes {
     std::chrono::nanoseconds margin = std::chrono::seconds(3);
     std::chrono::nanoseconds granularity = std::chrono::nanoseconds(1);
+    std::chrono::nanoseconds clock_offset = std::chrono::nanoseconds(0);
 };
 void reload_archive(DataStore& store, ArchiveTimes times);
 std::string next_quote_number(const DataStore& store);

@@ -1,9 +1,14 @@
-// The customer book: ids, order and its file.
+// The customer book: ids, order and its file, shared by the computers of one data folder.
 
 #include <algorithm>
+#include <map>
 #include <numeric>
 
+#include <fmt/format.h>
+
 #include "storage/archivio.hpp"
+#include "storage/safe_write.hpp"
+#include "util/files.hpp"
 #include "util/text.hpp"
 
 namespace tavolinex {
@@ -24,14 +29,133 @@ void sort_book(std::vector<Cliente>& book) {
     book = std::move(sorted);
 }
 
+// The customers of each id, in book order (a hand-edited book may repeat an id).
+using ById = std::map<std::uint64_t, std::vector<Cliente>>;
+ById by_id(const std::vector<Cliente>& book) {
+    ById out;
+    for (const auto& c : book) out[c.id].push_back(c);
+    return out;
+}
+
+const std::vector<Cliente>& of(const ById& m, std::uint64_t id) {
+    static const std::vector<Cliente> none;
+    const auto it = m.find(id);
+    return it == m.end() ? none : it->second;
+}
+
+struct Merged {
+    std::vector<Cliente> book;
+    std::map<std::uint64_t, std::uint64_t> moved;  // our id -> the new id our customer got
+    std::vector<std::string> both_kept;           // names edited here and elsewhere
+};
+
+// Three-way merge by id: `mine` is this computer's book with its change, `base` the book as
+// this computer last saw the file, `theirs` the file now.
+Merged merge_books(const std::vector<Cliente>& mine, const std::vector<Cliente>& base,
+                   const std::vector<Cliente>& theirs) {
+    const ById m = by_id(mine), b = by_id(base), t = by_id(theirs);
+    // Ids in our order first, then the ones only the file has, in its order.
+    std::vector<std::uint64_t> ids;
+    for (const auto& c : mine)
+        if (std::find(ids.begin(), ids.end(), c.id) == ids.end()) ids.push_back(c.id);
+    for (const auto& c : theirs)
+        if (!m.contains(c.id) && std::find(ids.begin(), ids.end(), c.id) == ids.end()) ids.push_back(c.id);
+    for (const auto& [id, _] : b)
+        if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+
+    Merged out;
+    std::vector<Cliente> renumber;  // ours, whose id the file gave to another customer
+    for (const std::uint64_t id : ids) {
+        const auto &mv = of(m, id), &bv = of(b, id), &tv = of(t, id);
+        const auto take = [&](const std::vector<Cliente>& v) { out.book.insert(out.book.end(), v.begin(), v.end()); };
+        if (mv == bv) {
+            take(tv);  // unchanged here: whatever the file has now, its removal too
+        } else if (tv == bv || mv == tv) {
+            take(mv);  // changed here only, or both alike
+        } else if (mv.empty()) {
+            take(tv);  // removed here but changed elsewhere: the change is kept
+            for (const auto& c : tv) out.both_kept.push_back(c.nome);
+        } else if (tv.empty()) {
+            take(mv);  // changed here but removed elsewhere: ours is kept
+        } else {
+            take(tv);
+            renumber.insert(renumber.end(), mv.begin(), mv.end());
+            // A new id that both gave away is no edit of one customer: nothing to say.
+            if (!bv.empty())
+                for (const auto& c : mv) out.both_kept.push_back(c.nome);
+        }
+    }
+    std::uint64_t largest = 0;
+    for (const auto& c : out.book) largest = std::max(largest, c.id);
+    for (const auto& c : theirs) largest = std::max(largest, c.id);
+    for (Cliente c : renumber) {
+        const std::uint64_t old_id = c.id;
+        c.id = largest + 1;
+        // Only a hand-edited book can hold the largest possible id; never hand out 0.
+        while (c.id == 0 || std::any_of(out.book.begin(), out.book.end(), [&](const Cliente& x) { return x.id == c.id; }))
+            ++c.id;
+        largest = std::max(largest, c.id);
+        out.moved.emplace(old_id, c.id);
+        out.book.push_back(std::move(c));
+    }
+    sort_book(out.book);
+    return out;
+}
+
+std::string note_of(const std::vector<std::string>& names) {
+    if (names.empty()) return {};
+    std::string list;
+    for (const auto& n : names) list += fmt::format("{}\"{}\"", list.empty() ? "" : ", ", n);
+    if (names.size() == 1)
+        return fmt::format("Il cliente {} era stato cambiato anche da un altro computer: nella rubrica restano "
+                           "tutte e due le versioni.",
+                           list);
+    return fmt::format("I clienti {} erano stati cambiati anche da un altro computer: nella rubrica restano "
+                       "tutte e due le versioni.",
+                       list);
+}
+
+// Writes `mine` merged with the book on disk; on success the store holds the written book
+// and `moved` where the merge renumbered our customers. A failure changes nothing.
+Outcome write_book(DataStore& store, std::vector<Cliente> mine, std::map<std::uint64_t, std::uint64_t>* moved) {
+    const std::filesystem::path target = store.data_folder / "clienti.json";
+    std::filesystem::path lock_path = target;
+    lock_path.replace_extension("lock");
+    auto lock = storage::take_lock(lock_path);
+    if (!lock)
+        return std::unexpected(save_error_text(target, lock.error() == EBUSY
+                                                           ? "la rubrica e' in uso su un altro computer: riprova"
+                                                           : os_error_text(lock.error())));
+
+    Merged merged;
+    if (store.customers_file) {
+        // A missing or unreadable book tells nothing of the others: ours is written.
+        std::vector<Cliente> theirs = *store.customers_file;
+        if (auto text = read_whole_file(target))
+            if (auto book = clienti_from_json(*text)) theirs = std::move(*book);
+        merged = merge_books(mine, *store.customers_file, theirs);
+    } else {
+        merged.book = std::move(mine);
+    }
+    auto json = clienti_to_json(merged.book);
+    if (auto saved = save_record(target, json); !saved) return saved;
+    store.customers = merged.book;
+    store.customers_file = std::move(merged.book);
+    store.customers_note = note_of(merged.both_kept);
+    if (moved) *moved = std::move(merged.moved);
+    return {};
+}
+
 }  // namespace
 
-Outcome save_customers(const DataStore& store) {
-    return save_record(store.data_folder / "clienti.json", clienti_to_json(store.customers));
+Outcome save_customers(DataStore& store) {
+    return write_book(store, store.customers, nullptr);
 }
 
 std::expected<std::uint64_t, std::string> upsert_customer(DataStore& store, Cliente c) {
-    auto& book = store.customers;
+    // Worked on a copy: a failed save leaves the book in memory as it was, so trying again
+    // cannot store the customer twice.
+    std::vector<Cliente> book = store.customers;
     if (c.id != 0) {
         const auto same = std::find_if(book.begin(), book.end(), [&](const Cliente& x) { return x.id == c.id; });
         if (same != book.end())
@@ -48,13 +172,16 @@ std::expected<std::uint64_t, std::string> upsert_customer(DataStore& store, Clie
         book.push_back(c);
     }
     sort_book(book);
-    if (auto saved = save_customers(store); !saved) return std::unexpected(saved.error());
+    std::map<std::uint64_t, std::uint64_t> moved;
+    if (auto saved = write_book(store, std::move(book), &moved); !saved) return std::unexpected(saved.error());
+    if (const auto it = moved.find(c.id); it != moved.end()) return it->second;
     return c.id;
 }
 
 Outcome delete_customer(DataStore& store, std::uint64_t id) {
-    std::erase_if(store.customers, [&](const Cliente& c) { return c.id == id; });
-    return save_customers(store);
+    std::vector<Cliente> book = store.customers;
+    std::erase_if(book, [&](const Cliente& c) { return c.id == id; });
+    return write_book(store, std::move(book), nullptr);
 }
 
 }  // namespace tavolinex

@@ -1,11 +1,13 @@
 // The data folder beside the program and what happens to it at start.
 
 #include <sys/stat.h>
+#include <cerrno>
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "storage/archivio.hpp"
+#include "storage/safe_write.hpp"
 #include "util/files.hpp"
 #include "util/text.hpp"
 
@@ -66,12 +68,15 @@ DataStore load_data_store(const std::filesystem::path& program_dir) {
 
     DataStore store;
     store.data_folder = data;
+    store.settings_file.known = true;
     if (auto text = read_whole_file(data / "impostazioni.json")) {
         if (auto settings = impostazioni_from_json(*text)) store.settings = std::move(*settings);
+        store.settings_file.text = std::move(*text);
     }
     if (auto text = read_whole_file(data / "clienti.json")) {
         if (auto book = clienti_from_json(*text)) store.customers = std::move(*book);
     }
+    store.customers_file = store.customers;
 
     Impostazioni& s = store.settings;
     // The defaults are written into the settings too, so the settings screen shows them.
@@ -80,7 +85,7 @@ DataStore load_data_store(const std::filesystem::path& program_dir) {
         replace_all(s.cartella_pdf, kOldDataFolder, kDataFolder);
         (void)save_settings(store);
     }
-    if (s.cartella_scambio.empty()) s.cartella_scambio = effective_exchange_folder(store).string();
+    fill_default_folders(store);
     // A first start leaves a complete settings file for the user to find.
     if (!std::filesystem::exists(data / "impostazioni.json", ec)) (void)save_settings(store);
 
@@ -97,8 +102,54 @@ Outcome save_record(const std::filesystem::path& target, const std::expected<std
     return replace_file_safely(target, *json);
 }
 
-Outcome save_settings(const DataStore& store) {
-    return save_record(store.data_folder / "impostazioni.json", impostazioni_to_json(store.settings));
+namespace {
+
+void fill_default_folders(const std::filesystem::path& data_folder, Impostazioni& s) {
+    if (s.cartella_pdf.empty()) s.cartella_pdf = (data_folder / "PDF").string();
+    if (s.cartella_scambio.empty())
+        s.cartella_scambio = (parent_of(data_folder.parent_path()) / "SCAMBIO_RICAMI").string();
+}
+
+}  // namespace
+
+void fill_default_folders(DataStore& store) {
+    fill_default_folders(store.data_folder, store.settings);
+}
+
+Outcome save_settings(DataStore& store) {
+    const std::filesystem::path target = store.data_folder / "impostazioni.json";
+    const auto json = impostazioni_to_json(store.settings);
+    if (!json) return std::unexpected(save_error_text(target, json.error()));
+    std::filesystem::path lock_path = target;
+    lock_path.replace_extension("lock");
+    auto lock = storage::take_lock(lock_path);
+    if (!lock)
+        return std::unexpected(save_error_text(target, lock.error() == EBUSY
+                                                           ? "le impostazioni sono in uso su un altro computer: riprova"
+                                                           : os_error_text(lock.error())));
+    if (store.settings_file.known) {
+        // Another computer saved since we read: never replace what nobody here has seen.
+        auto now = read_whole_file(target);
+        if (now && *now != store.settings_file.text) {
+            std::optional<Impostazioni> theirs;
+            if (auto read = impostazioni_from_json(*now)) {
+                theirs = std::move(*read);
+                fill_default_folders(store.data_folder, *theirs);
+            }
+            if (!theirs || !(*theirs == store.settings)) {
+                store.settings_file.text = std::move(*now);
+                if (theirs) store.settings = std::move(*theirs);
+                return std::unexpected(
+                    fmt::format("impostazioni.json e' stato cambiato da un altro computer dopo che l'hai letto: ora "
+                                "valgono le sue impostazioni e le tue non sono state salvate. Premi di nuovo "
+                                "\"Salva\" per mettere le tue al loro posto, oppure \"Annulla le modifiche\" per "
+                                "tenere le sue."));
+            }
+        }
+    }
+    if (auto saved = replace_file_safely(target, *json); !saved) return saved;
+    store.settings_file.text = *json;
+    return {};
 }
 
 }  // namespace tavolinex

@@ -3,12 +3,15 @@
 
 #include "storage/safe_write.hpp"
 
+#include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -96,6 +99,54 @@ std::expected<bool, std::string> claim_new_file(const std::filesystem::path& tar
         return std::unexpected(save_error(target, synced.error()));
     }
     return true;
+}
+
+std::optional<std::int64_t> folder_now_ns(const std::filesystem::path& folder) {
+    // A name of its own, removed at once: nothing is left in the folder, and two computers
+    // asking at once do not meet.
+    const std::filesystem::path probe = folder / fmt::format(".orologio.{:016x}", random_tag());
+    // Written, not only touched: a write is stamped by the drive itself, while some network
+    // clients set a touched time from their own clock.
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    const bool ok = ::write(fd, "0", 1) == 1 && ::fstat(fd, &st) == 0;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    if (!ok) return std::nullopt;
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+FileLock::~FileLock() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+}
+
+std::expected<FileLock, int> take_lock(const std::filesystem::path& lock, LockTimes times) {
+    constexpr auto kPause = std::chrono::milliseconds(20);
+    const auto waited_enough = std::chrono::steady_clock::now() + times.wait;
+    bool broke_stale = false;
+    for (;;) {
+        const auto fd = file_safety::create_exclusive(lock, false);
+        if (fd) {
+            ::close(*fd);
+            return FileLock(lock);
+        }
+        if (fd.error() != EEXIST) return std::unexpected(fd.error());
+        if (std::chrono::steady_clock::now() >= waited_enough) {
+            // A lock older than any read-merge-write was left by a program that stopped
+            // while holding it: taken over once, by its own folder's clock.
+            struct stat st {};
+            if (::lstat(lock.c_str(), &st) != 0) continue;  // released meanwhile
+            const auto now = folder_now_ns(lock.parent_path());
+            const std::int64_t made = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+            if (broke_stale || !now || made >= *now - std::chrono::nanoseconds(times.stale).count())
+                return std::unexpected(EBUSY);
+            ::unlink(lock.c_str());
+            broke_stale = true;
+            continue;
+        }
+        std::this_thread::sleep_for(kPause);
+    }
 }
 
 }  // namespace storage

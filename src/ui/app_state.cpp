@@ -71,6 +71,11 @@ AppState create_app_state(DataStore store, ClockFn clock) {
     return s;
 }
 
+std::string with_book_note(const AppState& s, std::string_view done) {
+    if (s.store.customers_note.empty()) return std::string(done);
+    return fmt::format("{} {}", done, s.store.customers_note);
+}
+
 void set_info(AppState& s, std::string text) {
     s.status = StatusMessage{std::move(text), false, s.clock(), std::nullopt};
 }
@@ -160,7 +165,7 @@ void perform_action(AppState& s, const PendingAction& action) {
                     return;
                 }
                 s.customer_form = Cliente{};
-                set_info(s, "Cliente eliminato (i preventivi gia' fatti restano).");
+                set_info(s, with_book_note(s, "Cliente eliminato (i preventivi gia' fatti restano)."));
             } else if constexpr (std::is_same_v<A, pending::ResetPriceList>) {
                 s.settings_edit.listino = starting_listino();
                 set_info(s, "Valori di partenza rimessi. Premi \"Salva\" per tenerli.");

@@ -158,6 +158,9 @@ AppState create_app_state(
     DataStore store, ClockFn clock = [] { return Clock::now(); });
 
 void set_info(AppState& s, std::string text);
+// `done` followed by what the last write of the customer book found another computer had
+// changed too, if anything.
+std::string with_book_note(const AppState& s, std::string_view done);
 void set_error(AppState& s, std::string text);
 // The status text while it is still shown (12 seconds), else nothing.
 std::optional<StatusMessage> visible_status(const AppState& s);

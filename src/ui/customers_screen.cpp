@@ -74,7 +74,7 @@ bool save_customer_form(AppState& s) {
         return false;
     }
     s.customer_form.id = *id;
-    set_info(s, "Cliente salvato.");
+    set_info(s, with_book_note(s, "Cliente salvato."));
     return true;
 }
 

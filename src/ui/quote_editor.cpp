@@ -259,7 +259,7 @@ void store_quote_customer(AppState& s) {
         return;
     }
     s.open_quote.cliente.id = *id;
-    set_info(s, "Cliente salvato nella rubrica.");
+    set_info(s, with_book_note(s, "Cliente salvato nella rubrica."));
 }
 
 std::string quote_label(const AppState& s) {

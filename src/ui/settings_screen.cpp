@@ -78,10 +78,15 @@ bool save_settings_edit(AppState& s) {
         return false;
     }
     const bool mostra_margine = s.store.settings.mostra_margine;
-    s.store.settings = s.settings_edit;
-    s.store.settings.mostra_margine = mostra_margine;
-    // On failure the settings in memory stay replaced: the program goes on with them.
+    Impostazioni mine = s.settings_edit;
+    mine.mostra_margine = mostra_margine;
+    Impostazioni before = std::exchange(s.store.settings, mine);
     if (auto saved = save_settings(s.store); !saved) {
+        // Until a save succeeds new quotes keep the prices that the file holds, and the edits
+        // stay unsaved on the screen, ready for another try. When another computer changed
+        // the file its settings are now the saved ones (the margin switch stays as it is here).
+        if (s.store.settings == mine) s.store.settings = std::move(before);
+        s.store.settings.mostra_margine = mostra_margine;
         set_error(s, saved.error());
         return false;
     }

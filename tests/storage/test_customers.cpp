@@ -114,7 +114,7 @@ TEST(Customers, DeleteRemovesEveryCustomerWithTheId) {
     EXPECT_EQ(ids_of(store.customers), (std::vector<std::uint64_t>{5, 6}));
 }
 
-TEST(Customers, FailedSaveKeepsTheCustomerInMemory) {
+TEST(Customers, FailedSaveChangesNothingInMemory) {
     TempDir tmp;
     struct Case {
         fs::path data_folder;
@@ -128,13 +128,37 @@ TEST(Customers, FailedSaveKeepsTheCustomerInMemory) {
         DataStore store;
         store.data_folder = c.data_folder;
         store.customers = {customer(1, "Anna")};
+        const std::string expected = "non riesco a salvare " + (c.data_folder / "clienti.json").string() + " (" +
+                                     os_error_text(c.error) + ")";
         auto id = upsert_customer(store, customer(0, "Bruno"));
         ASSERT_FALSE(id.has_value());
-        EXPECT_EQ(id.error(), "non riesco a salvare " + (c.data_folder / "clienti.json").string() + " (" +
-                                  os_error_text(c.error) + ")");
-        EXPECT_EQ(ids_of(store.customers), (std::vector<std::uint64_t>{1, 2}));
+        EXPECT_EQ(id.error(), expected);
+        auto removed = delete_customer(store, 1);
+        ASSERT_FALSE(removed.has_value());
+        EXPECT_EQ(removed.error(), expected);
+        EXPECT_EQ(ids_of(store.customers), (std::vector<std::uint64_t>{1}));
         EXPECT_FALSE(fs::exists(c.data_folder / "clienti.tmp"));
+        EXPECT_FALSE(fs::exists(c.data_folder / "clienti.lock"));
     }
+}
+
+TEST(Customers, ASaveThatFailsThenSucceedsStoresTheCustomerOnce) {
+    TempDir tmp;
+    DataStore store = storage_support::start_in(tmp);
+    ASSERT_TRUE(upsert_customer(store, customer(0, "Anna")));
+    // A folder where the temporary file goes makes every write fail until it is gone.
+    const fs::path in_the_way = store.data_folder / "clienti.tmp";
+    fs::create_directories(in_the_way / "occupata");
+    for (int attempt = 0; attempt < 2; ++attempt) {  // "Salva in rubrica", then "Salva cliente"
+        ASSERT_FALSE(upsert_customer(store, customer(0, "Rossi")));
+        EXPECT_EQ(ids_of(store.customers), (std::vector<std::uint64_t>{1}));
+    }
+    fs::remove_all(in_the_way);
+    const auto id = upsert_customer(store, customer(0, "Rossi"));
+    ASSERT_TRUE(id.has_value());
+    EXPECT_EQ(*id, 2u);
+    EXPECT_EQ(ids_of(store.customers), (std::vector<std::uint64_t>{1, 2}));
+    expect_saved(store);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -142,6 +143,39 @@ TEST_F(ScreensTest, AFailedCustomerSaveKeepsTheCardNew) {
     EXPECT_EQ(s.customer_form.id, 0u);
     EXPECT_EQ(s.customer_form.nome, "Bar Rosa");
     EXPECT_EQ(customer_card_heading(s), "Nuovo cliente");
+}
+
+TEST_F(ScreensTest, ACustomerEditedOnTwoComputersStaysInBothVersions) {
+    s.customer_form = add_customer("Bar Rosa");
+    AppState other = create_app_state(shop.store(), shop.clock.fn());
+    other.customer_form = other.store.customers.at(0);
+    other.customer_form.telefono = "0461 111111";
+    ASSERT_TRUE(save_customer_form(other));
+
+    s.customer_form.telefono = "0461 222222";
+    ASSERT_TRUE(save_customer_form(s));
+    EXPECT_FALSE(s.status->is_error);
+    EXPECT_EQ(s.status->text,
+              "Cliente salvato. Il cliente \"Bar Rosa\" era stato cambiato anche da un altro computer: nella rubrica "
+              "restano tutte e due le versioni.");
+    EXPECT_EQ(s.customer_form.id, 2u);  // the card now shows our version, under its new id
+    ASSERT_EQ(s.store.customers.size(), 2u);
+    EXPECT_EQ(s.store.customers[0].telefono, "0461 111111");
+    EXPECT_EQ(s.store.customers[1].telefono, "0461 222222");
+
+    // Deleting it here while the other computer edits it again keeps that edit.
+    other.customer_form = other.store.customers.at(0);
+    other.customer_form.email = "bar@example.it";
+    ASSERT_TRUE(save_customer_form(other));
+    perform_action(s, pending::DeleteCustomer{1});
+    EXPECT_TRUE(s.status->text.starts_with("Cliente eliminato (i preventivi gia' fatti restano). Il cliente \"Bar "
+                                           "Rosa\" era stato cambiato"))
+        << s.status->text;
+    ASSERT_EQ(s.store.customers.size(), 2u);
+    const auto kept = std::find_if(s.store.customers.begin(), s.store.customers.end(),
+                                   [](const Cliente& c) { return c.id == 1; });
+    ASSERT_NE(kept, s.store.customers.end());
+    EXPECT_EQ(kept->email, "bar@example.it");
 }
 
 TEST_F(ScreensTest, UsingTheCustomerReplacesTheQuotesCustomerWithoutAsking) {
@@ -453,15 +487,49 @@ TEST_F(ScreensTest, SavingANonNumberIsRefusedNamingTheField) {
     }
 }
 
-TEST_F(ScreensTest, AFailedSaveReportsTheErrorWithTheSettingsAlreadyInMemory) {
+TEST_F(ScreensTest, AFailedSaveKeepsTheEditsUnsavedUntilASaveSucceeds) {
     const fs::path file = s.store.data_folder / "impostazioni.json";
     fs::remove(file);
     fs::create_directories(file / "occupata");
+    const Impostazioni saved_before = s.store.settings;
     s.settings_edit.listino.iva = 10;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_FALSE(save_settings_edit(s));
+        EXPECT_TRUE(s.status->is_error);
+        EXPECT_TRUE(s.status->text.starts_with("non riesco a salvare " + file.string() + " (")) << s.status->text;
+        // New quotes keep the prices the next start would read; "Salva" stays enabled.
+        EXPECT_EQ(s.store.settings, saved_before);
+        EXPECT_EQ(s.settings_edit.listino.iva, 10);
+        EXPECT_TRUE(settings_changed(s));
+    }
+    fs::remove_all(file);
+    ASSERT_TRUE(save_settings_edit(s));
+    EXPECT_EQ(s.store.settings.listino.iva, 10);
+    EXPECT_FALSE(settings_changed(s));
+    EXPECT_EQ(impostazioni_from_json(read_file(file))->listino.iva, 10);
+}
+
+TEST_F(ScreensTest, SettingsSavedOnAnotherComputerMeanwhileAreShownNotOverwritten) {
+    const fs::path file = s.store.data_folder / "impostazioni.json";
+    AppState other = create_app_state(shop.store(), shop.clock.fn());
+    other.settings_edit.listino.iva = 4;
+    ASSERT_TRUE(save_settings_edit(other));
+    const std::string theirs = read_file(file);
+
+    s.store.settings.mostra_margine = true;  // the quote screen's switch stays this computer's
+    s.settings_edit.listino.tariffa_1000 = 5;
     EXPECT_FALSE(save_settings_edit(s));
     EXPECT_TRUE(s.status->is_error);
-    EXPECT_TRUE(s.status->text.starts_with("non riesco a salvare " + file.string() + " (")) << s.status->text;
-    EXPECT_EQ(s.store.settings.listino.iva, 10);
+    EXPECT_TRUE(s.status->text.starts_with("impostazioni.json e' stato cambiato da un altro computer"));
+    EXPECT_EQ(read_file(file), theirs);
+    EXPECT_EQ(s.store.settings.listino.iva, 4);  // new quotes get the prices the file holds
+    EXPECT_TRUE(s.store.settings.mostra_margine);
+    EXPECT_TRUE(settings_changed(s));  // the edits wait, "Salva" enabled
+
+    // Saved again: ours replace theirs.
+    ASSERT_TRUE(save_settings_edit(s));
+    EXPECT_EQ(impostazioni_from_json(read_file(file))->listino.tariffa_1000, 5);
+    EXPECT_EQ(impostazioni_from_json(read_file(file))->listino.iva, 22);
 }
 
 TEST_F(ScreensTest, NumberFieldsNeverHoldANaNOrAnInfinity) {
