@@ -54,13 +54,32 @@ using DesignResult = std::expected<Design, std::string>;
 
 // Collects the primitive actions decoded by a reader into a Design. Positions are integer
 // units of 0.1 mm; arithmetic on them wraps like plain 32-bit machine integers.
+//
+// stitch is the one call made for nearly every record of every file, so it is inline and only
+// appends the integer position to the current run; the conversion to millimetres and the
+// extents are worked out once per run when it is closed, into a run of exactly its size. The
+// current run's buffer is kept between runs, so a design cut into many short runs does not
+// grow a buffer from nothing after every jump.
 class DesignBuilder {
 public:
     explicit DesignBuilder(std::string format);
 
-    void stitch(std::int32_t dx, std::int32_t dy);
-    void jump(std::int32_t dx, std::int32_t dy);
-    void cut();
+    void stitch(std::int32_t dx, std::int32_t dy) {
+        if (run_size_ + 2 > run_.size()) grow_run();
+        if (run_size_ == 0) run_[run_size_++] = {x_, y_};
+        advance(dx, dy);
+        ++stitches_;
+        run_[run_size_++] = {x_, y_};
+        any_stitch_ = true;
+    }
+    void jump(std::int32_t dx, std::int32_t dy) {
+        if (run_size_ != 0) close_run();
+        advance(dx, dy);
+        ++jumps_;
+    }
+    void cut() {
+        if (run_size_ != 0) close_run();
+    }
     void move(std::int32_t dx, std::int32_t dy);
     void place(std::int32_t x, std::int32_t y);
     void colour_change();
@@ -70,13 +89,22 @@ public:
     std::int32_t y() const { return y_; }
 
 private:
+    struct Needle {
+        std::int32_t x, y;
+    };
+
     void close_run();
-    void extend(std::int32_t x, std::int32_t y);
-    void advance(std::int32_t dx, std::int32_t dy);
+    void grow_run();
+    // Machine-integer addition: wraps instead of being undefined, as random files do reach it.
+    void advance(std::int32_t dx, std::int32_t dy) {
+        x_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(x_) + static_cast<std::uint32_t>(dx));
+        y_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(y_) + static_cast<std::uint32_t>(dy));
+    }
 
     std::string format_;
     std::vector<ColourBlock> blocks_;
-    StitchRun run_;
+    std::vector<Needle> run_;  // the current run, in 0.1 mm: its first run_size_ elements
+    std::size_t run_size_ = 0;
     std::int32_t x_ = 0, y_ = 0;
     std::int32_t min_x_ = 2147483647, min_y_ = 2147483647;
     std::int32_t max_x_ = -2147483647 - 1, max_y_ = -2147483647 - 1;
