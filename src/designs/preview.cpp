@@ -104,6 +104,33 @@ private:
     std::uint64_t pair_ = 0;
 };
 
+// The dots of a segment for t = 1 ... n: a + (b - a) * t / n, rounded. Four at a time where
+// the processor has the instructions, with the same correctly rounded operations in the same
+// order as one at a time. The last dot painted is left in last_c, last_r.
+void paint_steps(DotPainter& painter, StitchPoint a, float dx, float dy, int n, int& last_c, int& last_r) {
+    const float nf = static_cast<float>(n);
+    int t = 1;
+#if defined(__SSE2__)
+    const __m128 ax = _mm_set1_ps(a.x), ay = _mm_set1_ps(a.y), vdx = _mm_set1_ps(dx), vdy = _mm_set1_ps(dy),
+                 vn = _mm_set1_ps(nf), lanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+    for (; t + 3 <= n; t += 4) {
+        const __m128 tf = _mm_add_ps(_mm_set1_ps(static_cast<float>(t)), lanes);
+        alignas(16) std::int32_t c[4], r[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(c), round_half_away(_mm_add_ps(ax, _mm_div_ps(_mm_mul_ps(vdx, tf), vn))));
+        _mm_store_si128(reinterpret_cast<__m128i*>(r), round_half_away(_mm_add_ps(ay, _mm_div_ps(_mm_mul_ps(vdy, tf), vn))));
+        for (int k = 0; k < 4; ++k) painter.paint(c[k], r[k]);
+        last_c = c[3];
+        last_r = r[3];
+    }
+#endif
+    for (; t <= n; ++t) {
+        const float tf = static_cast<float>(t);
+        last_c = round_half_away(a.x + dx * tf / nf);
+        last_r = round_half_away(a.y + dy * tf / nf);
+        painter.paint(last_c, last_r);
+    }
+}
+
 }  // namespace
 
 std::string stitch_count_text(std::uint32_t n) {
@@ -173,15 +200,16 @@ std::vector<std::uint8_t> draw_design_picture(const Design& d, int size) {
                 // anything else is not a finite coordinate and is not drawn.
                 if (!(longest <= side * 5.0f)) continue;
                 const int n = std::max(1, static_cast<int>(longest));
-                const float nf = static_cast<float>(n);
                 // t = 0 adds a zero: the first dot is a itself.
                 const int c0 = round_half_away(a.x), r0 = round_half_away(a.y);
                 if (!painted || c0 != last_c || r0 != last_r) painter.paint(c0, r0);
-                for (int t = 1; t <= n; ++t) {
-                    const float tf = static_cast<float>(t);
-                    last_c = round_half_away(a.x + dx * tf / nf);
-                    last_r = round_half_away(a.y + dy * tf / nf);
+                if (n == 1) {
+                    // dx * 1 / 1 is dx itself.
+                    last_c = round_half_away(a.x + dx);
+                    last_r = round_half_away(a.y + dy);
                     painter.paint(last_c, last_r);
+                } else {
+                    paint_steps(painter, a, dx, dy, n, last_c, last_r);
                 }
                 painted = true;
             }

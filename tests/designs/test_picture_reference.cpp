@@ -129,18 +129,31 @@ TEST(DesignPictureReference, FastDrawingGivesTheSamePixelsAsThePlainOne) {
 // each half and each whole number from -1100 to 1100 (eight neighbours on each side), and a
 // sweep of everything in between.
 TEST(DesignPictureReference, RoundingIsTheLibrarysHalvesAwayFromZero) {
+    std::vector<float> values;
     for (int k = -2200; k <= 2200; ++k) {
         const float centre = static_cast<float>(k) / 2.0f;
         float below = centre, above = centre;
         for (int step = 0; step < 8; ++step) {
-            for (float v : {below, above})
-                ASSERT_EQ(round_half_away(v), static_cast<int>(std::round(v))) << std::hexfloat << v;
+            values.push_back(below);
+            values.push_back(above);
             below = std::nextafter(below, -std::numeric_limits<float>::infinity());
             above = std::nextafter(above, std::numeric_limits<float>::infinity());
         }
     }
-    for (float v = -1100.0f; v <= 1100.0f; v += 0.000977f)
-        ASSERT_EQ(round_half_away(v), static_cast<int>(std::round(v))) << std::hexfloat << v;
+    for (float v = -1100.0f; v <= 1100.0f; v += 0.000977f) values.push_back(v);
+    values.push_back(-0.0f);
+    for (float v : values) ASSERT_EQ(round_half_away(v), static_cast<int>(std::round(v))) << std::hexfloat << v;
+#if defined(__SSE2__)
+    // The four-at-once form, each value in every lane.
+    for (float v : values) {
+        alignas(16) std::int32_t got[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(got), round_half_away(_mm_setr_ps(v, -v, v, 0.5f)));
+        ASSERT_EQ(got[0], static_cast<int>(std::round(v))) << std::hexfloat << v;
+        ASSERT_EQ(got[1], static_cast<int>(std::round(-v))) << std::hexfloat << -v;
+        ASSERT_EQ(got[2], static_cast<int>(std::round(v))) << std::hexfloat << v;
+        ASSERT_EQ(got[3], 1);
+    }
+#endif
 }
 
 // Positions that the rounding must get exactly: halves, values just below and above them, and
