@@ -43,7 +43,8 @@ public:
     }
 
 private:
-    void fill() {
+    // Inline, so that a decoding loop can keep the reader in registers.
+    [[gnu::always_inline]] void fill() {
         // Eight bytes at a time where the stream has them. Bits of a byte only partly
         // taken are loaded again, at the same place, by the next fill.
         if (const auto word = in_.slice(next_, 8)) {
@@ -263,7 +264,7 @@ private:
         out.resize(std::min(most, std::max<std::size_t>(out.size() * 2, 4096)));
     }
 
-    static bool copy(std::uint32_t length, std::uint8_t* out, std::size_t& n, BitReader& bits,
+    [[gnu::always_inline]] static bool copy(std::uint32_t length, std::uint8_t* out, std::size_t& n, BitReader& bits,
                      const HuffmanTable::View& distances) {
         const auto p = distances.decode(bits);
         if (!p) return false;
