@@ -3,6 +3,10 @@
 
 #include "ui/sfoglia.hpp"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <exception>
 #include <system_error>
@@ -102,6 +106,10 @@ struct PreviewJob {
 void run_preview_worker(std::shared_ptr<PreviewJob> job, std::uint64_t generation,
                         std::shared_ptr<std::atomic<std::uint64_t>> counter, std::weak_ptr<PreviewChannel> channel,
                         std::function<void()> wake, PreviewBuilder builder) {
+    // Thumbnails are background work: on a machine of two cores the window's thread, which
+    // draws a frame for every picture that arrives, goes first. Linux gives each thread its own
+    // nice value; where that fails the worker simply runs at the usual priority.
+    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
     for (;;) {
         if (counter->load(std::memory_order_acquire) != generation) return;
         if (channel.expired()) return;
