@@ -70,8 +70,8 @@ void DesignBuilder::close_run() {
     blocks_.back().push_back(std::move(run));
 }
 
-void DesignBuilder::grow_run() {
-    run_.resize(std::max<std::size_t>(1024, run_.size() * 2));
+void DesignBuilder::grow_run(std::size_t more) {
+    run_.resize(std::max({std::size_t{1024}, run_.size() * 2, run_size_ + more}));
 }
 
 void DesignBuilder::move(std::int32_t dx, std::int32_t dy) {
@@ -80,8 +80,7 @@ void DesignBuilder::move(std::int32_t dx, std::int32_t dy) {
 }
 
 void DesignBuilder::place(std::int32_t x, std::int32_t y) {
-    x_ = x;
-    y_ = y;
+    at_ = {x, y};
 }
 
 void DesignBuilder::colour_change() {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <span>
+#include <utility>
 
 #include "designs/readers.hpp"
 
@@ -258,7 +259,8 @@ private:
         return true;
     }
 
-    // Room for at least HUS_MAX_OVERSHOOT more bytes, doubling up to the most a stream may give.
+    // Room for at least HUS_MAX_OVERSHOOT more bytes, doubling up to the most a stream may give
+    // (all reserved beforehand, so nothing moves).
     static void grow(std::vector<std::uint8_t>& out, std::uint64_t expected) {
         const std::size_t most = static_cast<std::size_t>(expected + HUS_MAX_OVERSHOOT);
         out.resize(std::min(most, std::max<std::size_t>(out.size() * 2, 4096)));
@@ -298,6 +300,9 @@ std::optional<std::vector<std::uint8_t>> decompress_hus(Bytes stream, std::uint6
     if (expected > HUS_MAX_EXPECTED) return std::nullopt;
     std::vector<std::uint8_t> out;
     if (stream.empty()) return out;
+    // The output never outgrows this, so it is allocated once; it is made longer (within that)
+    // as decoding goes.
+    out.reserve(static_cast<std::size_t>(expected + HUS_MAX_OVERSHOOT));
     Decompressor d(stream);
     if (!d.run(expected, out)) return std::nullopt;
     return out;
@@ -319,12 +324,22 @@ DesignResult read_hus(Bytes data) {
 
     DesignBuilder b("HUS");
     const std::size_t n = std::min({commands->size(), xs->size(), ys->size()});
+    const std::uint8_t* const cs = commands->data();
+    const std::uint8_t* const xv = xs->data();
+    const std::uint8_t* const yv = ys->data();
     for (std::size_t i = 0; i < n; ++i) {
-        const std::int32_t dx = static_cast<std::int8_t>((*xs)[i]);
-        const std::int32_t dy = -static_cast<std::int32_t>(static_cast<std::int8_t>((*ys)[i]));
-        const std::uint8_t command = (*commands)[i];
+        const std::int32_t dx = static_cast<std::int8_t>(xv[i]);
+        const std::int32_t dy = -static_cast<std::int32_t>(static_cast<std::int8_t>(yv[i]));
+        const std::uint8_t command = cs[i];
         if (command == 0x80) {
-            b.stitch(dx, dy);
+            // A whole stretch of stitches at once.
+            std::size_t end = i + 1;
+            while (end < n && cs[end] == 0x80) ++end;
+            b.stitches(end - i, [&](std::size_t k) {
+                return std::pair{static_cast<std::int32_t>(static_cast<std::int8_t>(xv[i + k])),
+                                 -static_cast<std::int32_t>(static_cast<std::int8_t>(yv[i + k]))};
+            });
+            i = end - 1;
         } else if (command == 0x81) {
             b.jump(dx, dy);
         } else if (command == 0x84) {

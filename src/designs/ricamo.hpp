@@ -65,11 +65,35 @@ public:
     explicit DesignBuilder(std::string format);
 
     void stitch(std::int32_t dx, std::int32_t dy) {
-        if (run_size_ + 2 > run_.size()) grow_run();
-        if (run_size_ == 0) run_[run_size_++] = {x_, y_};
-        advance(dx, dy);
+        if (run_size_ + 2 > run_.size()) grow_run(2);
+        // The position is read and written whole, never a coordinate at a time: a reader calls
+        // this back to back, and a half-word read of a whole-word write waits for it to land.
+        const Needle from = at_;
+        if (run_size_ == 0) run_[run_size_++] = from;
+        const Needle to{wrap_add(from.x, dx), wrap_add(from.y, dy)};
+        at_ = to;
+        run_[run_size_++] = to;
         ++stitches_;
-        run_[run_size_++] = {x_, y_};
+        any_stitch_ = true;
+    }
+    // `count` stitches in a row, the k-th displacement being delta(k) as a pair {dx, dy}: the
+    // same as calling stitch for each, with the position kept in a register meanwhile (for
+    // readers whose stitches come in whole stretches).
+    template <class Delta>
+    void stitches(std::size_t count, Delta delta) {
+        if (count == 0) return;
+        if (run_.size() - run_size_ < count + 1) grow_run(count + 1);
+        Needle* out = run_.data() + run_size_;
+        Needle p = at_;
+        if (run_size_ == 0) *out++ = p;
+        for (std::size_t k = 0; k < count; ++k) {
+            const auto [dx, dy] = delta(k);
+            p = {wrap_add(p.x, dx), wrap_add(p.y, dy)};
+            *out++ = p;
+        }
+        run_size_ = static_cast<std::size_t>(out - run_.data());
+        at_ = p;
+        stitches_ += static_cast<std::uint32_t>(count);  // wraps as one increment a stitch would
         any_stitch_ = true;
     }
     void jump(std::int32_t dx, std::int32_t dy) {
@@ -85,8 +109,8 @@ public:
     void colour_change();
     Design finish();
 
-    std::int32_t x() const { return x_; }
-    std::int32_t y() const { return y_; }
+    std::int32_t x() const { return at_.x; }
+    std::int32_t y() const { return at_.y; }
 
 private:
     struct Needle {
@@ -94,18 +118,18 @@ private:
     };
 
     void close_run();
-    void grow_run();
+    void grow_run(std::size_t more);  // room for `more` points after the current ones
     // Machine-integer addition: wraps instead of being undefined, as random files do reach it.
-    void advance(std::int32_t dx, std::int32_t dy) {
-        x_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(x_) + static_cast<std::uint32_t>(dx));
-        y_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(y_) + static_cast<std::uint32_t>(dy));
+    static std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
     }
+    void advance(std::int32_t dx, std::int32_t dy) { at_ = {wrap_add(at_.x, dx), wrap_add(at_.y, dy)}; }
 
     std::string format_;
     std::vector<ColourBlock> blocks_;
     std::vector<Needle> run_;  // the current run, in 0.1 mm: its first run_size_ elements
     std::size_t run_size_ = 0;
-    std::int32_t x_ = 0, y_ = 0;
+    Needle at_{0, 0};  // the needle position
     std::int32_t min_x_ = 2147483647, min_y_ = 2147483647;
     std::int32_t max_x_ = -2147483647 - 1, max_y_ = -2147483647 - 1;
     std::uint32_t stitches_ = 0, jumps_ = 0, colour_changes_ = 0;
