@@ -66,8 +66,6 @@ public:
 
     void stitch(std::int32_t dx, std::int32_t dy) {
         if (run_size_ + 2 > run_.size()) grow_run(2);
-        // The position is read and written whole, never a coordinate at a time: a reader calls
-        // this back to back, and a half-word read of a whole-word write waits for it to land.
         const Needle from = at_;
         if (run_size_ == 0) run_[run_size_++] = from;
         const Needle to{wrap_add(from.x, dx), wrap_add(from.y, dy)};
