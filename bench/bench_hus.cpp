@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "../tests/designs/hus_encoder.hpp"
@@ -19,38 +18,7 @@ using ByteVec = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t STITCHES = 100'000;
 
-// Greedy LZ77 over a hash of the next three bytes, split into blocks of at most 65535
-// symbols, each with tables that cover its own symbols; the last block ends the stream.
-ByteVec compress(const ByteVec& data) {
-    std::vector<hus_test::Token> tokens;
-    std::unordered_map<std::uint32_t, std::size_t> last;
-    for (std::size_t i = 0; i < data.size();) {
-        std::size_t best_len = 0, best_dist = 0;
-        if (i + 3 <= data.size()) {
-            const std::uint32_t key = data[i] | data[i + 1] << 8 | data[i + 2] << 16;
-            const auto it = last.find(key);
-            if (it != last.end() && i - it->second <= (1u << 15)) {
-                std::size_t len = 0;
-                while (i + len < data.size() && len < 256 && data[it->second + len] == data[i + len]) ++len;
-                if (len >= 3) best_len = len, best_dist = i - it->second;
-            }
-            last[key] = i;
-        }
-        if (best_len) {
-            tokens.push_back(hus_test::copy(static_cast<unsigned>(best_len), best_dist));
-            i += best_len;
-        } else {
-            tokens.push_back(hus_test::lit(data[i++]));
-        }
-    }
-    tokens.push_back(hus_test::END);
-    hus_test::HusWriter w;
-    for (std::size_t at = 0; at < tokens.size(); at += 65535) {
-        const std::size_t end = std::min(tokens.size(), at + 65535);
-        w.block(hus_test::plain_block(std::vector<hus_test::Token>(tokens.begin() + at, tokens.begin() + end)));
-    }
-    return w.bytes();
-}
+using hus_test::compress;
 
 struct HusDesign {
     ByteVec file;

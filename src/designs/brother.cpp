@@ -67,6 +67,16 @@ DesignResult decode_pec_stitches(Bytes data, std::uint64_t start, std::string_vi
     DesignBuilder builder{std::string(label)};
     std::uint64_t i = start;
     while (in.has(i)) {
+        // Most records are two short values: a first byte below 0x80 can be neither the end
+        // mark nor a colour change.
+        if (const std::uint8_t h = *in.u8(i); h < 0x80) {
+            const auto l = in.u8(i + 1);
+            if (l && *l < 0x80) {
+                builder.stitch(h < 0x40 ? h : h - 0x80, *l < 0x40 ? *l : *l - 0x80);
+                i += 2;
+                continue;
+            }
+        }
         if (in.has(i, 2)) {
             const std::uint8_t a = *in.u8(i), b = *in.u8(i + 1);
             if (a == 0xFF && b == 0x00) break;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <span>
+#include <utility>
 
 #include "designs/readers.hpp"
 
@@ -42,7 +44,8 @@ public:
     }
 
 private:
-    void fill() {
+    // Inline, so that a decoding loop can keep the reader in registers.
+    [[gnu::always_inline]] void fill() {
         // Eight bytes at a time where the stream has them. Bits of a byte only partly
         // taken are loaded again, at the same place, by the next fill.
         if (const auto word = in_.slice(next_, 8)) {
@@ -115,14 +118,27 @@ public:
         return true;
     }
 
-    std::optional<std::uint16_t> decode(BitReader& bits) const {
-        if (single_) return value_;
-        const std::uint32_t index = bits.peek(longest_);
-        if (index >= filled_) return std::nullopt;
-        const std::uint32_t e = entries_[index];
-        bits.skip(e & 0xFF);
-        return static_cast<std::uint16_t>(e >> 8);
-    }
+    // The table as plain values, for a decoding loop that keeps them in registers: the
+    // output it writes is bytes, which could alias any member it would otherwise reload.
+    struct View {
+        bool single;
+        std::uint16_t value;
+        unsigned longest;
+        std::uint32_t filled;
+        const std::uint32_t* entries;
+
+        std::optional<std::uint16_t> decode(BitReader& bits) const {
+            if (single) return value;
+            const std::uint32_t index = bits.peek(longest);
+            if (index >= filled) return std::nullopt;
+            const std::uint32_t e = entries[index];
+            bits.skip(e & 0xFF);
+            return static_cast<std::uint16_t>(e >> 8);
+        }
+    };
+    View view() const { return {single_, value_, longest_, filled_, entries_.data()}; }
+
+    std::optional<std::uint16_t> decode(BitReader& bits) const { return view().decode(bits); }
 
 private:
     bool single_ = true;
@@ -148,26 +164,13 @@ class Decompressor {
 public:
     explicit Decompressor(Bytes stream) : bits_(stream) {}
 
+    // Decodes into out, which is kept large enough for the longest copy past the current end;
+    // its size is set to what was decoded at the end.
     bool run(std::uint64_t expected, std::vector<std::uint8_t>& out) {
-        std::uint32_t remaining = 0;
-        while (!bits_.exhausted() && out.size() <= expected) {
-            if (remaining == 0) {
-                remaining = bits_.read(16);
-                if (!read_tables()) return false;
-                if (remaining == 0) continue;
-            }
-            --remaining;
-            const auto symbol = symbols_.decode(bits_);
-            if (!symbol) return false;
-            if (*symbol < 256) {
-                out.push_back(static_cast<std::uint8_t>(*symbol));
-            } else if (*symbol == END_SYMBOL) {
-                break;
-            } else if (!copy(*symbol - 253u, out)) {
-                return false;
-            }
-        }
-        return true;
+        std::size_t n = 0;
+        const bool ok = decode_all(expected, out, n);
+        out.resize(n);
+        return ok;
     }
 
 private:
@@ -224,15 +227,60 @@ private:
         return true;
     }
 
-    bool copy(std::uint32_t length, std::vector<std::uint8_t>& out) {
-        const auto p = distances_.decode(bits_);
+    bool decode_all(std::uint64_t expected, std::vector<std::uint8_t>& out, std::size_t& n) {
+        // The bit reader and the tables are copied into locals for the loop (see View), and
+        // handed back to the members only while new tables are read.
+        BitReader bits = bits_;
+        HuffmanTable::View symbols = symbols_.view(), distances = distances_.view();
+        std::uint32_t remaining = 0;
+        while (!bits.exhausted() && n <= expected) {
+            if (remaining == 0) {
+                bits_ = bits;
+                remaining = bits_.read(16);
+                const bool read = read_tables();
+                bits = bits_;
+                if (!read) return false;
+                symbols = symbols_.view();
+                distances = distances_.view();
+                if (remaining == 0) continue;
+            }
+            --remaining;
+            if (n + HUS_MAX_OVERSHOOT > out.size()) grow(out, expected);
+            const auto symbol = symbols.decode(bits);
+            if (!symbol) return false;
+            if (*symbol < 256) {
+                out[n++] = static_cast<std::uint8_t>(*symbol);
+            } else if (*symbol == END_SYMBOL) {
+                break;
+            } else if (!copy(*symbol - 253u, out.data(), n, bits, distances)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Room for at least HUS_MAX_OVERSHOOT more bytes, doubling up to the most a stream may give
+    // (all reserved beforehand, so nothing moves).
+    static void grow(std::vector<std::uint8_t>& out, std::uint64_t expected) {
+        const std::size_t most = static_cast<std::size_t>(expected + HUS_MAX_OVERSHOOT);
+        out.resize(std::min(most, std::max<std::size_t>(out.size() * 2, 4096)));
+    }
+
+    [[gnu::always_inline]] static bool copy(std::uint32_t length, std::uint8_t* out, std::size_t& n, BitReader& bits,
+                     const HuffmanTable::View& distances) {
+        const auto p = distances.decode(bits);
         if (!p) return false;
         std::uint64_t distance = 1;
-        if (*p >= 1) distance = (std::uint64_t{1} << (*p - 1)) + bits_.read(*p - 1u) + 1;
-        if (distance > out.size()) return false;
-        // Byte by byte: a distance shorter than the length repeats what was just written.
-        std::size_t from = out.size() - static_cast<std::size_t>(distance);
-        for (std::uint32_t k = 0; k < length; ++k) out.push_back(out[from++]);
+        if (*p >= 1) distance = (std::uint64_t{1} << (*p - 1)) + bits.read(*p - 1u) + 1;
+        if (distance > n) return false;
+        const std::size_t from = n - static_cast<std::size_t>(distance);
+        if (distance >= length) {
+            std::memcpy(out + n, out + from, length);
+        } else {
+            // A distance shorter than the length repeats what was just written.
+            for (std::uint32_t k = 0; k < length; ++k) out[n + k] = out[from + k];
+        }
+        n += length;
         return true;
     }
 
@@ -252,7 +300,8 @@ std::optional<std::vector<std::uint8_t>> decompress_hus(Bytes stream, std::uint6
     if (expected > HUS_MAX_EXPECTED) return std::nullopt;
     std::vector<std::uint8_t> out;
     if (stream.empty()) return out;
-    // The output never outgrows this, so it is allocated once.
+    // The output never outgrows this, so it is allocated once; it is made longer (within that)
+    // as decoding goes.
     out.reserve(static_cast<std::size_t>(expected + HUS_MAX_OVERSHOOT));
     Decompressor d(stream);
     if (!d.run(expected, out)) return std::nullopt;
@@ -275,12 +324,22 @@ DesignResult read_hus(Bytes data) {
 
     DesignBuilder b("HUS");
     const std::size_t n = std::min({commands->size(), xs->size(), ys->size()});
+    const std::uint8_t* const cs = commands->data();
+    const std::uint8_t* const xv = xs->data();
+    const std::uint8_t* const yv = ys->data();
     for (std::size_t i = 0; i < n; ++i) {
-        const std::int32_t dx = static_cast<std::int8_t>((*xs)[i]);
-        const std::int32_t dy = -static_cast<std::int32_t>(static_cast<std::int8_t>((*ys)[i]));
-        const std::uint8_t command = (*commands)[i];
+        const std::int32_t dx = static_cast<std::int8_t>(xv[i]);
+        const std::int32_t dy = -static_cast<std::int32_t>(static_cast<std::int8_t>(yv[i]));
+        const std::uint8_t command = cs[i];
         if (command == 0x80) {
-            b.stitch(dx, dy);
+            // A whole stretch of stitches at once.
+            std::size_t end = i + 1;
+            while (end < n && cs[end] == 0x80) ++end;
+            b.stitches(end - i, [&](std::size_t k) {
+                return std::pair{static_cast<std::int32_t>(static_cast<std::int8_t>(xv[i + k])),
+                                 -static_cast<std::int32_t>(static_cast<std::int8_t>(yv[i + k]))};
+            });
+            i = end - 1;
         } else if (command == 0x81) {
             b.jump(dx, dy);
         } else if (command == 0x84) {

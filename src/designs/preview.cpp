@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <fmt/format.h>
 
 #include "designs/ricamo.hpp"
+#include "designs/rounding.hpp"
 #include "util/text.hpp"
 
 namespace tavolinex {
@@ -56,21 +58,76 @@ std::uint32_t colour_count(const Design& d) {
     return d.colour_changes == std::numeric_limits<std::uint32_t>::max() ? d.colour_changes : d.colour_changes + 1;
 }
 
-// A dot of dot x dot pixels with its top-left corner at column c, row r of a size x size picture.
-void paint_dot(std::vector<std::uint8_t>& image, int size, int dot, int c, int r,
-               const std::array<std::uint8_t, 3>& rgb) {
-    for (int y = r; y < r + dot; ++y) {
-        if (y < 0 || y >= size) continue;
-        for (int x = c; x < c + dot; ++x) {
-            if (x < 0 || x >= size) continue;
-            std::uint8_t* px =
-                &image[(static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x)) *
-                       4];
-            px[0] = rgb[0];
-            px[1] = rgb[1];
-            px[2] = rgb[2];
-            px[3] = 255;
+// Paints dots of dot x dot pixels in one colour into a size x size RGBA picture: a dot that
+// lies wholly inside is written row by row without a check per pixel; only one that sticks
+// out is clipped pixel by pixel.
+class DotPainter {
+public:
+    DotPainter(std::vector<std::uint8_t>& image, int size, int dot)
+        : pixels_(image.data()), size_(size), dot_(dot), last_inside_(size - dot) {}
+
+    void set_colour(const std::array<std::uint8_t, 3>& rgb) {
+        const std::uint8_t px[4] = {rgb[0], rgb[1], rgb[2], 255};
+        std::memcpy(&colour_, px, 4);
+        pair_ = std::uint64_t{colour_} | std::uint64_t{colour_} << 32;
+    }
+
+    void paint(int c, int r) {
+        if (static_cast<unsigned>(c) <= static_cast<unsigned>(last_inside_) &&
+            static_cast<unsigned>(r) <= static_cast<unsigned>(last_inside_)) {
+            std::uint8_t* row = at(c, r);
+            const std::size_t stride = static_cast<std::size_t>(size_) * 4;
+            if (dot_ == 2) {
+                // The dot of every picture of the usual sizes: two pixels in each of two rows.
+                std::memcpy(row, &pair_, 8);
+                std::memcpy(row + stride, &pair_, 8);
+                return;
+            }
+            for (int y = 0; y < dot_; ++y, row += stride)
+                for (int x = 0; x < dot_; ++x) std::memcpy(row + static_cast<std::size_t>(x) * 4, &colour_, 4);
+            return;
         }
+        for (int y = std::max(r, 0); y < std::min(r + dot_, size_); ++y)
+            for (int x = std::max(c, 0); x < std::min(c + dot_, size_); ++x) std::memcpy(at(x, y), &colour_, 4);
+    }
+
+private:
+    std::uint8_t* at(int c, int r) const {
+        return pixels_ + (static_cast<std::size_t>(r) * static_cast<std::size_t>(size_) + static_cast<std::size_t>(c)) * 4;
+    }
+
+    std::uint8_t* pixels_;
+    int size_;
+    int dot_;
+    int last_inside_;  // the last column (and row) where a whole dot fits
+    std::uint32_t colour_ = 0;
+    std::uint64_t pair_ = 0;
+};
+
+// The dots of a segment for t = 1 ... n: a + (b - a) * t / n, rounded. Four at a time where
+// the processor has the instructions, with the same correctly rounded operations in the same
+// order as one at a time. The last dot painted is left in last_c, last_r.
+void paint_steps(DotPainter& painter, StitchPoint a, float dx, float dy, int n, int& last_c, int& last_r) {
+    const float nf = static_cast<float>(n);
+    int t = 1;
+#if defined(__SSE2__)
+    const __m128 ax = _mm_set1_ps(a.x), ay = _mm_set1_ps(a.y), vdx = _mm_set1_ps(dx), vdy = _mm_set1_ps(dy),
+                 vn = _mm_set1_ps(nf), lanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+    for (; t + 3 <= n; t += 4) {
+        const __m128 tf = _mm_add_ps(_mm_set1_ps(static_cast<float>(t)), lanes);
+        alignas(16) std::int32_t c[4], r[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(c), round_half_away(_mm_add_ps(ax, _mm_div_ps(_mm_mul_ps(vdx, tf), vn))));
+        _mm_store_si128(reinterpret_cast<__m128i*>(r), round_half_away(_mm_add_ps(ay, _mm_div_ps(_mm_mul_ps(vdy, tf), vn))));
+        for (int k = 0; k < 4; ++k) painter.paint(c[k], r[k]);
+        last_c = c[3];
+        last_r = r[3];
+    }
+#endif
+    for (; t <= n; ++t) {
+        const float tf = static_cast<float>(t);
+        last_c = round_half_away(a.x + dx * tf / nf);
+        last_r = round_half_away(a.y + dy * tf / nf);
+        painter.paint(last_c, last_r);
     }
 }
 
@@ -123,13 +180,19 @@ std::vector<std::uint8_t> draw_design_picture(const Design& d, int size) {
         return StitchPoint{(q.x - box.min_x) * s + ox, (q.y - box.min_y) * s + oy};
     };
 
+    DotPainter painter(image, size, dot);
     for (std::size_t i = 0; i < d.blocks.size(); ++i) {
-        const auto rgb = block_colour(d, i);
+        painter.set_colour(block_colour(d, i));
         for (const StitchRun& run : d.blocks[i]) {
             if (run.size() < 2) continue;
+            StitchPoint b = to_pixels(run[0]);
+            // The last dot painted for this run: a segment's first dot is nearly always the
+            // previous one's last, and painting it again in the same colour would change nothing.
+            int last_c = 0, last_r = 0;
+            bool painted = false;
             for (std::size_t k = 1; k < run.size(); ++k) {
-                const StitchPoint a = to_pixels(run[k - 1]);
-                const StitchPoint b = to_pixels(run[k]);
+                const StitchPoint a = b;
+                b = to_pixels(run[k]);
                 const float dx = b.x - a.x;
                 const float dy = b.y - a.y;
                 const float longest = std::ceil(std::max(std::fabs(dx), std::fabs(dy)));
@@ -137,14 +200,18 @@ std::vector<std::uint8_t> draw_design_picture(const Design& d, int size) {
                 // anything else is not a finite coordinate and is not drawn.
                 if (!(longest <= side * 5.0f)) continue;
                 const int n = std::max(1, static_cast<int>(longest));
-                const float nf = static_cast<float>(n);
-                for (int t = 0; t <= n; ++t) {
-                    const float tf = static_cast<float>(t);
-                    const float x = a.x + dx * tf / nf;
-                    const float y = a.y + dy * tf / nf;
-                    // std::round takes halves away from zero.
-                    paint_dot(image, size, dot, static_cast<int>(std::round(x)), static_cast<int>(std::round(y)), rgb);
+                // t = 0 adds a zero: the first dot is a itself.
+                const int c0 = round_half_away(a.x), r0 = round_half_away(a.y);
+                if (!painted || c0 != last_c || r0 != last_r) painter.paint(c0, r0);
+                if (n == 1) {
+                    // dx * 1 / 1 is dx itself.
+                    last_c = round_half_away(a.x + dx);
+                    last_r = round_half_away(a.y + dy);
+                    painter.paint(last_c, last_r);
+                } else {
+                    paint_steps(painter, a, dx, dy, n, last_c, last_r);
                 }
+                painted = true;
             }
         }
     }

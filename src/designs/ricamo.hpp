@@ -54,30 +54,80 @@ using DesignResult = std::expected<Design, std::string>;
 
 // Collects the primitive actions decoded by a reader into a Design. Positions are integer
 // units of 0.1 mm; arithmetic on them wraps like plain 32-bit machine integers.
+//
+// stitch is the one call made for nearly every record of every file, so it is inline and only
+// appends the integer position to the current run; the conversion to millimetres and the
+// extents are worked out once per run when it is closed, into a run of exactly its size. The
+// current run's buffer is kept between runs, so a design cut into many short runs does not
+// grow a buffer from nothing after every jump.
 class DesignBuilder {
 public:
     explicit DesignBuilder(std::string format);
 
-    void stitch(std::int32_t dx, std::int32_t dy);
-    void jump(std::int32_t dx, std::int32_t dy);
-    void cut();
+    void stitch(std::int32_t dx, std::int32_t dy) {
+        if (run_size_ + 2 > run_.size()) grow_run(2);
+        const Needle from = at_;
+        if (run_size_ == 0) run_[run_size_++] = from;
+        const Needle to{wrap_add(from.x, dx), wrap_add(from.y, dy)};
+        at_ = to;
+        run_[run_size_++] = to;
+        ++stitches_;
+        any_stitch_ = true;
+    }
+    // `count` stitches in a row, the k-th displacement being delta(k) as a pair {dx, dy}: the
+    // same as calling stitch for each, with the position kept in a register meanwhile (for
+    // readers whose stitches come in whole stretches).
+    template <class Delta>
+    void stitches(std::size_t count, Delta delta) {
+        if (count == 0) return;
+        if (run_.size() - run_size_ < count + 1) grow_run(count + 1);
+        Needle* out = run_.data() + run_size_;
+        Needle p = at_;
+        if (run_size_ == 0) *out++ = p;
+        for (std::size_t k = 0; k < count; ++k) {
+            const auto [dx, dy] = delta(k);
+            p = {wrap_add(p.x, dx), wrap_add(p.y, dy)};
+            *out++ = p;
+        }
+        run_size_ = static_cast<std::size_t>(out - run_.data());
+        at_ = p;
+        stitches_ += static_cast<std::uint32_t>(count);  // wraps as one increment a stitch would
+        any_stitch_ = true;
+    }
+    void jump(std::int32_t dx, std::int32_t dy) {
+        if (run_size_ != 0) close_run();
+        advance(dx, dy);
+        ++jumps_;
+    }
+    void cut() {
+        if (run_size_ != 0) close_run();
+    }
     void move(std::int32_t dx, std::int32_t dy);
     void place(std::int32_t x, std::int32_t y);
     void colour_change();
     Design finish();
 
-    std::int32_t x() const { return x_; }
-    std::int32_t y() const { return y_; }
+    std::int32_t x() const { return at_.x; }
+    std::int32_t y() const { return at_.y; }
 
 private:
+    struct Needle {
+        std::int32_t x, y;
+    };
+
     void close_run();
-    void extend(std::int32_t x, std::int32_t y);
-    void advance(std::int32_t dx, std::int32_t dy);
+    void grow_run(std::size_t more);  // room for `more` points after the current ones
+    // Machine-integer addition: wraps instead of being undefined, as random files do reach it.
+    static std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+    }
+    void advance(std::int32_t dx, std::int32_t dy) { at_ = {wrap_add(at_.x, dx), wrap_add(at_.y, dy)}; }
 
     std::string format_;
     std::vector<ColourBlock> blocks_;
-    StitchRun run_;
-    std::int32_t x_ = 0, y_ = 0;
+    std::vector<Needle> run_;  // the current run, in 0.1 mm: its first run_size_ elements
+    std::size_t run_size_ = 0;
+    Needle at_{0, 0};  // the needle position
     std::int32_t min_x_ = 2147483647, min_y_ = 2147483647;
     std::int32_t max_x_ = -2147483647 - 1, max_y_ = -2147483647 - 1;
     std::uint32_t stitches_ = 0, jumps_ = 0, colour_changes_ = 0;

@@ -87,7 +87,13 @@ void open_browser(AppState& s, LineTarget target) {
         !remembered.empty() && std::filesystem::is_directory(remembered, ec) ? remembered : home;
     std::optional<std::filesystem::path> incoming;
     if (exchange) incoming = incoming_folder(s.store);
+    // Opened again while open: the browser it replaces hands its thumbnails' textures to the
+    // new one, for the window to delete with the new browser's own dropped ones.
+    std::vector<std::uint64_t> replaced;
+    if (s.browser) replaced = all_textures(s.browser->state);
     s.browser = OpenBrowser{open_file_browser(start, s.store.data_folder, incoming, home, s.wake_window), target};
+    auto& released = s.browser->state.released_textures;
+    released.insert(released.end(), replaced.begin(), replaced.end());
 }
 
 void browser_chose_file(AppState& s, std::filesystem::path file) {

@@ -3,6 +3,10 @@
 
 #include "ui/sfoglia.hpp"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <exception>
 #include <system_error>
@@ -85,14 +89,33 @@ void memorised_changed(FileBrowser& b) {
     if (auto saved = save_browser_memory(b); !saved) b.message = saved.error();
 }
 
-// The worker: one per listing, detached. It builds the thumbnails in listing order and stops
-// at the next file once the window has moved on (generation) or dropped the channel.
-void run_preview_worker(std::vector<fs::path> paths, std::uint64_t generation,
+// The thumbnails of one listing, shared by its workers: the paths in listing order, the next
+// one to take, and the finished ones waiting for those before them, so that the window gets
+// them in listing order whichever worker finishes first.
+struct PreviewJob {
+    std::vector<fs::path> paths;
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::map<std::size_t, PreviewMessage> finished;  // by position, not yet sent
+    std::size_t sent = 0;                            // positions handed over so far
+};
+
+// A worker: up to PREVIEW_WORKERS per listing, detached. Each takes the next path of the
+// listing and stops before its next file once the window has moved on (generation) or dropped
+// the channel.
+void run_preview_worker(std::shared_ptr<PreviewJob> job, std::uint64_t generation,
                         std::shared_ptr<std::atomic<std::uint64_t>> counter, std::weak_ptr<PreviewChannel> channel,
                         std::function<void()> wake, PreviewBuilder builder) {
-    for (fs::path& path : paths) {
+    // Thumbnails are background work: on a machine of two cores the window's thread, which
+    // draws a frame for every picture that arrives, goes first. Linux gives each thread its own
+    // nice value; where that fails the worker simply runs at the usual priority.
+    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+    for (;;) {
         if (counter->load(std::memory_order_acquire) != generation) return;
         if (channel.expired()) return;
+        const std::size_t index = job->next.fetch_add(1, std::memory_order_relaxed);
+        if (index >= job->paths.size()) return;
+        const fs::path& path = job->paths[index];
         std::expected<DesignPreview, std::string> result = std::unexpected(std::string());
         try {
             result = builder ? builder(path) : build_preview(path);
@@ -100,23 +123,36 @@ void run_preview_worker(std::vector<fs::path> paths, std::uint64_t generation,
             // Out of memory on a huge design: that file fails, the others go on.
             result = std::unexpected(std::string(e.what()));
         }
+        std::size_t handed = 0;
         {
             const std::shared_ptr<PreviewChannel> receiver = channel.lock();
             if (!receiver) return;
-            receiver->send(PreviewMessage{std::move(path), std::move(result), generation});
+            const std::lock_guard lock(job->mutex);
+            job->finished.emplace(index, PreviewMessage{path, std::move(result), generation});
+            for (auto first = job->finished.begin(); first != job->finished.end() && first->first == job->sent;
+                 first = job->finished.erase(first), ++job->sent, ++handed)
+                receiver->send(std::move(first->second));
         }
-        if (wake) wake();
+        if (wake)
+            for (std::size_t i = 0; i < handed; ++i) wake();
     }
 }
 
 void start_preview_worker(FileBrowser& b, std::vector<fs::path> paths) {
+    auto job = std::make_shared<PreviewJob>();
+    job->paths = std::move(paths);
+    const unsigned workers = std::min<std::size_t>(preview_worker_count(), job->paths.size());
+    unsigned started = 0;
     try {
-        std::thread(run_preview_worker, std::move(paths), b.generation, b.generation_counter,
-                    std::weak_ptr<PreviewChannel>(b.channel), b.wake, b.builder)
-            .detach();
+        for (; started < workers; ++started)
+            std::thread(run_preview_worker, job, b.generation, b.generation_counter,
+                        std::weak_ptr<PreviewChannel>(b.channel), b.wake, b.builder)
+                .detach();
     } catch (const std::exception& e) {
-        // No thread to be had: the designs stay listed, their pictures fail.
-        for (auto& [path, slot] : b.previews) slot = PreviewFailed{e.what()};
+        // No thread to be had: the designs stay listed, their pictures fail (unless one worker
+        // is already drawing them).
+        if (started == 0)
+            for (auto& [path, slot] : b.previews) slot = PreviewFailed{e.what()};
     }
 }
 
@@ -136,6 +172,10 @@ std::vector<PreviewMessage> PreviewChannel::take_all() {
         taken.swap(queue_);
     }
     return {std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end())};
+}
+
+unsigned preview_worker_count() {
+    return std::thread::hardware_concurrency() >= 2 ? PREVIEW_WORKERS : 1;
 }
 
 // ---- Listing --------------------------------------------------------------------------------
@@ -257,6 +297,8 @@ std::size_t poll_previews(
             slot->second = PreviewFailed{std::move(m.result.error())};
         } else {
             const std::uint64_t texture = make_texture ? make_texture(*m.result, "mini " + m.path.string()) : 0;
+            // The picture lives on in its texture: 193,600 bytes a design are not kept twice.
+            std::vector<std::uint8_t>().swap(m.result->image);
             slot->second = PreviewReady{std::move(*m.result), texture};
         }
         ++applied;

@@ -3,10 +3,11 @@
 // data and functions. The window only draws from a FileBrowser and calls these; nothing here
 // depends on the GUI toolkit.
 //
-// Threads: one detached worker per listing draws the thumbnails with build_preview and hands
-// them over a channel. The worker shares nothing with the window but an atomic generation
-// counter and that channel; it stops at its next file once the generation has moved on or the
-// receiving end is gone, so leaving a folder or closing the browser never waits for it.
+// Threads: each listing starts up to PREVIEW_WORKERS detached workers (one per core, two at
+// most) that draw the thumbnails with build_preview and hand them over a channel in listing
+// order. The workers share nothing with the window but an atomic generation counter and that
+// channel; each stops at its next file once the generation has moved on or the receiving end is
+// gone, so leaving a folder or closing the browser never waits for them.
 //
 // Lists drawn by the window (entries, editor rows): a click that changes the list is applied
 // after the list has been drawn (click_entry, remove_editor_row), never inside the loop.
@@ -58,7 +59,14 @@ struct FolderEntry {
 
 // ---- Thumbnails -----------------------------------------------------------------------------
 
-// A drawn thumbnail: the picture and facts, and the window's texture made from it.
+// Workers per listing where the machine has a second core: drawing is nearly all of their
+// work, and the window's thread stays free on a machine of two.
+inline constexpr unsigned PREVIEW_WORKERS = 2;
+// PREVIEW_WORKERS, or 1 on a machine of one core.
+unsigned preview_worker_count();
+
+// A drawn thumbnail: the facts, and the window's texture made from the picture (the picture
+// itself is let go once the texture exists: preview.image is then empty).
 struct PreviewReady {
     DesignPreview preview;
     std::uint64_t texture = 0;
@@ -194,7 +202,8 @@ void list_folder(FileBrowser& b, const std::filesystem::path& folder);
 
 // Every frame before drawing: takes every waiting thumbnail; stale generations are dropped,
 // errors stored as failed, pictures turned into textures by `make_texture` (named
-// "mini {path}") and stored as ready. Returns how many results were applied.
+// "mini {path}") and stored as ready without their pixels. Returns how many results were
+// applied.
 std::size_t poll_previews(
     FileBrowser& b, const std::function<std::uint64_t(const DesignPreview&, const std::string& name)>& make_texture);
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 namespace hus_test {
@@ -217,6 +218,39 @@ inline std::vector<Token> literals(const std::vector<std::uint8_t>& bytes) {
     std::vector<Token> out;
     for (std::uint8_t b : bytes) out.push_back(lit(b));
     return out;
+}
+
+// Greedy LZ77 over a hash of the next three bytes, split into blocks of at most 65535
+// symbols, each with tables that cover its own symbols; the last block ends the stream.
+inline std::vector<std::uint8_t> compress(const std::vector<std::uint8_t>& data) {
+    std::vector<Token> tokens;
+    std::unordered_map<std::uint32_t, std::size_t> last;
+    for (std::size_t i = 0; i < data.size();) {
+        std::size_t best_len = 0, best_dist = 0;
+        if (i + 3 <= data.size()) {
+            const std::uint32_t key = data[i] | data[i + 1] << 8 | data[i + 2] << 16;
+            const auto it = last.find(key);
+            if (it != last.end() && i - it->second <= (1u << 15)) {
+                std::size_t len = 0;
+                while (i + len < data.size() && len < 256 && data[it->second + len] == data[i + len]) ++len;
+                if (len >= 3) best_len = len, best_dist = i - it->second;
+            }
+            last[key] = i;
+        }
+        if (best_len) {
+            tokens.push_back(copy(static_cast<unsigned>(best_len), best_dist));
+            i += best_len;
+        } else {
+            tokens.push_back(lit(data[i++]));
+        }
+    }
+    tokens.push_back(END);
+    HusWriter w;
+    for (std::size_t at = 0; at < tokens.size(); at += 65535) {
+        const std::size_t end = std::min(tokens.size(), at + 65535);
+        w.block(plain_block(std::vector<Token>(tokens.begin() + at, tokens.begin() + end)));
+    }
+    return w.bytes();
 }
 
 }  // namespace hus_test

@@ -23,6 +23,7 @@ struct FakeTextures {
     int made = 0;
     bool refuse = false;  // as a window that cannot make textures
     std::vector<std::uint64_t> deleted;
+    std::set<std::uint64_t> live;  // made and not deleted yet
 
     tavolinex::gui::Services services() {
         return {[this](const tavolinex::RgbaImage& image) -> std::optional<std::uint64_t> {
@@ -30,9 +31,13 @@ struct FakeTextures {
                     if (refuse || image.width <= 0 || image.height <= 0 ||
                         image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 4)
                         return std::nullopt;
+                    live.insert(next_id);
                     return next_id++;
                 },
-                [this](std::uint64_t id) { deleted.push_back(id); }};
+                [this](std::uint64_t id) {
+                    deleted.push_back(id);
+                    live.erase(id);
+                }};
     }
 };
 

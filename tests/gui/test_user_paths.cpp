@@ -124,6 +124,77 @@ TEST_F(UserPathTest, AnotherFolderOfTheBrowserStartsAtItsTop) {
     EXPECT_GE(top->rect.Min.y, top->clip.Min.y);
 }
 
+// The browser opened again while it is open ("Apri un ricamo...", "Cambia file..."): the
+// thumbnails' textures of the browser it replaces are deleted, and so are the last ones when
+// it closes.
+TEST_F(UserPathTest, ABrowserOpenedAgainLetsGoOfItsThumbnailTextures) {
+    for (int i = 0; i < 5; ++i) design(fmt::format("ricamo_{}.dst", i), 300);
+    AppState s = shop.start();
+    s.browser_folder = (shop.tmp / "ricami").string();
+    Driver ui(s, ImVec2(2560.f, 1440.f), textures.services());
+    ui.settle();
+    const std::size_t logo = textures.live.size();  // the logo's texture, when there is one
+    // Frames until the listing's five thumbnails have their textures.
+    const auto thumbnails_ready = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto ready = [&] {
+            std::size_t n = 0;
+            for (const auto& [path, slot] : s.browser->state.previews)
+                n += std::holds_alternative<PreviewReady>(slot);
+            return n;
+        };
+        while (ready() < 5 && std::chrono::steady_clock::now() < deadline) {
+            ui.frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ui.settle();
+        return ready() == 5;
+    };
+
+    ui.click_on("Apri un ricamo...");
+    ASSERT_TRUE(s.browser);
+    ASSERT_TRUE(thumbnails_ready());
+    EXPECT_EQ(textures.live.size(), logo + 5);
+
+    // Opened again over the open browser: a new one, and only its own five textures remain.
+    const auto first = s.browser->state.generation_counter;
+    ui.click_on("Apri un ricamo...");
+    ASSERT_TRUE(s.browser);
+    ASSERT_NE(s.browser->state.generation_counter, first) << "the browser was not opened again";
+    ASSERT_TRUE(thumbnails_ready());
+    EXPECT_EQ(textures.live.size(), logo + 5);
+
+    // The same from a line's "Cambia file..." while the browser is open.
+    ui.double_click(ui.item("[0]>>##voce", "voci").centre());
+    ui.settle();
+    ASSERT_FALSE(s.browser);
+    ASSERT_EQ(s.open_quote.righe.size(), 1u);
+    EXPECT_EQ(textures.live.size(), logo);
+    ui.click_on("Cambia file...");
+    ASSERT_TRUE(thumbnails_ready());
+    const auto second = s.browser->state.generation_counter;
+    // The browser covers the line's button: it is dragged aside by its title bar first.
+    const ImGuiWindow* browser = gui_support::window_named("Apri un ricamo");
+    ASSERT_NE(browser, nullptr);
+    const ImVec2 title(browser->Pos.x + 200.f, browser->Pos.y + browser->TitleBarHeight() / 2.f);
+    ui.move(title);
+    ui.press();
+    for (int step = 1; step <= 10; ++step) ui.move(ImVec2(title.x - 120.f * step, title.y));
+    ui.release();
+    ui.settle();
+    ASSERT_LT(browser->Pos.x + browser->Size.x, ui.item("Cambia file...").rect.Min.x)
+        << "the browser still covers the button";
+    ui.click_on("Cambia file...");
+    ASSERT_NE(s.browser->state.generation_counter, second) << "the browser was not opened again";
+    ASSERT_TRUE(thumbnails_ready());
+    EXPECT_EQ(textures.live.size(), logo + 5);
+
+    ui.click_on("Annulla", "Apri un ricamo");
+    ui.settle();
+    EXPECT_FALSE(s.browser);
+    EXPECT_EQ(textures.live.size(), logo);
+}
+
 // ---- Incoming designs -----------------------------------------------------------------------
 
 TEST_F(UserPathTest, AnIncomingDesignThatCannotBeReadStaysWhereItIs) {

@@ -308,12 +308,14 @@ TEST_F(SfogliaTest, LeavingAFolderWhileItsThumbnailsAreDrawn) {
     EXPECT_EQ(t.names.size(), 6u);
     for (const std::string& name : t.names) EXPECT_NE(name.find("nuova"), std::string::npos) << name;
 
-    // Both workers are gone once only the browser's own builder holds the probe.
+    // Every worker is gone once only the browser's own builder holds the probe; each old one
+    // drew at most the file it was in.
     b.builder = nullptr;
     ASSERT_TRUE(eventually([&] { return probe.use_count() == 1; }));
     std::size_t old_built = 0;
     for (const fs::path& p : probe->built) old_built += p.parent_path() == old_folder;
-    EXPECT_EQ(old_built, 1u);
+    EXPECT_GE(old_built, 1u);
+    EXPECT_LE(old_built, preview_worker_count());
 }
 
 TEST_F(SfogliaTest, ClosingTheBrowserNeverWaitsForItsWorker) {
@@ -351,7 +353,54 @@ TEST_F(SfogliaTest, ClosingTheBrowserNeverWaitsForItsWorker) {
     }
     probe->cv.notify_all();
     ASSERT_TRUE(eventually([&] { return probe.use_count() == 1; }));
-    EXPECT_EQ(probe->built, 1);
+    EXPECT_GE(probe->built, 1);
+    EXPECT_LE(probe->built, static_cast<int>(preview_worker_count()));
+}
+
+// With two workers the second file is often ready before the first: it still reaches the
+// window after it, and every picture is let go once its texture exists.
+TEST_F(SfogliaTest, ThumbnailsKeepListingOrderWhateverWorkerFinishesFirst) {
+    if (preview_worker_count() < 2) GTEST_SKIP() << "one worker on this machine";
+    const fs::path f = folder("ordine_lavori");
+    for (const char* name : {"a.dst", "b.dst", "c.dst", "d.dst"}) design(std::string("ordine_lavori/") + name, 40);
+    struct Probe {
+        std::mutex m;
+        std::condition_variable cv;
+        bool release = false;
+        std::vector<std::string> built;
+    };
+    auto probe = std::make_shared<Probe>();
+    FileBrowser b = open(folder("vuota"));
+    b.builder = [probe](const fs::path& p) {
+        auto result = build_preview(p);
+        std::unique_lock lock(probe->m);
+        probe->built.push_back(p.filename().string());
+        probe->cv.notify_all();
+        if (p.filename() == "a.dst") probe->cv.wait(lock, [&] { return probe->release; });
+        return result;
+    };
+    list_folder(b, f);
+    {
+        // The other worker goes on with b, c and d while a is held back.
+        std::unique_lock lock(probe->m);
+        ASSERT_TRUE(probe->cv.wait_for(lock, 60s, [&] { return probe->built.size() == 4; }));
+    }
+    Textures t;
+    EXPECT_EQ(poll_previews(b, t.maker()), 0u);
+    {
+        const std::lock_guard lock(probe->m);
+        probe->release = true;
+    }
+    probe->cv.notify_all();
+    settle(b, t);
+    EXPECT_EQ(t.names, (std::vector<std::string>{"mini " + (f / "a.dst").string(), "mini " + (f / "b.dst").string(),
+                                                 "mini " + (f / "c.dst").string(), "mini " + (f / "d.dst").string()}));
+    for (const auto& [path, slot] : b.previews) {
+        const auto& ready = std::get<PreviewReady>(slot);
+        EXPECT_TRUE(ready.preview.image.empty()) << path;
+        EXPECT_EQ(ready.preview.image.capacity(), 0u) << path;
+        EXPECT_EQ(ready.preview.format, "DST");
+    }
 }
 
 TEST(SfogliaChannel, KeepsEachSendersOrderAcrossThreads) {
