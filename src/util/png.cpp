@@ -1,6 +1,9 @@
 #include "util/png.hpp"
 
+#include <libdeflate.h>
 #include <zlib.h>
+
+#include <memory>
 
 namespace tavolinex {
 
@@ -37,14 +40,18 @@ std::string encode_png_rgba(std::span<const std::uint8_t> rgba, int width, int h
         raw += '\0';
         raw.append(reinterpret_cast<const char*>(rgba.data()) + static_cast<std::size_t>(y) * row, row);
     }
-    // The fastest level: a thumbnail is made while the file manager waits for it, and level 1
-    // takes a quarter of the default level's time on a busy design, for a file of some 15 kB
-    // instead of 10 kB in a cache.
-    uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-    std::string packed(packed_size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(raw.data()),
-                  static_cast<uLong>(raw.size()), Z_BEST_SPEED) != Z_OK)
-        return {};
+    // The fastest level: a thumbnail is made while the file manager waits for it. libdeflate's
+    // level 1 takes a fraction of zlib's default level's time on a busy design, for a file of
+    // some 15 kB instead of 10 kB in a cache.
+    struct Free {
+        void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+    };
+    const std::unique_ptr<libdeflate_compressor, Free> compressor(libdeflate_alloc_compressor(1));
+    if (!compressor) return {};
+    std::string packed(libdeflate_zlib_compress_bound(compressor.get(), raw.size()), '\0');
+    const std::size_t packed_size =
+        libdeflate_zlib_compress(compressor.get(), raw.data(), raw.size(), packed.data(), packed.size());
+    if (packed_size == 0) return {};
     packed.resize(packed_size);
 
     std::string header;
