@@ -3,6 +3,7 @@
 // summary's buttons.
 
 #include "ui/quote_editor.hpp"
+#include "ui/send_print.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -51,8 +52,14 @@ bool incoming_tab_attention(const AppState& s) {
 
 void click_tab(AppState& s, Screen screen) {
     if (screen == Screen::Incoming) refresh_incoming(s, true);
+    if (screen == Screen::Archive) s.sends = read_send_memory(s.store.data_folder);
     // Unsaved edits of the settings screen are dropped, also when it is the current tab.
-    if (screen == Screen::PriceList) s.settings_edit = s.store.settings;
+    if (screen == Screen::PriceList) {
+        s.settings_edit = s.store.settings;
+        // Printers come and go, and another computer may have changed the shared choices.
+        refresh_printers(s);
+        s.sends = read_send_memory(s.store.data_folder);
+    }
     s.screen = screen;
 }
 
