@@ -100,6 +100,7 @@ struct FinishedRun {
     std::string file;    // the document sent or printed
     int code = 0;
     std::string output;
+    bool server_down = false;  // a failed print found the print service not running
 };
 struct LaunchReports {
     std::mutex mutex;

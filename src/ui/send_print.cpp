@@ -20,6 +20,7 @@
 #include "pdf/documento.hpp"
 #include "ui/folder_memory.hpp"
 #include "ui/quote_editor.hpp"
+#include "ui/screens_actions.hpp"
 #include "util/dates.hpp"
 #include "util/text.hpp"
 
@@ -94,6 +95,16 @@ std::pair<int, std::string> finish(Started p, std::optional<std::chrono::steady_
     return {code, utf8_repair(out)};
 }
 
+// lp answers "the printer does not exist" also when the print service is not running: asked
+// directly, the service tells which it is.
+bool print_service_down() {
+    auto p = start({"lpstat", "-r"});
+    if (!p) return false;
+    auto [code, out] = finish(*p, std::chrono::steady_clock::now() + std::chrono::seconds(3));
+    const std::string lower = to_lower(out);
+    return code != 0 || lower.find("not running") != std::string::npos || lower.find("non ") != std::string::npos;
+}
+
 // Starts a mail or print command; a waiter thread hands its end to take_finished_runs.
 void run_in_background(AppState& s, const std::vector<std::string>& argv, FinishedRun run) {
     auto started = start(argv);
@@ -120,6 +131,7 @@ void run_in_background(AppState& s, const std::vector<std::string>& argv, Finish
             auto [code, out] = finish(p, std::nullopt);
             run.code = code;
             run.output = std::move(out);
+            if (run.kind == FinishedRun::Kind::Print && code != 0) run.server_down = print_service_down();
             report(std::move(run));
         }).detach();
     } catch (const std::system_error&) {
@@ -142,7 +154,10 @@ std::string reason_of(const std::string& output) {
         if (nl == std::string_view::npos) break;
         rest.remove_prefix(nl + 1);
     }
-    return std::string(last);
+    // The status line is one line: a very long reason is cut.
+    constexpr std::size_t kMaxChars = 200;
+    const std::string cut = first_characters(last, kMaxChars);
+    return cut.size() < last.size() ? cut + "..." : cut;
 }
 
 // ---- The documents --------------------------------------------------------------------------
@@ -230,10 +245,9 @@ std::string email_failure_text(const FinishedRun& r) {
         case 127:
             return "Non riesco a preparare l'e-mail: manca xdg-email (si installa con il pacchetto xdg-utils).";
         case 3:
-            return fmt::format(
-                "Non riesco a preparare l'e-mail: nessun programma di posta ha risposto. Installa un programma di "
-                "posta (per esempio Thunderbird o Evolution) e sceglilo come predefinito{}.",
-                tail);
+            // xdg-email's own words here only repeat the whole message.
+            return "Non riesco a preparare l'e-mail: nessun programma di posta ha risposto. Installa un programma di "
+                   "posta (per esempio Thunderbird o Evolution) e sceglilo come predefinito.";
         case 2:
             return fmt::format("Non riesco a preparare l'e-mail: il PDF da allegare non c'è più{}.", tail);
         default:
@@ -248,9 +262,8 @@ std::string print_failure_text(const FinishedRun& r) {
     const std::string printer = r.what.empty() ? std::string("predefinita") : r.what;
     std::string hint;
     const std::string lower = to_lower(why);
-    if (lower.find("connect") != std::string::npos || lower.find("connession") != std::string::npos ||
-        lower.find("refused") != std::string::npos || lower.find("rifiutat") != std::string::npos)
-        hint = "il servizio di stampa (CUPS) non risponde: ";
+    if (r.server_down)
+        hint = "il servizio di stampa (CUPS) non è acceso o non risponde: ";
     else if (lower.find("not exist") != std::string::npos || lower.find("non esiste") != std::string::npos ||
              lower.find("no default destination") != std::string::npos)
         hint = r.what.empty() ? "il sistema non ha una stampante predefinita: "
@@ -409,6 +422,11 @@ PrinterList read_printers() {
         if (!line.empty()) list.names.emplace_back(line);
         if (nl == std::string_view::npos) break;
         rest.remove_prefix(nl + 1);
+    }
+    if (list.names.empty()) {
+        list.error = print_service_down() ? "il servizio di stampa (CUPS) non è acceso o non risponde"
+                                          : "nessuna stampante installata";
+        return list;
     }
     if (auto d = start({"lpstat", "-d"})) {
         auto [dcode, dout] = finish(*d, deadline());
