@@ -59,17 +59,8 @@ std::filesystem::path own_temporary(const std::filesystem::path& target) {
     return target.parent_path() / fmt::format(".{}.{:016x}.tmp", target.filename().string(), tag);
 }
 
-}  // namespace
-
-std::filesystem::path send_memory_file(const std::filesystem::path& data_folder) {
-    return data_folder / std::string(SEND_MEMORY_FILE);
-}
-
-SendMemory parse_send_memory(std::string_view text) {
+SendMemory parse_send_memory_object(const Json& j) {
     SendMemory m;
-    auto parsed = jsonio::parse_strict(text);
-    if (!parsed || !parsed->is_object()) return m;
-    const Json& j = *parsed;
     if (auto it = j.find("giorni_sollecito"); it != j.end())
         if (auto days = whole_in(*it, 1, kMaxDays)) m.giorni_sollecito = *days;
     if (auto it = j.find("stampa"); it != j.end() && it->is_object()) {
@@ -92,8 +83,38 @@ SendMemory parse_send_memory(std::string_view text) {
     return m;
 }
 
+}  // namespace
+
+std::filesystem::path send_memory_file(const std::filesystem::path& data_folder) {
+    return data_folder / std::string(SEND_MEMORY_FILE);
+}
+
+SendMemory parse_send_memory(std::string_view text) {
+    std::optional<Json> parsed;
+    try {
+        if (auto p = jsonio::parse_strict(text)) parsed = std::move(*p);
+    } catch (...) {
+        // The strict parser unwinds on a repeated key: a damaged file, like any other.
+    }
+    if (!parsed || !parsed->is_object()) return SendMemory{};
+    return parse_send_memory_object(*parsed);
+}
+
 std::string send_memory_text(const SendMemory& m) {
+    return send_memory_text(m, {});
+}
+
+std::string send_memory_text(const SendMemory& m, std::string_view base) {
+    // Keys this version does not know (written by a newer one on another computer) are kept.
     OJson j = OJson::object();
+    try {
+        if (!base.empty() && jsonio::parse_strict(base)) {
+            OJson old = OJson::parse(base);
+            if (old.is_object()) j = std::move(old);
+        }
+    } catch (...) {
+        // A damaged file is replaced whole.
+    }
     j["giorni_sollecito"] = m.giorni_sollecito;
     OJson stampa = OJson::object();
     for (const auto& [computer, c] : m.stampa) {
@@ -124,7 +145,7 @@ std::expected<SendMemory, std::string> update_send_memory(const std::filesystem:
         if (!before) return fail(before.error());
         SendMemory m = *before ? parse_send_memory(**before) : SendMemory{};
         change(m);
-        const std::string text = send_memory_text(m);
+        const std::string text = send_memory_text(m, *before ? std::string_view(**before) : std::string_view{});
         const std::filesystem::path temp = own_temporary(target);
         if (auto written = file_safety::write_new_file(temp, text, true); !written) return fail(written.error());
         // Another computer may have written while this one was working: then its change is

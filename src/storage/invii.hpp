@@ -39,6 +39,8 @@ std::filesystem::path send_memory_file(const std::filesystem::path& data_folder)
 // range or of the wrong kind are skipped one by one, so a hand-edited file keeps the rest.
 SendMemory parse_send_memory(std::string_view text);
 std::string send_memory_text(const SendMemory& m);
+// The same over the file's current text, whose other keys are kept as they are.
+std::string send_memory_text(const SendMemory& m, std::string_view base);
 SendMemory read_send_memory(const std::filesystem::path& data_folder);
 
 // Applies `change` to the memory as it is on disk now and writes it by safe replacement.
