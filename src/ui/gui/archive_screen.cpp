@@ -81,7 +81,7 @@ void draw_archive(AppState& s) {
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(pt(7.f), pt(4.f)));
         // Below the width the row buttons need, the table scrolls sideways rather than cut
         // them off.
-        const float inner = std::max(ImGui::GetContentRegionAvail().x, pt(s.archive_follow_up ? 900.f : 780.f));
+        const float inner = std::max(ImGui::GetContentRegionAvail().x, pt(780.f));
         if (ImGui::BeginTable("tabarch", 7,
                               ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerH |
                                   ImGuiTableFlags_ScrollY | ImGuiTableFlags_ScrollX,
@@ -93,7 +93,7 @@ void draw_archive(AppState& s) {
             ImGui::TableSetupColumn("Oggetto", ImGuiTableColumnFlags_WidthStretch, 1.6f);
             ImGui::TableSetupColumn("Totale", ImGuiTableColumnFlags_WidthFixed, pt(90.f));
             ImGui::TableSetupColumn("Stato", ImGuiTableColumnFlags_WidthFixed,
-                                    pt(s.archive_follow_up ? 150.f : 80.f));
+                                    pt(s.archive_follow_up ? 140.f : 80.f));
             ImGui::TableSetupColumn("");
             ImGui::TableNextRow(ImGuiTableRowFlags_Headers);
             for (const char* h : {"Numero", "Data", "Cliente", "Oggetto", "Totale", "Stato", ""}) {
@@ -130,9 +130,13 @@ void draw_archive(AppState& s) {
                     }
                     ImGui::TableNextColumn();
                     if (ImGui::SmallButton("Apri")) chosen = pending::OpenQuote{row.numero};
-                    ImGui::SameLine();
-                    if (ImGui::SmallButton("Riordino")) chosen = pending::RepeatOrder{row.numero};
-                    hover_text("Nuovo preventivo uguale, con la puntatura a zero");
+                    // A quote still waiting for an answer is not one to repeat: its row keeps the
+                    // room for the days waited.
+                    if (!s.archive_follow_up) {
+                        ImGui::SameLine();
+                        if (ImGui::SmallButton("Riordino")) chosen = pending::RepeatOrder{row.numero};
+                        hover_text("Nuovo preventivo uguale, con la puntatura a zero");
+                    }
                     if (!row.pdf.empty()) {
                         ImGui::SameLine();
                         if (ImGui::SmallButton("PDF")) open_with_desktop(s, row.pdf);
