@@ -231,52 +231,47 @@ void start_email(AppState& s, const std::string& numero, const std::filesystem::
     const bool had_text = !trim(q->cliente.email).empty();
     run_in_background(s, argv, std::move(run));
     if (!address)
-        set_info(s, had_text ? "L'e-mail del cliente non sembra un indirizzo valido: il messaggio si apre senza "
-                               "destinatario."
+        set_info(s, had_text ? "L'e-mail del cliente non è un indirizzo valido: il messaggio si apre senza destinatario."
                              : "Il cliente non ha un'e-mail: il messaggio si apre senza destinatario.");
     else
         set_info(s, fmt::format("Apro il programma di posta per {}...", *address));
 }
 
+// The status line is one line: these say what to do in as few words as they can.
 std::string email_failure_text(const FinishedRun& r) {
     const std::string why = reason_of(r.output);
     const std::string tail = why.empty() ? "" : fmt::format(" ({})", why);
     switch (r.code) {
         case 127:
-            return "Non riesco a preparare l'e-mail: manca xdg-email (si installa con il pacchetto xdg-utils).";
+            return "E-mail non preparata: manca xdg-email (si installa con il pacchetto xdg-utils).";
         case 3:
             // xdg-email's own words here only repeat the whole message.
-            return "Non riesco a preparare l'e-mail: nessun programma di posta ha risposto. Installa un programma di "
-                   "posta (per esempio Thunderbird o Evolution) e sceglilo come predefinito.";
+            return "E-mail non preparata: nessun programma di posta risponde. Installane uno (es. Thunderbird).";
         case 2:
-            return fmt::format("Non riesco a preparare l'e-mail: il PDF da allegare non c'è più{}.", tail);
+            return fmt::format("E-mail non preparata: il PDF da allegare non c'è più{}.", tail);
         default:
-            return fmt::format("Non riesco a preparare l'e-mail: xdg-email ha risposto {}{}.", r.code, tail);
+            return fmt::format("E-mail non preparata: xdg-email ha risposto {}{}.", r.code, tail);
     }
 }
 
 std::string print_failure_text(const FinishedRun& r) {
-    if (r.code == 127)
-        return "Non riesco a stampare: manca il comando lp (si installa con il pacchetto cups-client).";
+    if (r.code == 127) return "Non riesco a stampare: manca il comando lp (si installa con il pacchetto cups-client).";
     const std::string why = reason_of(r.output);
-    const std::string printer = r.what.empty() ? std::string("predefinita") : r.what;
-    std::string hint;
+    const std::string tail = why.empty() ? fmt::format(" (lp ha risposto {})", r.code) : fmt::format(" ({})", why);
     const std::string lower = to_lower(why);
-    if (r.server_down)
-        hint = "il servizio di stampa (CUPS) non è acceso o non risponde: ";
-    else if (lower.find("not exist") != std::string::npos || lower.find("non esiste") != std::string::npos ||
-             lower.find("no default destination") != std::string::npos)
-        hint = r.what.empty() ? "il sistema non ha una stampante predefinita: "
-                              : "questa stampante non c'è più, scegline un'altra nelle impostazioni: ";
-    return fmt::format("Stampa non riuscita sulla stampante {}: {}{}", printer, hint,
-                       why.empty() ? fmt::format("lp ha risposto {}", r.code) : why);
+    if (r.server_down) return fmt::format("Stampa non riuscita: il servizio di stampa (CUPS) non risponde{}.", tail);
+    if (lower.find("not exist") != std::string::npos || lower.find("non esiste") != std::string::npos ||
+        lower.find("no default destination") != std::string::npos) {
+        if (r.what.empty()) return fmt::format("Stampa non riuscita: il sistema non ha una stampante predefinita{}.", tail);
+        return fmt::format("Stampa non riuscita: la stampante {} non c'è, scegline un'altra nelle impostazioni{}.",
+                           r.what, tail);
+    }
+    return fmt::format("Stampa non riuscita sulla stampante {}{}.", r.what.empty() ? "predefinita" : r.what, tail);
 }
 
 std::string print_done_text(const FinishedRun& r) {
-    const std::string why = reason_of(r.output);
-    const std::string printer = r.what.empty() ? std::string("predefinita") : r.what;
-    return fmt::format("Stampa mandata alla stampante {}: {}{}.", printer,
-                       std::filesystem::path(r.file).filename().string(), why.empty() ? "" : " (" + why + ")");
+    return fmt::format("Stampa mandata alla stampante {}: {}.", r.what.empty() ? "predefinita" : r.what,
+                       std::filesystem::path(r.file).filename().string());
 }
 
 void change_memory(AppState& s, const std::function<void(SendMemory&)>& change, bool report) {
@@ -589,8 +584,7 @@ void take_finished_runs(AppState& s) {
             set_error(s, email_failure_text(r));
             continue;
         }
-        set_info(s, r.what.empty() ? "Messaggio aperto nel programma di posta, senza destinatario: il cliente non ha "
-                                     "un'e-mail valida."
+        set_info(s, r.what.empty() ? "Messaggio aperto senza destinatario: il cliente non ha un'e-mail valida."
                                    : fmt::format("Messaggio per {} aperto nel programma di posta.", r.what));
         // Asked once, and only for a draft: an answer already given is not undone.
         const Preventivo* q = find_quote(s.store, r.numero);

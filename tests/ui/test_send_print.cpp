@@ -145,8 +145,7 @@ TEST(SendByEmailFailures, NoMailProgramAndNoXdgEmailAreReported) {
         ASSERT_TRUE(s.status);
         EXPECT_TRUE(s.status->is_error);
         EXPECT_EQ(s.status->text,
-                  "Non riesco a preparare l'e-mail: nessun programma di posta ha risposto. Installa un programma di "
-                  "posta (per esempio Thunderbird o Evolution) e sceglilo come predefinito.");
+                  "E-mail non preparata: nessun programma di posta risponde. Installane uno (es. Thunderbird).");
         EXPECT_FALSE(s.pending);
     }
     {
@@ -156,8 +155,7 @@ TEST(SendByEmailFailures, NoMailProgramAndNoXdgEmailAreReported) {
         settle_runs(s);
         ASSERT_TRUE(s.status);
         EXPECT_TRUE(s.status->is_error);
-        EXPECT_EQ(s.status->text,
-                  "Non riesco a preparare l'e-mail: manca xdg-email (si installa con il pacchetto xdg-utils).");
+        EXPECT_EQ(s.status->text, "E-mail non preparata: manca xdg-email (si installa con il pacchetto xdg-utils).");
     }
     // A quote without lines has nothing to send.
     s.open_quote.righe.clear();
@@ -306,9 +304,7 @@ TEST_F(Printing, TheQuoteIsPrintedOnTheChosenPrinterWithTheCopies) {
     EXPECT_FALSE(s.status->is_error) << s.status->text;
     const Preventivo* q = find_quote(s.store, "P001");
     ASSERT_NE(q, nullptr);
-    EXPECT_EQ(s.status->text.rfind("Stampa mandata alla stampante registro: " + fs::path(q->pdf).filename().string(), 0),
-              0u)
-        << s.status->text;
+    EXPECT_EQ(s.status->text, "Stampa mandata alla stampante registro: " + fs::path(q->pdf).filename().string() + ".");
     ASSERT_TRUE(cups.wait_for_jobs(1));
     EXPECT_EQ(read_file(cups.jobs()[0]), read_file(q->pdf)) << "the printer got exactly the PDF";
     EXPECT_EQ(read_file(cups.dir / "out" / "lavoro0.copie"), "2\n");
@@ -333,8 +329,8 @@ TEST_F(Printing, AMissingPrinterAndAStoppedServerGiveTheirMessages) {
     settle_runs(s);
     ASSERT_TRUE(s.status);
     EXPECT_TRUE(s.status->is_error);
-    EXPECT_EQ(s.status->text.rfind("Stampa non riuscita sulla stampante sparita: questa stampante non c'è più, "
-                                   "scegline un'altra nelle impostazioni: lp: ",
+    EXPECT_EQ(s.status->text.rfind("Stampa non riuscita: la stampante sparita non c'è, scegline un'altra nelle "
+                                   "impostazioni (lp: ",
                                    0),
               0u)
         << s.status->text;
@@ -344,10 +340,7 @@ TEST_F(Printing, AMissingPrinterAndAStoppedServerGiveTheirMessages) {
     print_open_quote(s);
     settle_runs(s);
     EXPECT_TRUE(s.status->is_error);
-    EXPECT_EQ(s.status->text.rfind("Stampa non riuscita sulla stampante registro: il servizio di stampa (CUPS) non è "
-                                   "acceso o non risponde: lp: ",
-                                   0),
-              0u)
+    EXPECT_EQ(s.status->text.rfind("Stampa non riuscita: il servizio di stampa (CUPS) non risponde (lp: ", 0), 0u)
         << s.status->text;
     EXPECT_TRUE(cups.jobs().empty());
     // The settings screen's list says why it is empty.

@@ -81,19 +81,19 @@ void draw_archive(AppState& s) {
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(pt(7.f), pt(4.f)));
         // Below the width the row buttons need, the table scrolls sideways rather than cut
         // them off.
-        const float inner = std::max(ImGui::GetContentRegionAvail().x, pt(780.f));
+        const float inner = std::max(ImGui::GetContentRegionAvail().x, pt(700.f));
         if (ImGui::BeginTable("tabarch", 7,
                               ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerH |
                                   ImGuiTableFlags_ScrollY | ImGuiTableFlags_ScrollX,
                               ImVec2(0.f, 0.f), inner)) {
             ImGui::TableSetupScrollFreeze(0, 1);
-            ImGui::TableSetupColumn("Numero", ImGuiTableColumnFlags_WidthFixed, pt(80.f));
-            ImGui::TableSetupColumn("Data", ImGuiTableColumnFlags_WidthFixed, pt(80.f));
+            // The short columns fit their content, leaving the customer and the subject the room.
+            ImGui::TableSetupColumn("Numero", ImGuiTableColumnFlags_WidthFixed, pt(56.f));
+            ImGui::TableSetupColumn("Data", ImGuiTableColumnFlags_WidthFixed);
             ImGui::TableSetupColumn("Cliente", ImGuiTableColumnFlags_WidthStretch, 1.f);
             ImGui::TableSetupColumn("Oggetto", ImGuiTableColumnFlags_WidthStretch, 1.6f);
-            ImGui::TableSetupColumn("Totale", ImGuiTableColumnFlags_WidthFixed, pt(90.f));
-            ImGui::TableSetupColumn("Stato", ImGuiTableColumnFlags_WidthFixed,
-                                    pt(s.archive_follow_up ? 140.f : 80.f));
+            ImGui::TableSetupColumn("Totale", ImGuiTableColumnFlags_WidthFixed);
+            ImGui::TableSetupColumn("Stato", ImGuiTableColumnFlags_WidthFixed);
             ImGui::TableSetupColumn("");
             ImGui::TableNextRow(ImGuiTableRowFlags_Headers);
             for (const char* h : {"Numero", "Data", "Cliente", "Oggetto", "Totale", "Stato", ""}) {
