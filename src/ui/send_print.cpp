@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <functional>
 #include <thread>
 
 #include <fmt/format.h>
@@ -105,6 +106,72 @@ bool print_service_down() {
     return code != 0 || lower.find("not running") != std::string::npos || lower.find("non ") != std::string::npos;
 }
 
+// A mail program started through xdg-email may keep xdg-email waiting (and our pipe open)
+// for as long as the user writes: still running after this long, the message is taken as
+// opened.
+constexpr auto kOpenedAfter = std::chrono::seconds(3);
+
+// Follows a started mail or print command to its end. `report` is called once: when the
+// command ends, or for a mail command still running after kOpenedAfter (as opened). The
+// output is read to the end all the same, so a program writing to it is never cut off.
+void follow(Started p, FinishedRun run, const std::function<void(FinishedRun)>& report) {
+    const bool may_stay = run.kind == FinishedRun::Kind::Email;
+    const auto opened_at = std::chrono::steady_clock::now() + kOpenedAfter;
+    std::string out;
+    char buf[4096];
+    bool reported = false, eof = false, exited = false;
+    int status = 0;
+    while (!eof || !exited) {
+        if (!eof) {
+            pollfd pfd{p.output, POLLIN, 0};
+            const int ready = ::poll(&pfd, 1, 20);
+            if (ready > 0) {
+                const ssize_t n = ::read(p.output, buf, sizeof buf);
+                if (n > 0 && out.size() < kMaxOutput) out.append(buf, static_cast<std::size_t>(n));
+                if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) eof = true;
+            }
+        } else {
+            // Output closed: only the exit is left to wait for.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!exited) {
+            const pid_t done = ::waitpid(p.pid, &status, WNOHANG);
+            if (done == p.pid || (done < 0 && errno == ECHILD)) exited = true;
+        }
+        if (exited && !eof) {
+            // A program it started may hold the output open: what is there now is enough.
+            pollfd pfd{p.output, POLLIN, 0};
+            while (::poll(&pfd, 1, 0) > 0) {
+                const ssize_t n = ::read(p.output, buf, sizeof buf);
+                if (n <= 0) break;
+                if (out.size() < kMaxOutput) out.append(buf, static_cast<std::size_t>(n));
+            }
+            break;
+        }
+        if (may_stay && !reported && std::chrono::steady_clock::now() >= opened_at) {
+            FinishedRun opened = run;
+            opened.code = 0;
+            report(std::move(opened));
+            reported = true;
+        }
+    }
+    if (!reported) {
+        run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.output = utf8_repair(out);
+        if (run.kind == FinishedRun::Kind::Print && run.code != 0) run.server_down = print_service_down();
+        report(std::move(run));
+    }
+    if (!eof) {
+        // Keep reading until the last holder closes it, so nobody writing there gets SIGPIPE.
+        for (;;) {
+            const ssize_t n = ::read(p.output, buf, sizeof buf);
+            if (n > 0 || (n < 0 && errno == EINTR)) continue;
+            break;
+        }
+    }
+    ::close(p.output);
+}
+
 // Starts a mail or print command; a waiter thread hands its end to take_finished_runs.
 void run_in_background(AppState& s, const std::vector<std::string>& argv, FinishedRun run) {
     auto started = start(argv);
@@ -118,7 +185,7 @@ void run_in_background(AppState& s, const std::vector<std::string>& argv, Finish
         const std::lock_guard lock(s.launches->mutex);
         ++s.launches->running;
     }
-    const auto report = [reports = s.launches, wake = s.wake_window](FinishedRun r) {
+    std::function<void(FinishedRun)> report = [reports = s.launches, wake = s.wake_window](FinishedRun r) {
         {
             const std::lock_guard lock(reports->mutex);
             reports->finished.push_back(std::move(r));
@@ -127,19 +194,10 @@ void run_in_background(AppState& s, const std::vector<std::string>& argv, Finish
         if (wake) wake();
     };
     try {
-        std::thread([p = *started, run, report]() mutable {
-            auto [code, out] = finish(p, std::nullopt);
-            run.code = code;
-            run.output = std::move(out);
-            if (run.kind == FinishedRun::Kind::Print && code != 0) run.server_down = print_service_down();
-            report(std::move(run));
-        }).detach();
+        std::thread([p = *started, run, report]() mutable { follow(p, std::move(run), report); }).detach();
     } catch (const std::system_error&) {
         // No thread: wait here rather than leave the command unreaped and unreported.
-        auto [code, out] = finish(*started, std::nullopt);
-        run.code = code;
-        run.output = std::move(out);
-        report(std::move(run));
+        follow(*started, std::move(run), report);
     }
 }
 

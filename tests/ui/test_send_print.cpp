@@ -101,6 +101,24 @@ TEST_F(SendByEmail, TheMailProgramGetsAddressSubjectBodyAndTheWrittenPdfUnchange
     EXPECT_FALSE(s.pending);
 }
 
+TEST_F(SendByEmail, AMailProgramThatStaysOpenCountsAsOpenedAndIsNotCutOff) {
+    // As a mail program started afresh: it keeps xdg-email waiting while the user writes,
+    // and it writes to the output it was given.
+    const fs::path script = desktop.dir / "bin" / "posta-di-prova";
+    const fs::path late = desktop.dir / "scritto-dopo";
+    testing_support::write_file(script, "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + desktop.mail_args.string() +
+                                            "'\nsleep 8\necho ancora aperto\necho fatto > '" + late.string() + "'\n");
+    fs::permissions(script, fs::perms::owner_all);
+    send_open_quote_by_email(s);
+    settle_runs(s);
+    EXPECT_FALSE(fs::exists(late)) << "the question waited for the mail program to close";
+    ASSERT_TRUE(s.pending);
+    EXPECT_TRUE(std::holds_alternative<pending::MarkSent>(*s.pending));
+    EXPECT_FALSE(s.status->is_error) << s.status->text;
+    // Its later output found someone reading: it ran to its end.
+    EXPECT_TRUE(wait_for_file(late, 20s));
+}
+
 TEST_F(SendByEmail, WithoutAnAddressTheMessageOpensEmptyAndTheStatusLineSaysSo) {
     for (const char* address : {"", "   ", "-x@evil", "due@a.it, tre@b.it", "niente-chiocciola"}) {
         SCOPED_TRACE(address);
