@@ -446,15 +446,6 @@ void print_open_approval_sheet(AppState& s) {
     start_print(s, s.open_quote.numero, *written);
 }
 
-void print_quote(AppState& s, const std::string& numero) {
-    auto pdf = quote_document(s, numero, false);
-    if (!pdf) {
-        set_error(s, pdf.error());
-        return;
-    }
-    start_print(s, numero, *pdf);
-}
-
 PrinterList read_printers() {
     PrinterList list;
     const auto deadline = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(3); };

@@ -39,8 +39,6 @@ std::vector<std::string> print_command(const PrinterChoice& choice, const std::f
 void print_open_quote(AppState& s);
 // "Stampa" > the approval sheet of the open quote.
 void print_open_approval_sheet(AppState& s);
-// "Stampa" on an archive row.
-void print_quote(AppState& s, const std::string& numero);
 
 // The printers from lpstat; the settings screen reads them when it is shown.
 PrinterList read_printers();
