@@ -220,14 +220,11 @@ std::string reason_of(const std::string& output) {
 
 // ---- The documents --------------------------------------------------------------------------
 
-// The archived quote's PDF, written when it is missing (or `rewrite`) and recorded in it.
-std::expected<std::filesystem::path, std::string> quote_document(AppState& s, const std::string& numero,
-                                                                   bool rewrite) {
+// The archived quote's PDF, written afresh and recorded in it. A document written earlier may
+// show the quote as it was before a later "Salva": what is sent or printed is what is saved.
+std::expected<std::filesystem::path, std::string> quote_document(AppState& s, const std::string& numero) {
     const Preventivo* found = find_quote(s.store, numero);
     if (found == nullptr) return std::unexpected(fmt::format("Il preventivo {} non è più nell'archivio.", numero));
-    std::error_code ec;
-    if (!rewrite && !found->pdf.empty() && std::filesystem::is_regular_file(found->pdf, ec))
-        return std::filesystem::path(found->pdf);
     Preventivo q = *found;
     auto written = write_quote_pdf(q, s.store.settings, effective_pdf_folder(s.store));
     if (!written) return std::unexpected(written.error());
@@ -245,7 +242,7 @@ std::expected<std::filesystem::path, std::string> quote_document(AppState& s, co
     return *written;
 }
 
-// The open quote saved, with its document written when the quote changed or has none yet.
+// The open quote saved when it changed, and its document.
 std::optional<std::filesystem::path> open_quote_document(AppState& s) {
     if (!can_create_pdf(s)) {
         set_error(s, "Il preventivo non ha righe: non c'è niente da mandare.");
@@ -253,7 +250,7 @@ std::optional<std::filesystem::path> open_quote_document(AppState& s) {
     }
     const bool changed = quote_is_modified(s) || s.open_quote.numero.empty();
     if (changed && !save_open_quote(s)) return std::nullopt;
-    auto pdf = quote_document(s, s.open_quote.numero, changed);
+    auto pdf = quote_document(s, s.open_quote.numero);
     if (!pdf) {
         set_error(s, pdf.error());
         return std::nullopt;
@@ -397,7 +394,7 @@ void send_open_quote_by_email(AppState& s) {
 }
 
 void send_quote_by_email(AppState& s, const std::string& numero) {
-    auto pdf = quote_document(s, numero, false);
+    auto pdf = quote_document(s, numero);
     if (!pdf) {
         set_error(s, pdf.error());
         return;

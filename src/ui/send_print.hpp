@@ -25,10 +25,10 @@ std::optional<std::string> email_address(const Cliente& c);
 std::vector<std::string> email_command(const Preventivo& q, const Impostazioni& settings,
                                        const std::filesystem::path& pdf);
 
-// "Invia per e-mail" on the quote screen: saves the quote, writes its PDF when it is missing
-// or the quote had changed, and opens a new message with the PDF attached.
+// "Invia per e-mail" on the quote screen: saves the quote when it changed, writes its PDF
+// afresh (so it shows the quote as saved) and opens a new message with the PDF attached.
 void send_open_quote_by_email(AppState& s);
-// "Invia per e-mail" on an archive row; the PDF is written when it is missing.
+// "Invia per e-mail" on an archive row, the same for an archived quote.
 void send_quote_by_email(AppState& s, const std::string& numero);
 
 // ---- Printing -------------------------------------------------------------------------------

@@ -137,6 +137,19 @@ TEST_F(SendByEmail, WithoutAnAddressTheMessageOpensEmptyAndTheStatusLineSaysSo) 
     }
 }
 
+TEST_F(SendByEmail, TheAttachmentShowsTheQuoteAsSavedNotAnEarlierDocument) {
+    create_quote_pdf(s);
+    const std::string first = read_file(s.open_quote.pdf);
+    s.open_quote.oggetto = "Cento polo ricamate sul petto";
+    ASSERT_TRUE(save_open_quote(s));
+    send_open_quote_by_email(s);
+    settle_runs(s);
+    ASSERT_TRUE(wait_for_file(desktop.mail_args));
+    const std::string attached = read_file(mailto_fields(recorded_args(desktop.mail_args).at(0))["attach"]);
+    EXPECT_NE(attached, first) << "the document written before the last save was sent";
+    EXPECT_NE(attached.find("Cento polo"), std::string::npos);
+}
+
 TEST_F(SendByEmail, AnAcceptedQuoteFromTheArchiveIsSentAndLeftAsItIs) {
     s.open_quote.stato = QuoteState::Accettato;
     ASSERT_TRUE(save_open_quote(s));
