@@ -14,6 +14,7 @@ PACKAGES=(
   xvfb xauth xdotool imagemagick x11-utils libx11-dev
   qpdf poppler-utils
   xdg-utils shared-mime-info desktop-file-utils libfile-mimeinfo-perl
+  cups-daemon cups-client cups-bsd printer-driver-cups-pdf
 )
 
 missing=()

@@ -238,12 +238,6 @@ std::string iso_plus_working_days(std::string_view iso, std::uint32_t n) {
     return from_days(*d);
 }
 
-std::optional<long long> days_between(std::string_view from, std::string_view to) {
-    const auto a = to_days(from), b = to_days(to);
-    if (!a || !b) return std::nullopt;
-    return (*b - *a).count();
-}
-
 std::string short_day_text(std::string_view iso) {
     static constexpr std::array<std::string_view, 7> kNames = {"lun", "mar", "mer", "gio", "ven", "sab", "dom"};
     const auto d = to_days(iso);

@@ -13,6 +13,7 @@
 
 #include "costing/listino.hpp"
 #include "costing/preventivo.hpp"
+#include "util/dates.hpp"
 
 namespace tavolinex {
 
@@ -79,8 +80,7 @@ std::uint64_t job_pieces(const Preventivo& q);
 bool is_working_day(std::string_view iso, std::uint32_t days_per_week);
 // `iso` plus `n` working days of a five-day week (the proposed delivery); "" for no date.
 std::string iso_plus_working_days(std::string_view iso, std::uint32_t n);
-// Days from `from` to `to` (negative when `to` is earlier); nothing when either is no date.
-std::optional<long long> days_between(std::string_view from, std::string_view to);
+// days_between (util/dates) gives the days from one date to another.
 // "lun 04/01".
 std::string short_day_text(std::string_view iso);
 

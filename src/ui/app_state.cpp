@@ -15,6 +15,7 @@
 
 #include "exchange/scambio.hpp"
 #include "ui/folder_memory.hpp"
+#include "ui/send_print.hpp"
 #include "util/dates.hpp"
 
 extern char** environ;
@@ -65,6 +66,7 @@ AppState create_app_state(DataStore store, ClockFn clock) {
     s.settings_edit = s.store.settings;
     s.production.store = load_production(s.store.data_folder);
     begin_production_settings_edit(s);
+    s.sends = read_send_memory(s.store.data_folder);
     // Only sending to the machine reports a tree that cannot be made.
     if (s.store.settings.usa_scambio) (void)ensure_exchange_tree(s.store);
     look_for_recovery(s);
@@ -102,6 +104,8 @@ std::string confirmation_question(const PendingAction& action) {
                 return "Eliminare questo cliente dalla rubrica?";
             else if constexpr (std::is_same_v<A, pending::ResetPriceList>)
                 return "Rimettere tutti i valori di partenza del listino?";
+            else if constexpr (std::is_same_v<A, pending::MarkSent>)
+                return fmt::format("Il messaggio con il preventivo {} è pronto. Lo segno come \"Inviato\"?", a.numero);
             else
                 return kUnsavedQuestion;
         },
@@ -158,6 +162,11 @@ void perform_action(AppState& s, const PendingAction& action) {
                     return;
                 }
                 if (s.open_quote.numero == a.numero) start_new_quote(s);
+                // A later quote given the same number must not inherit the day it was sent.
+                if (s.sends.inviati.contains(a.numero))
+                    if (auto kept = update_send_memory(s.store.data_folder,
+                                                       [&](SendMemory& m) { m.inviati.erase(a.numero); }))
+                        s.sends = std::move(*kept);
                 set_info(s, fmt::format("Preventivo {} eliminato.", a.numero));
             } else if constexpr (std::is_same_v<A, pending::DeleteCustomer>) {
                 if (auto done = delete_customer(s.store, a.id); !done) {
@@ -169,6 +178,8 @@ void perform_action(AppState& s, const PendingAction& action) {
             } else if constexpr (std::is_same_v<A, pending::ResetPriceList>) {
                 s.settings_edit.listino = starting_listino();
                 set_info(s, "Valori di partenza rimessi. Premi \"Salva\" per tenerli.");
+            } else if constexpr (std::is_same_v<A, pending::MarkSent>) {
+                mark_quote_sent(s, a.numero);
             }
         },
         action);
@@ -232,10 +243,13 @@ void take_launch_failures(AppState& s) {
         failed.swap(s.launches->failed);
     }
     for (const auto& [path, code] : failed) set_error(s, launch_failure_text(path, code));
+    take_finished_runs(s);
 }
 
 bool save_open_quote(AppState& s) {
     Preventivo saved = s.open_quote;
+    const Preventivo* before = saved.numero.empty() ? nullptr : find_quote(s.store, saved.numero);
+    const bool was_sent = before != nullptr && before->stato == QuoteState::Inviato;
     if (auto done = save_quote(s.store, saved); !done) {
         set_error(s, done.error());
         return false;
@@ -244,6 +258,9 @@ bool save_open_quote(AppState& s) {
     s.saved_quote = std::move(saved);
     set_info(s, fmt::format("Preventivo {} salvato.", s.open_quote.numero));
     record_open_quote_job(s);
+    // Marked "Inviato" by hand: the day it became so is the day it was sent.
+    if (s.open_quote.stato == QuoteState::Inviato && (!was_sent || !s.sends.inviati.contains(s.open_quote.numero)))
+        record_sent(s, s.open_quote.numero, today_iso());
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include "storage/archivio.hpp"
 #include "ui/recovery.hpp"
 #include "ui/production_state.hpp"
+#include "storage/invii.hpp"
 #include "ui/sfoglia.hpp"
 #include "ui/undo.hpp"
 #include "ui/unsaved.hpp"
@@ -55,10 +56,14 @@ struct DeleteCustomer {
     std::uint64_t id = 0;
 };
 struct ResetPriceList {};
+// Asked once after the mail program opened a quote's message.
+struct MarkSent {
+    std::string numero;
+};
 }  // namespace pending
 
 using PendingAction = std::variant<pending::NewQuote, pending::OpenQuote, pending::RepeatOrder, pending::DeleteQuote,
-                                   pending::DeleteCustomer, pending::ResetPriceList>;
+                                   pending::DeleteCustomer, pending::ResetPriceList, pending::MarkSent>;
 
 // The question the "Conferma" window asks for an action.
 std::string confirmation_question(const PendingAction& action);
@@ -101,9 +106,29 @@ struct OpenBrowser {
 // What the waiters of started programs report back: the paths that no program opened, with
 // xdg-open's exit status (-1 when it was killed). Written by waiter threads, read by the
 // window's thread.
+// A mail or print command that ended, with its exit status (-1 when killed, 127 when it could
+// not start) and what it wrote.
+struct FinishedRun {
+    enum class Kind { Email, Print } kind = Kind::Email;
+    std::string numero;  // the quote it was for
+    std::string what;    // the printer, or the address the message was for
+    std::string file;    // the document sent or printed
+    int code = 0;
+    std::string output;
+    bool server_down = false;  // a failed print found the print service not running
+};
 struct LaunchReports {
     std::mutex mutex;
     std::vector<std::pair<std::filesystem::path, int>> failed;
+    std::vector<FinishedRun> finished;
+    int running = 0;  // mail and print commands not yet ended
+};
+
+// The printers CUPS offers (lpstat), read when the settings are shown.
+struct PrinterList {
+    std::vector<std::string> names;
+    std::string default_name;  // empty when the system has none
+    std::string error;         // why the list could not be read
 };
 
 struct AppState {
@@ -132,6 +157,10 @@ struct AppState {
     std::map<std::string, std::pair<std::shared_ptr<const Design>, ThreadUsage>> thread_usage_cache;
     bool show_credits = false;
     std::optional<QuoteState> archive_filter;
+    // The archive's "Da sollecitare" entry: sent quotes still waiting for an answer.
+    bool archive_follow_up = false;
+    SendMemory sends;  // invii.json as last read or written
+    std::optional<PrinterList> printers;
     Screen screen = Screen::Quote;
     ClockFn clock = [] { return Clock::now(); };
     // Wakes the sleeping window from another thread (glfwPostEmptyEvent); the design browser's

@@ -41,6 +41,8 @@ Rgb state_colour(QuoteState state) {
 
 void refresh_archive(AppState& s) {
     reload_archive(s.store);
+    // The days quotes were sent, as another computer on the shared folder may have added them.
+    s.sends = read_send_memory(s.store.data_folder);
 }
 
 ArchiveList archive_list(const AppState& s) {

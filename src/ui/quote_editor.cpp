@@ -3,6 +3,7 @@
 // summary's buttons.
 
 #include "ui/quote_editor.hpp"
+#include "ui/send_print.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -56,10 +57,14 @@ bool incoming_tab_attention(const AppState& s) {
 
 void click_tab(AppState& s, Screen screen) {
     if (screen == Screen::Incoming) refresh_incoming(s, true);
+    if (screen == Screen::Archive) s.sends = read_send_memory(s.store.data_folder);
     // Unsaved edits of the settings screen are dropped, also when it is the current tab.
     if (screen == Screen::PriceList) {
         s.settings_edit = s.store.settings;
         begin_production_settings_edit(s);
+        // Printers come and go, and another computer may have changed the shared choices.
+        refresh_printers(s);
+        s.sends = read_send_memory(s.store.data_folder);
     }
     if (screen == Screen::Production) refresh_production_file(s, true);
     s.screen = screen;

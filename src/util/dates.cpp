@@ -146,4 +146,11 @@ std::optional<std::string> parse_typed_date(std::string_view typed) {
     return format_iso(*ymd);
 }
 
+std::optional<long long> days_between(std::string_view from, std::string_view to) {
+    const auto a = parse_iso(from);
+    const auto b = parse_iso(to);
+    if (!a || !b) return std::nullopt;
+    return (chr::sys_days{*b} - chr::sys_days{*a}).count();
+}
+
 }  // namespace tavolinex

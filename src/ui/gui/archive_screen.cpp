@@ -1,5 +1,7 @@
 // The archive screen: search, state filter and the table of saved quotes.
 
+#include <algorithm>
+
 #include <fmt/format.h>
 #include <imgui.h>
 #include <imgui_stdlib.h>
@@ -7,6 +9,8 @@
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
 #include "ui/screens_actions.hpp"
+#include "ui/send_print.hpp"
+#include "util/dates.hpp"
 
 namespace tavolinex::gui {
 
@@ -30,37 +34,66 @@ void draw_archive(AppState& s) {
     ImGui::InputTextWithHint("##cerca", "cerca per numero, cliente, oggetto", &s.archive_search);
     ImGui::SameLine();
     ImGui::SetNextItemWidth(pt(120.f));
-    if (ImGui::BeginCombo("##filtrostato", std::string(state_filter_text(s.archive_filter)).c_str())) {
+    const std::string closed =
+        s.archive_follow_up ? std::string("Da sollecitare") : std::string(state_filter_text(s.archive_filter));
+    if (ImGui::BeginCombo("##filtrostato", closed.c_str(), ImGuiComboFlags_HeightLarge)) {
         for (const StateFilter& f : archive_filter_choices())
-            if (ImGui::Selectable(std::string(state_filter_text(f)).c_str(), f == s.archive_filter))
+            if (ImGui::Selectable(std::string(state_filter_text(f)).c_str(),
+                                  !s.archive_follow_up && f == s.archive_filter)) {
                 s.archive_filter = f;
+                s.archive_follow_up = false;
+            }
+        if (ImGui::Selectable("Da sollecitare", s.archive_follow_up)) {
+            s.archive_filter.reset();
+            s.archive_follow_up = true;
+        }
         ImGui::EndCombo();
     }
     ImGui::SameLine();
     const bool reload = ImGui::Button("Aggiorna");
     space(6.f);
 
-    const ArchiveList list = archive_list(s);
+    ArchiveList list = archive_list(s);
+    std::vector<FollowUp> waiting;
+    if (s.archive_follow_up) {
+        waiting = follow_up_list(s, today_iso());
+        list.quotes.clear();
+        for (const FollowUp& f : waiting) list.quotes.push_back(f.quote);
+        list.count_line = follow_up_count_line(waiting);
+    }
+    ImGui::AlignTextToFramePadding();
     text_coloured(list.count_line, GREY);
+    ImGui::SameLine(0.f, pt(20.f));
+    const bool open_folder = ImGui::Button("Apri la cartella dei PDF");
+    if (s.archive_follow_up)
+        text_coloured(fmt::format("Inviati da più di {} giorni e ancora senza risposta, dal più vecchio (i giorni si "
+                                  "cambiano in \"Listino e impostazioni\").",
+                                  follow_up_days(s)),
+                      GREY, true);
 
     ChosenQuoteAction chosen;
-    std::optional<std::string> delete_number;
+    std::optional<std::string> delete_number, email_number;
     if (list.quotes.empty()) {
         space(20.f);
         ImGui::TextUnformatted("Nessun preventivo.");
     } else {
         ImGui::BeginChild("arch", ImVec2(0.f, 0.f), false);
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(pt(7.f), pt(4.f)));
+        // Below the width the row buttons need, the table scrolls sideways rather than cut
+        // them off.
+        const float inner = std::max(ImGui::GetContentRegionAvail().x, pt(700.f));
         if (ImGui::BeginTable("tabarch", 7,
                               ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerH |
-                                  ImGuiTableFlags_ScrollY)) {
+                                  ImGuiTableFlags_ScrollY | ImGuiTableFlags_ScrollX,
+                              ImVec2(0.f, 0.f), inner)) {
             ImGui::TableSetupScrollFreeze(0, 1);
-            ImGui::TableSetupColumn("Numero", ImGuiTableColumnFlags_WidthFixed, pt(80.f));
-            ImGui::TableSetupColumn("Data", ImGuiTableColumnFlags_WidthFixed, pt(80.f));
+            // The short columns fit their content, leaving the customer and the subject the room.
+            ImGui::TableSetupColumn("Numero", ImGuiTableColumnFlags_WidthFixed, pt(56.f));
+            ImGui::TableSetupColumn("Data", ImGuiTableColumnFlags_WidthFixed);
             ImGui::TableSetupColumn("Cliente", ImGuiTableColumnFlags_WidthStretch, 1.f);
             ImGui::TableSetupColumn("Oggetto", ImGuiTableColumnFlags_WidthStretch, 1.6f);
-            ImGui::TableSetupColumn("Totale", ImGuiTableColumnFlags_WidthFixed, pt(90.f));
-            ImGui::TableSetupColumn("Stato", ImGuiTableColumnFlags_WidthFixed, pt(80.f));
+            ImGui::TableSetupColumn("Totale", ImGuiTableColumnFlags_WidthFixed);
+            ImGui::TableSetupColumn("Stato", ImGuiTableColumnFlags_WidthFixed);
             ImGui::TableSetupColumn("");
             ImGui::TableNextRow(ImGuiTableRowFlags_Headers);
             for (const char* h : {"Numero", "Data", "Cliente", "Oggetto", "Totale", "Stato", ""}) {
@@ -87,16 +120,29 @@ void draw_archive(AppState& s) {
                     ImGui::TableNextColumn();
                     ImGui::TextUnformatted(row.totale.c_str());
                     ImGui::TableNextColumn();
-                    text_coloured(row.stato, colour_of(row.stato_colour));
+                    if (s.archive_follow_up) {
+                        const FollowUp& f = waiting[static_cast<std::size_t>(i)];
+                        text_coloured(follow_up_text(f), colour_of(row.stato_colour));
+                        if (f.from_quote_date)
+                            hover_text("Il giorno dell'invio non è registrato: conto dalla data del preventivo.");
+                    } else {
+                        text_coloured(row.stato, colour_of(row.stato_colour));
+                    }
                     ImGui::TableNextColumn();
                     if (ImGui::SmallButton("Apri")) chosen = pending::OpenQuote{row.numero};
-                    ImGui::SameLine();
-                    if (ImGui::SmallButton("Riordino")) chosen = pending::RepeatOrder{row.numero};
-                    hover_text("Nuovo preventivo uguale, con la puntatura a zero");
+                    // A quote still waiting for an answer is not one to repeat: its row keeps the
+                    // room for the days waited.
+                    if (!s.archive_follow_up) {
+                        ImGui::SameLine();
+                        if (ImGui::SmallButton("Riordino")) chosen = pending::RepeatOrder{row.numero};
+                        hover_text("Nuovo preventivo uguale, con la puntatura a zero");
+                    }
                     if (!row.pdf.empty()) {
                         ImGui::SameLine();
                         if (ImGui::SmallButton("PDF")) open_with_desktop(s, row.pdf);
                     }
+                    ImGui::SameLine();
+                    if (ImGui::SmallButton("Invia per e-mail")) email_number = row.numero;
                     ImGui::SameLine();
                     red_button_text_push();
                     if (ImGui::SmallButton("Elimina")) delete_number = row.numero;
@@ -111,6 +157,9 @@ void draw_archive(AppState& s) {
     }
     // After the table: these may re-read the archive that the rows pointed into.
     if (delete_number) ask_delete_quote(s, *delete_number);
+    // These may write a missing PDF into the quote and so re-read the archive.
+    if (email_number) send_quote_by_email(s, *email_number);
+    if (open_folder) open_pdf_folder(s);
     apply_chosen_quote_action(s, chosen);
     if (reload) refresh_archive(s);
 }

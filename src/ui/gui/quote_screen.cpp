@@ -10,6 +10,7 @@
 
 #include "costing/presentazione.hpp"
 #include "storage/archivio.hpp"
+#include "ui/send_print.hpp"
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
 #include "ui/gui/widgets.hpp"
@@ -124,6 +125,11 @@ void header_grid(AppState& s) {
                         choose_quote_state(st, state);
                 ImGui::EndCombo();
             }
+            // Under the selector, where the two-row address beside it leaves room.
+            if (const auto sent = sent_on_text(st)) {
+                label_cell("");
+                text_coloured(*sent, BLUE);
+            }
         },
         [](AppState& st) {
             label_cell("Avvio ordine €");
@@ -185,6 +191,24 @@ bool wide_button(const char* label, bool text15 = false) {
     return pressed;
 }
 
+// "Invia per e-mail" and "Stampa" share one row; "Stampa" asks which document.
+void send_and_print_row(AppState& s) {
+    const float half = (ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x) / 2.f;
+    ImGui::BeginDisabled(!can_create_pdf(s));
+    if (ImGui::Button("Invia per e-mail", ImVec2(half, pt(32.f)))) send_open_quote_by_email(s);
+    ImGui::SameLine();
+    if (ImGui::Button("Stampa", ImVec2(-1.f, pt(32.f)))) ImGui::OpenPopup("stampamenu");
+    ImGui::EndDisabled();
+    if (ImGui::BeginPopup("stampamenu")) {
+        text(fmt::format("Stampante: {}", printer_choice_text(s)), Size::Body, false, &GREY);
+        if (ImGui::Selectable("Il preventivo")) print_open_quote(s);
+        ImGui::BeginDisabled(!can_create_approval_sheet(s));
+        if (ImGui::Selectable("Il foglio di approvazione")) print_open_approval_sheet(s);
+        ImGui::EndDisabled();
+        ImGui::EndPopup();
+    }
+}
+
 void amount_right(double amount, Size size, bool strong_text, const ImVec4* colour) {
     const std::string shown = "€ " + format_euro(amount);
     ImGui::PushFont(font(size, strong_text));
@@ -232,7 +256,7 @@ void draw_quote_summary(AppState& s, const QuoteCost& cost) {
     // total row that comes or goes must never move "Nuovo preventivo" under the mouse.
     const ImGuiStyle& style = ImGui::GetStyle();
     const float commands_h = ImGui::GetTextLineHeightWithSpacing() * 2.f + pt(6.f) + style.ItemSpacing.y +
-                             4.f * (pt(32.f) + style.ItemSpacing.y);
+                             5.f * (pt(32.f) + style.ItemSpacing.y);
     ImGui::BeginChild("riep", ImVec2(0.f, -commands_h), false);
     space(8.f);
     strong("Riepilogo", Size::S18, &BLUE);
@@ -282,8 +306,9 @@ void draw_quote_summary(AppState& s, const QuoteCost& cost) {
     // The commands that come and go follow the summary, where they move nothing else.
     const bool open_pdf = can_open_last_pdf(s);
     const bool to_machine = can_send_to_machine(s);
-    if (open_pdf || to_machine) space(8.f);
+    space(8.f);
     if (open_pdf && wide_button("Apri l'ultimo PDF")) open_with_desktop(s, s.open_quote.pdf);
+    if (wide_button("Apri la cartella dei PDF")) open_pdf_folder(s);
     if (to_machine && wide_button("Manda a Guidatela (cartella PER_MACCHINA)")) send_open_quote_to_machine(s);
 
     if (uses_other_price_list(s)) {
@@ -328,6 +353,7 @@ void draw_quote_summary(AppState& s, const QuoteCost& cost) {
     if (wide_button("Salva e crea il PDF", true)) create_quote_pdf(s);
     ImGui::EndDisabled();
     hover_text("Salva il preventivo e scrive il suo PDF (Ctrl+P)");
+    send_and_print_row(s);
     ImGui::BeginDisabled(!can_create_approval_sheet(s));
     if (wide_button("Crea il foglio di approvazione")) create_approval_sheet(s);
     ImGui::EndDisabled();

@@ -10,6 +10,7 @@
 #include "ui/gui/style.hpp"
 #include "ui/gui/widgets.hpp"
 #include "ui/screens_actions.hpp"
+#include "ui/send_print.hpp"
 
 namespace tavolinex::gui {
 
@@ -60,6 +61,42 @@ void number_row(const char* label, double* value, const NumberRange& r, int deci
 void count_row(const char* label, std::uint32_t* value, const CountRange& r) {
     grid_label(label);
     count_field(label, value, r.lo, r.hi, 110.f);
+}
+
+// Kept in the program's own file and written at once: not part of the working copy.
+void send_and_print(AppState& s) {
+    if (!s.printers) refresh_printers(s);
+    heading("Invio e stampa");
+    if (begin_grid("invio", true)) {
+        grid_label("Stampante");
+        ImGui::SetNextItemWidth(-FLT_MIN);
+        const PrinterChoice choice = printer_choice(s);
+        std::optional<std::string> chosen;
+        if (ImGui::BeginCombo("##stampante", printer_choice_text(s).c_str(), ImGuiComboFlags_HeightLarge)) {
+            if (ImGui::Selectable(default_printer_text(s).c_str(), choice.stampante.empty())) chosen = "";
+            for (std::size_t i = 0; i < s.printers->names.size(); ++i) {
+                ImGui::PushID(static_cast<int>(i));
+                const std::string& name = s.printers->names[i];
+                if (ImGui::Selectable(name.c_str(), name == choice.stampante)) chosen = name;
+                ImGui::PopID();
+            }
+            ImGui::EndCombo();
+        }
+        grid_label("");
+        const bool search = ImGui::Button("Cerca le stampanti");
+        grid_label("Copie");
+        std::uint32_t copies = choice.copie;
+        if (count_field("copie", &copies, 1, 99, 110.f) && copies != choice.copie) set_copies(s, copies);
+        grid_label("Da sollecitare dopo (giorni)");
+        std::uint32_t days = follow_up_days(s);
+        if (count_field("sollecito", &days, 1, 365, 110.f) && days != follow_up_days(s)) set_follow_up_days(s, days);
+        end_grid();
+        if (chosen) set_printer(s, *chosen);
+        if (search) refresh_printers(s);
+    }
+    if (!s.printers->error.empty())
+        text_coloured(fmt::format("Elenco delle stampanti non disponibile: {}", s.printers->error), ORANGE, true);
+    text_coloured("Si salvano subito, senza \"Salva\"; stampante e copie valgono per questo computer.", GREY, true);
 }
 
 void bands(std::vector<Fascia>& sconti, ListRemovals& removals) {
@@ -183,6 +220,8 @@ void right_column(AppState& s, ListRemovals& removals) {
         "Dentro ci sono DA_PREVENTIVARE (ricami da Filoventa) e PER_MACCHINA (ricami per Guidatela). Il file "
         "LEGGIMI_SCAMBIO.txt spiega come funziona.",
         GREY, true);
+
+    send_and_print(s);
 }
 
 }  // namespace

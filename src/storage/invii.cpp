@@ -1,0 +1,172 @@
+// "invii.json": reading it leniently and changing it without losing another computer's change.
+
+#include "storage/invii.hpp"
+
+#include <sys/random.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "costing/json_read.hpp"
+#include "storage/archivio.hpp"
+#include "util/dates.hpp"
+#include "util/file_safety.hpp"
+#include "util/files.hpp"
+
+namespace tavolinex {
+
+namespace {
+
+using jsonio::Json;
+using jsonio::OJson;
+
+constexpr std::uint32_t kMaxDays = 365;
+constexpr std::uint32_t kMaxCopies = 99;
+// Rounds of "read, change, write, check" before giving up on a folder that never holds still.
+constexpr int kAttempts = 8;
+
+std::optional<std::uint32_t> whole_in(const Json& v, std::uint32_t lo, std::uint32_t hi) {
+    if (!v.is_number_integer() && !v.is_number_unsigned()) return std::nullopt;
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        if (u < lo || u > hi) return std::nullopt;
+        return static_cast<std::uint32_t>(u);
+    }
+    const auto i = v.get<std::int64_t>();
+    if (i < static_cast<std::int64_t>(lo) || i > static_cast<std::int64_t>(hi)) return std::nullopt;
+    return static_cast<std::uint32_t>(i);
+}
+
+// What the file holds now, byte for byte; nothing when there is no file.
+std::expected<std::optional<std::string>, int> current_bytes(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
+        if (ec && ec != std::errc::no_such_file_or_directory) return std::unexpected(ec.value());
+        return std::optional<std::string>{};
+    }
+    auto bytes = read_whole_file(file);
+    if (!bytes) return std::unexpected(EIO);
+    return std::optional<std::string>{std::move(*bytes)};
+}
+
+// A temporary of this process alone: two computers writing at once never share one.
+std::filesystem::path own_temporary(const std::filesystem::path& target) {
+    std::uint64_t tag = 0;
+    if (::getrandom(&tag, sizeof tag, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof tag))
+        tag = static_cast<std::uint64_t>(::getpid());
+    return target.parent_path() / fmt::format(".{}.{:016x}.tmp", target.filename().string(), tag);
+}
+
+SendMemory parse_send_memory_object(const Json& j) {
+    SendMemory m;
+    if (auto it = j.find("giorni_sollecito"); it != j.end())
+        if (auto days = whole_in(*it, 1, kMaxDays)) m.giorni_sollecito = *days;
+    if (auto it = j.find("stampa"); it != j.end() && it->is_object()) {
+        for (const auto& [computer, v] : it->items()) {
+            if (!v.is_object()) continue;
+            PrinterChoice c;
+            if (auto p = v.find("stampante"); p != v.end() && p->is_string()) c.stampante = p->get<std::string>();
+            if (auto n = v.find("copie"); n != v.end())
+                if (auto copies = whole_in(*n, 1, kMaxCopies)) c.copie = *copies;
+            m.stampa[computer] = std::move(c);
+        }
+    }
+    if (auto it = j.find("inviati"); it != j.end() && it->is_object()) {
+        for (const auto& [numero, v] : it->items()) {
+            // A day that is no date cannot be counted from: it is left out.
+            if (v.is_string() && days_between(v.get<std::string>(), v.get<std::string>()))
+                m.inviati[numero] = v.get<std::string>();
+        }
+    }
+    return m;
+}
+
+}  // namespace
+
+std::filesystem::path send_memory_file(const std::filesystem::path& data_folder) {
+    return data_folder / std::string(SEND_MEMORY_FILE);
+}
+
+SendMemory parse_send_memory(std::string_view text) {
+    std::optional<Json> parsed;
+    try {
+        if (auto p = jsonio::parse_strict(text)) parsed = std::move(*p);
+    } catch (...) {
+        // The strict parser unwinds on a repeated key: a damaged file, like any other.
+    }
+    if (!parsed || !parsed->is_object()) return SendMemory{};
+    return parse_send_memory_object(*parsed);
+}
+
+std::string send_memory_text(const SendMemory& m) {
+    return send_memory_text(m, {});
+}
+
+std::string send_memory_text(const SendMemory& m, std::string_view base) {
+    // Keys this version does not know (written by a newer one on another computer) are kept.
+    OJson j = OJson::object();
+    try {
+        if (!base.empty() && jsonio::parse_strict(base)) {
+            OJson old = OJson::parse(base);
+            if (old.is_object()) j = std::move(old);
+        }
+    } catch (...) {
+        // A damaged file is replaced whole.
+    }
+    j["giorni_sollecito"] = m.giorni_sollecito;
+    OJson stampa = OJson::object();
+    for (const auto& [computer, c] : m.stampa) {
+        OJson one = OJson::object();
+        one["stampante"] = c.stampante;
+        one["copie"] = c.copie;
+        stampa[computer] = std::move(one);
+    }
+    j["stampa"] = std::move(stampa);
+    OJson inviati = OJson::object();
+    for (const auto& [numero, day] : m.inviati) inviati[numero] = day;
+    j["inviati"] = std::move(inviati);
+    auto text = jsonio::dump(j);
+    return text ? *text : std::string("{}");
+}
+
+SendMemory read_send_memory(const std::filesystem::path& data_folder) {
+    auto bytes = read_whole_file(send_memory_file(data_folder));
+    return bytes ? parse_send_memory(*bytes) : SendMemory{};
+}
+
+std::expected<SendMemory, std::string> update_send_memory(const std::filesystem::path& data_folder,
+                                                          const std::function<void(SendMemory&)>& change) {
+    const std::filesystem::path target = send_memory_file(data_folder);
+    const auto fail = [&](int err) { return std::unexpected(save_error_text(target, os_error_text(err))); };
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        auto before = current_bytes(target);
+        if (!before) return fail(before.error());
+        SendMemory m = *before ? parse_send_memory(**before) : SendMemory{};
+        change(m);
+        const std::string text = send_memory_text(m, *before ? std::string_view(**before) : std::string_view{});
+        const std::filesystem::path temp = own_temporary(target);
+        if (auto written = file_safety::write_new_file(temp, text, true); !written) return fail(written.error());
+        // Another computer may have written while this one was working: then its change is
+        // read and this change applied on top of it, instead of replacing it.
+        auto now = current_bytes(target);
+        if (!now || *now != *before) {
+            std::error_code ec;
+            std::filesystem::remove(temp, ec);
+            if (!now) return fail(now.error());
+            continue;
+        }
+        if (std::rename(temp.c_str(), target.c_str()) != 0) {
+            const int err = errno;
+            std::error_code ec;
+            std::filesystem::remove(temp, ec);
+            return fail(err);
+        }
+        if (auto synced = file_safety::sync_folder(target); !synced) return fail(synced.error());
+        return m;
+    }
+    return fail(EBUSY);
+}
+
+}  // namespace tavolinex
