@@ -285,7 +285,8 @@ void draw_production(AppState& s) {
     strong("Produzione", Size::S18, &BLUE);
     ImGui::SameLine(0.f, pt(14.f));
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pt(3.f));
-    text_coloured(fmt::format("{} lavori aperti · {} in ritardo", open, late), late > 0 ? RED : GREY);
+    text_coloured(fmt::format("{} {} · {} in ritardo", open, open == 1 ? "lavoro aperto" : "lavori aperti", late),
+                  late > 0 ? RED : GREY);
     if (!s.production.store.load_problem.empty())
         text_coloured(fmt::format("{}: la prima modifica lo mette da parte e ne scrive uno nuovo.",
                                   s.production.store.load_problem),
