@@ -3,7 +3,11 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <array>
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace tavolinex {
 
@@ -17,7 +21,7 @@ void put_u32(std::string& out, std::uint32_t v) {
 }
 
 // Length, type, data and the CRC over type and data.
-void chunk(std::string& out, const char type[4], const std::string& data) {
+void chunk(std::string& out, const char type[4], std::string_view data) {
     put_u32(out, static_cast<std::uint32_t>(data.size()));
     const std::size_t start = out.size();
     out.append(type, 4);
@@ -26,20 +30,52 @@ void chunk(std::string& out, const char type[4], const std::string& data) {
     put_u32(out, static_cast<std::uint32_t>(crc));
 }
 
-}  // namespace
+// The picture as palette indices, one byte a pixel, each row led by its filter byte (0, none),
+// with the palette's colours in order of first appearance; nothing when it has more than 256.
+struct Indexed {
+    std::string rows;
+    std::vector<std::uint32_t> colours;  // the four bytes of a pixel as loaded from memory
+};
 
-std::string encode_png_rgba(std::span<const std::uint8_t> rgba, int width, int height) {
-    if (width <= 0 || height <= 0 ||
-        rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
-        return {};
-    // Every row with filter type 0 (none): the pictures are mostly empty and compress well.
-    const std::size_t row = static_cast<std::size_t>(width) * 4;
-    std::string raw;
-    raw.reserve((row + 1) * static_cast<std::size_t>(height));
+std::optional<Indexed> index_colours(std::span<const std::uint8_t> rgba, int width, int height) {
+    Indexed out;
+    out.rows.resize((static_cast<std::size_t>(width) + 1) * static_cast<std::size_t>(height));
+    // An open-addressed set of the colours seen so far (at most 256, in 1024 slots).
+    constexpr std::uint32_t kSlots = 1024;
+    std::array<std::uint32_t, kSlots> keys{};
+    std::array<std::int16_t, kSlots> slots;
+    slots.fill(-1);
+    std::uint32_t last = 0;
+    std::uint8_t last_index = 0;
+    bool have_last = false;
+    const std::uint8_t* px = rgba.data();
+    char* to = out.rows.data();
     for (int y = 0; y < height; ++y) {
-        raw += '\0';
-        raw.append(reinterpret_cast<const char*>(rgba.data()) + static_cast<std::size_t>(y) * row, row);
+        *to++ = '\0';
+        for (int x = 0; x < width; ++x, px += 4) {
+            std::uint32_t c;
+            std::memcpy(&c, px, 4);
+            // Pictures are long stretches of one colour: the last one answers most pixels.
+            if (!have_last || c != last) {
+                std::uint32_t h = (c * 2654435761u) >> 22;
+                while (slots[h] >= 0 && keys[h] != c) h = (h + 1) & (kSlots - 1);
+                if (slots[h] < 0) {
+                    if (out.colours.size() == 256) return std::nullopt;
+                    keys[h] = c;
+                    slots[h] = static_cast<std::int16_t>(out.colours.size());
+                    out.colours.push_back(c);
+                }
+                last = c;
+                last_index = static_cast<std::uint8_t>(slots[h]);
+                have_last = true;
+            }
+            *to++ = static_cast<char>(last_index);
+        }
     }
+    return out;
+}
+
+std::string deflate(std::string_view raw) {
     // The fastest level: a thumbnail is made while the file manager waits for it. libdeflate's
     // level 1 takes a fraction of zlib's default level's time on a busy design, for a file of
     // some 15 kB instead of 10 kB in a cache.
@@ -48,21 +84,63 @@ std::string encode_png_rgba(std::span<const std::uint8_t> rgba, int width, int h
     };
     const std::unique_ptr<libdeflate_compressor, Free> compressor(libdeflate_alloc_compressor(1));
     if (!compressor) return {};
-    std::string packed(libdeflate_zlib_compress_bound(compressor.get(), raw.size()), '\0');
-    const std::size_t packed_size =
-        libdeflate_zlib_compress(compressor.get(), raw.data(), raw.size(), packed.data(), packed.size());
-    if (packed_size == 0) return {};
-    packed.resize(packed_size);
+    // Not filled beforehand: only the pages the compressed bytes reach are ever touched.
+    std::string packed;
+    packed.resize_and_overwrite(libdeflate_zlib_compress_bound(compressor.get(), raw.size()),
+                                [&](char* to, std::size_t room) {
+                                    return libdeflate_zlib_compress(compressor.get(), raw.data(), raw.size(), to, room);
+                                });
+    return packed;
+}
 
-    std::string header;
-    put_u32(header, static_cast<std::uint32_t>(width));
-    put_u32(header, static_cast<std::uint32_t>(height));
-    header += '\x08';                // bit depth
-    header += '\x06';                // colour type: truecolour with alpha
-    header += std::string(3, '\0');  // deflate, adaptive filtering, no interlace
+std::string header(int width, int height, char colour_type) {
+    std::string h;
+    put_u32(h, static_cast<std::uint32_t>(width));
+    put_u32(h, static_cast<std::uint32_t>(height));
+    h += '\x08';                // bit depth
+    h += colour_type;
+    h += std::string(3, '\0');  // deflate, adaptive filtering, no interlace
+    return h;
+}
 
+}  // namespace
+
+std::string encode_png_rgba(std::span<const std::uint8_t> rgba, int width, int height) {
+    if (width <= 0 || height <= 0 ||
+        rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+        return {};
     std::string out = "\x89PNG\r\n\x1a\n";
-    chunk(out, "IHDR", header);
+    // A picture of a few thread colours on a transparent ground is stored as palette indices
+    // with the palette's alpha: the same pixels decoded, a quarter of the bytes to compress.
+    if (const auto indexed = index_colours(rgba, width, height)) {
+        const std::string packed = deflate(indexed->rows);
+        if (packed.empty()) return {};
+        std::string palette, alpha;
+        for (const std::uint32_t c : indexed->colours) {
+            char px[4];
+            std::memcpy(px, &c, 4);
+            palette.append(px, 3);
+            alpha += px[3];
+        }
+        chunk(out, "IHDR", header(width, height, '\x03'));
+        chunk(out, "PLTE", palette);
+        // Always written, so that every reader sees four channels.
+        chunk(out, "tRNS", alpha);
+        chunk(out, "IDAT", packed);
+        chunk(out, "IEND", {});
+        return out;
+    }
+    // Every row with filter type 0 (none): the pictures are mostly empty and compress well.
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    std::string raw;
+    raw.reserve((row + 1) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        raw += '\0';
+        raw.append(reinterpret_cast<const char*>(rgba.data()) + static_cast<std::size_t>(y) * row, row);
+    }
+    const std::string packed = deflate(raw);
+    if (packed.empty()) return {};
+    chunk(out, "IHDR", header(width, height, '\x06'));
     chunk(out, "IDAT", packed);
     chunk(out, "IEND", {});
     return out;
