@@ -64,10 +64,12 @@ void DesignBuilder::close_run() {
     run_size_ = 0;
     if (n < 2) return;
     Needle lo{min_x_, min_y_}, hi{max_x_, max_y_};
-    StitchRun run(n);
-    to_mm(run_.data(), run.data(), n, lo, hi);
+    // Converted into a buffer kept between runs and then copied into a run of its size: a
+    // run made with its size would first be filled with zeros, one point at a time.
+    if (mm_.size() < n) mm_.resize(std::max(n, mm_.size() * 2));
+    to_mm(run_.data(), mm_.data(), n, lo, hi);
     min_x_ = lo.x, min_y_ = lo.y, max_x_ = hi.x, max_y_ = hi.y;
-    blocks_.back().push_back(std::move(run));
+    blocks_.back().emplace_back(mm_.data(), mm_.data() + n);
 }
 
 void DesignBuilder::grow_run(std::size_t more) {

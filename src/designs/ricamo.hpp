@@ -127,6 +127,7 @@ private:
     std::vector<ColourBlock> blocks_;
     std::vector<Needle> run_;  // the current run, in 0.1 mm: its first run_size_ elements
     std::size_t run_size_ = 0;
+    std::vector<StitchPoint> mm_;  // the run being closed, in millimetres
     Needle at_{0, 0};  // the needle position
     std::int32_t min_x_ = 2147483647, min_y_ = 2147483647;
     std::int32_t max_x_ = -2147483647 - 1, max_y_ = -2147483647 - 1;
