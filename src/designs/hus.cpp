@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <span>
 #include <utility>
@@ -23,7 +24,8 @@ class BitReader {
 public:
     explicit BitReader(Bytes data) : in_(data), total_(in_.size() * 8) {}
 
-    bool exhausted() const { return pos_ >= total_; }
+    // Bits consumed: all loaded ones but those still pending.
+    bool exhausted() const { return next_ * 8 - count_ >= total_; }
 
     // The next n bits (n <= 32) without consuming them.
     std::uint32_t peek(unsigned n) {
@@ -31,11 +33,10 @@ public:
         if (count_ < n) fill();
         return static_cast<std::uint32_t>(buf_ >> (64 - n));
     }
-    // Only after a peek of at least n bits.
+    // Only after a peek of at least n bits (so n <= 32).
     void skip(unsigned n) {
-        buf_ = n < 64 ? buf_ << n : 0;
+        buf_ <<= n;
         count_ -= n;
-        pos_ += n;
     }
     std::uint32_t read(unsigned n) {
         const std::uint32_t v = peek(n);
@@ -49,8 +50,9 @@ private:
         // Eight bytes at a time where the stream has them. Bits of a byte only partly
         // taken are loaded again, at the same place, by the next fill.
         if (const auto word = in_.slice(next_, 8)) {
-            std::uint64_t w = 0;
-            for (std::uint8_t b : *word) w = (w << 8) | b;
+            std::uint64_t w;
+            std::memcpy(&w, word->data(), 8);
+            if constexpr (std::endian::native == std::endian::little) w = std::byteswap(w);
             buf_ |= w >> count_;
             const unsigned take = (63 - count_) / 8;
             next_ += take;
@@ -66,7 +68,6 @@ private:
 
     ByteReader in_;
     std::uint64_t total_;
-    std::uint64_t pos_ = 0;   // bits consumed
     std::uint64_t next_ = 0;  // next byte to load into buf_
     std::uint64_t buf_ = 0;   // pending bits, left-aligned
     unsigned count_ = 0;      // pending bits in buf_
@@ -232,6 +233,9 @@ private:
         // handed back to the members only while new tables are read.
         BitReader bits = bits_;
         HuffmanTable::View symbols = symbols_.view(), distances = distances_.view();
+        // The output's place and room in locals too: a byte written could be any of them.
+        std::uint8_t* o = out.data();
+        std::size_t room = out.size();
         std::uint32_t remaining = 0;
         while (!bits.exhausted() && n <= expected) {
             if (remaining == 0) {
@@ -245,14 +249,18 @@ private:
                 if (remaining == 0) continue;
             }
             --remaining;
-            if (n + HUS_MAX_OVERSHOOT > out.size()) grow(out, expected);
+            if (n + HUS_MAX_OVERSHOOT > room) {
+                grow(out, expected);
+                o = out.data();
+                room = out.size();
+            }
             const auto symbol = symbols.decode(bits);
             if (!symbol) return false;
             if (*symbol < 256) {
-                out[n++] = static_cast<std::uint8_t>(*symbol);
+                o[n++] = static_cast<std::uint8_t>(*symbol);
             } else if (*symbol == END_SYMBOL) {
                 break;
-            } else if (!copy(*symbol - 253u, out.data(), n, bits, distances)) {
+            } else if (!copy(*symbol - 253u, o, n, bits, distances)) {
                 return false;
             }
         }
