@@ -18,6 +18,7 @@ namespace {
 // Longest code length a table may use; it keeps the direct lookup tables at 64 Ki entries.
 constexpr unsigned MAX_CODE_LENGTH = 16;
 constexpr std::uint32_t END_SYMBOL = 510;
+constexpr std::uint32_t NO_CODE = 0xFFFF;  // above every value a table can give
 
 // Most significant bit first; bits past the end of the stream read as 0.
 class BitReader {
@@ -115,7 +116,9 @@ public:
             next = end;
             if (next == size) break;
         }
-        filled_ = next;
+        // Entries no code reaches give the value NO_CODE and consume nothing, so that the
+        // decoding loop needs no test of its own for them.
+        std::fill(entries_.begin() + next, entries_.begin() + size, NO_CODE << 8);
         return true;
     }
 
@@ -125,19 +128,22 @@ public:
         bool single;
         std::uint16_t value;
         unsigned longest;
-        std::uint32_t filled;
         const std::uint32_t* entries;
 
-        std::optional<std::uint16_t> decode(BitReader& bits) const {
+        // The next value, or NO_CODE (with nothing consumed) where the bits start no code.
+        std::uint32_t next(BitReader& bits) const {
             if (single) return value;
-            const std::uint32_t index = bits.peek(longest);
-            if (index >= filled) return std::nullopt;
-            const std::uint32_t e = entries[index];
+            const std::uint32_t e = entries[bits.peek(longest)];
             bits.skip(e & 0xFF);
-            return static_cast<std::uint16_t>(e >> 8);
+            return e >> 8;
+        }
+        std::optional<std::uint16_t> decode(BitReader& bits) const {
+            const std::uint32_t v = next(bits);
+            if (v == NO_CODE) return std::nullopt;
+            return static_cast<std::uint16_t>(v);
         }
     };
-    View view() const { return {single_, value_, longest_, filled_, entries_.data()}; }
+    View view() const { return {single_, value_, longest_, entries_.data()}; }
 
     std::optional<std::uint16_t> decode(BitReader& bits) const { return view().decode(bits); }
 
@@ -145,7 +151,6 @@ private:
     bool single_ = true;
     std::uint16_t value_ = 0;
     unsigned longest_ = 0;
-    std::uint32_t filled_ = 0;
     std::vector<std::uint32_t> entries_;  // symbol << 8 | code length
     std::vector<std::uint16_t> order_;
 };
@@ -228,43 +233,106 @@ private:
         return true;
     }
 
+    // Everything a decoding loop keeps in registers: the bit reader and the tables are copied
+    // out of the members (see View), and so are the output's place and room, since a byte
+    // written could be any of them.
+    struct State {
+        BitReader bits;
+        HuffmanTable::View symbols, distances;
+        std::uint8_t* o;
+        std::size_t room;
+        std::size_t n;
+        std::uint32_t remaining;
+    };
+    enum class Stop { Block, End, Bad };
+
     bool decode_all(std::uint64_t expected, std::vector<std::uint8_t>& out, std::size_t& n) {
-        // The bit reader and the tables are copied into locals for the loop (see View), and
-        // handed back to the members only while new tables are read.
-        BitReader bits = bits_;
-        HuffmanTable::View symbols = symbols_.view(), distances = distances_.view();
-        // The output's place and room in locals too: a byte written could be any of them.
-        std::uint8_t* o = out.data();
-        std::size_t room = out.size();
-        std::uint32_t remaining = 0;
-        while (!bits.exhausted() && n <= expected) {
-            if (remaining == 0) {
-                bits_ = bits;
-                remaining = bits_.read(16);
+        State st{bits_, symbols_.view(), distances_.view(), out.data(), out.size(), n, 0};
+        Stop stop = Stop::Block;
+        while (!st.bits.exhausted() && st.n <= expected) {
+            if (st.remaining == 0) {
+                bits_ = st.bits;
+                st.remaining = bits_.read(16);
                 const bool read = read_tables();
-                bits = bits_;
-                if (!read) return false;
-                symbols = symbols_.view();
-                distances = distances_.view();
-                if (remaining == 0) continue;
+                st.bits = bits_;
+                if (!read) {
+                    stop = Stop::Bad;
+                    break;
+                }
+                st.symbols = symbols_.view();
+                st.distances = distances_.view();
+                if (st.remaining == 0) continue;
             }
+            stop = decode_block(st, expected, out);
+            if (stop != Stop::Block) break;
+        }
+        n = st.n;
+        return stop != Stop::Bad;
+    }
+
+    // The symbols of one block, through a loop made for the length of its table's index, so
+    // that taking the index is a shift by a constant.
+    static Stop decode_block(State& st, std::uint64_t expected, std::vector<std::uint8_t>& out) {
+        if (st.symbols.single) return block_loop<0>(st, expected, out);
+        switch (st.symbols.longest) {
+            case 1: return block_loop<1>(st, expected, out);
+            case 2: return block_loop<2>(st, expected, out);
+            case 3: return block_loop<3>(st, expected, out);
+            case 4: return block_loop<4>(st, expected, out);
+            case 5: return block_loop<5>(st, expected, out);
+            case 6: return block_loop<6>(st, expected, out);
+            case 7: return block_loop<7>(st, expected, out);
+            case 8: return block_loop<8>(st, expected, out);
+            case 9: return block_loop<9>(st, expected, out);
+            case 10: return block_loop<10>(st, expected, out);
+            case 11: return block_loop<11>(st, expected, out);
+            case 12: return block_loop<12>(st, expected, out);
+            case 13: return block_loop<13>(st, expected, out);
+            case 14: return block_loop<14>(st, expected, out);
+            case 15: return block_loop<15>(st, expected, out);
+            default: return block_loop<16>(st, expected, out);
+        }
+    }
+
+    // LONGEST 0 is the single-value table. Only with symbols left in the block. Returns at the block's end, at the end of the
+    // input or of what is expected (Block), at the end symbol (End) or at a bad one (Bad).
+    template <unsigned LONGEST>
+    static Stop block_loop(State& st, std::uint64_t expected, std::vector<std::uint8_t>& out) {
+        static_assert(LONGEST <= MAX_CODE_LENGTH);
+        BitReader bits = st.bits;
+        const HuffmanTable::View symbols = st.symbols, distances = st.distances;
+        std::uint8_t* o = st.o;
+        std::size_t room = st.room, n = st.n;
+        std::uint32_t remaining = st.remaining;
+        Stop stop = Stop::Block;
+        // Entered with symbols left in the block and the input and the count checked, before
+        // the block's tables were read: the first symbol comes without another check.
+        for (;;) {
             --remaining;
             if (n + HUS_MAX_OVERSHOOT > room) {
                 grow(out, expected);
                 o = out.data();
                 room = out.size();
             }
-            const auto symbol = symbols.decode(bits);
-            if (!symbol) return false;
-            if (*symbol < 256) {
-                o[n++] = static_cast<std::uint8_t>(*symbol);
-            } else if (*symbol == END_SYMBOL) {
-                break;
-            } else if (!copy(*symbol - 253u, o, n, bits, distances)) {
-                return false;
+            std::uint32_t symbol = symbols.value;
+            if constexpr (LONGEST != 0) {
+                const std::uint32_t e = symbols.entries[bits.peek(LONGEST)];
+                bits.skip(e & 0xFF);
+                symbol = e >> 8;
             }
+            if (symbol < 256) {
+                o[n++] = static_cast<std::uint8_t>(symbol);
+            } else if (symbol == END_SYMBOL) {
+                stop = Stop::End;
+                break;
+            } else if (symbol == NO_CODE || !copy(symbol - 253u, o, n, bits, distances)) {
+                stop = Stop::Bad;
+                break;
+            }
+            if (remaining == 0 || bits.exhausted() || n > expected) break;
         }
-        return true;
+        st = {bits, symbols, distances, o, room, n, remaining};
+        return stop;
     }
 
     // Room for at least HUS_MAX_OVERSHOOT more bytes, doubling up to the most a stream may give

@@ -161,6 +161,16 @@ TEST(HusDecompress, StopRules) {
         EXPECT_EQ(text(*out), c.output) << c.name;
     }
 
+    // Tables that run to the end of the stream (their last bits read as 0) still give the
+    // block's first symbol: the input is checked before a block's tables are read, not after.
+    {
+        ByteVec cut = encode({block_of(single(0), single('x'), single(0), {}, 5)});
+        cut.resize(6);  // 48 of the 54 bits of count and tables
+        const auto out = decompress_hus(cut, 100);
+        ASSERT_TRUE(out);
+        EXPECT_EQ(text(*out), "x");
+    }
+
     // No end symbol: decoding goes on through the zero bits that pad the last byte and stops
     // once every bit has been consumed. 'a' has the all-zero code, so each padding pair adds
     // one 'a'; a stream ending on a byte boundary adds nothing.
