@@ -366,6 +366,20 @@ private:
     HuffmanTable distances_;  // P: distance classes
 };
 
+// The first command at or after `from` (before n) that is not a stitch, eight at a time.
+std::size_t stitch_stretch_end(const std::uint8_t* cs, std::size_t from, std::size_t n) {
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; from + 8 <= n; from += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, cs + from, 8);
+            w ^= 0x8080808080808080u;
+            if (w != 0) return from + static_cast<std::size_t>(std::countr_zero(w)) / 8;
+        }
+    }
+    while (from < n && cs[from] == 0x80) ++from;
+    return from;
+}
+
 std::unexpected<std::string> hus_error() {
     return std::unexpected(incomplete_file_error("HUS"));
 }
@@ -409,8 +423,7 @@ DesignResult read_hus(Bytes data) {
         const std::uint8_t command = cs[i];
         if (command == 0x80) {
             // A whole stretch of stitches at once.
-            std::size_t end = i + 1;
-            while (end < n && cs[end] == 0x80) ++end;
+            const std::size_t end = stitch_stretch_end(cs, i + 1, n);
             b.stitches(end - i, [&](std::size_t k) {
                 return std::pair{static_cast<std::int32_t>(static_cast<std::int8_t>(xv[i + k])),
                                  -static_cast<std::int32_t>(static_cast<std::int8_t>(yv[i + k]))};
