@@ -82,7 +82,11 @@ std::expected<void, std::string> make_thumbnail(const std::filesystem::path& inp
     const DesignResult design = read_design(input);
     if (!design) return std::unexpected(fmt::format("{}: {}", input.string(), design.error()));
     const int side = static_cast<int>(*size);
-    const std::string png = encode_png_rgba(draw_design_picture(*design, side), side, side);
+    // Drawn straight as palette indices where the design's colours fit a palette: a quarter of
+    // the picture to clear and to write, and no colours to sort out afterwards.
+    const auto indexed = draw_design_indices(*design, side);
+    const std::string png = indexed ? encode_png_indexed(indexed->indices, indexed->palette, side, side)
+                                    : encode_png_rgba(draw_design_picture(*design, side), side, side);
     if (png.empty()) return std::unexpected("non riesco a comprimere l'immagine");
     if (auto written = write_picture(output, png); !written)
         return std::unexpected(

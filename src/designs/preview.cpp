@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -58,56 +59,65 @@ std::uint32_t colour_count(const Design& d) {
     return d.colour_changes == std::numeric_limits<std::uint32_t>::max() ? d.colour_changes : d.colour_changes + 1;
 }
 
-// Paints dots of dot x dot pixels in one colour into a size x size RGBA picture: a dot that
-// lies wholly inside is written row by row without a check per pixel; only one that sticks
-// out is clipped pixel by pixel.
+// Paints dots of dot x dot pixels in one colour into a size x size picture of `Pixel`s (four
+// RGBA bytes, or one palette index): a dot that lies wholly inside is written row by row
+// without a check per pixel; only one that sticks out is clipped pixel by pixel.
+template <class Pixel>
 class DotPainter {
 public:
-    DotPainter(std::vector<std::uint8_t>& image, int size, int dot)
-        : pixels_(image.data()), size_(size), dot_(dot), last_inside_(size - dot) {}
+    DotPainter(std::uint8_t* pixels, int size, int dot)
+        : pixels_(pixels), size_(size), dot_(dot), last_inside_(size - dot) {}
 
-    void set_colour(const std::array<std::uint8_t, 3>& rgb) {
-        const std::uint8_t px[4] = {rgb[0], rgb[1], rgb[2], 255};
-        std::memcpy(&colour_, px, 4);
-        pair_ = std::uint64_t{colour_} | std::uint64_t{colour_} << 32;
+    void set_colour(Pixel colour) {
+        colour_ = colour;
+        pair_[0] = pair_[1] = colour;
     }
 
     void paint(int c, int r) {
         if (static_cast<unsigned>(c) <= static_cast<unsigned>(last_inside_) &&
             static_cast<unsigned>(r) <= static_cast<unsigned>(last_inside_)) {
             std::uint8_t* row = at(c, r);
-            const std::size_t stride = static_cast<std::size_t>(size_) * 4;
+            const std::size_t stride = static_cast<std::size_t>(size_) * sizeof(Pixel);
             if (dot_ == 2) {
                 // The dot of every picture of the usual sizes: two pixels in each of two rows.
-                std::memcpy(row, &pair_, 8);
-                std::memcpy(row + stride, &pair_, 8);
+                std::memcpy(row, pair_, sizeof pair_);
+                std::memcpy(row + stride, pair_, sizeof pair_);
                 return;
             }
             for (int y = 0; y < dot_; ++y, row += stride)
-                for (int x = 0; x < dot_; ++x) std::memcpy(row + static_cast<std::size_t>(x) * 4, &colour_, 4);
+                for (int x = 0; x < dot_; ++x) std::memcpy(row + static_cast<std::size_t>(x) * sizeof(Pixel), &colour_, sizeof(Pixel));
             return;
         }
         for (int y = std::max(r, 0); y < std::min(r + dot_, size_); ++y)
-            for (int x = std::max(c, 0); x < std::min(c + dot_, size_); ++x) std::memcpy(at(x, y), &colour_, 4);
+            for (int x = std::max(c, 0); x < std::min(c + dot_, size_); ++x) std::memcpy(at(x, y), &colour_, sizeof(Pixel));
     }
 
 private:
     std::uint8_t* at(int c, int r) const {
-        return pixels_ + (static_cast<std::size_t>(r) * static_cast<std::size_t>(size_) + static_cast<std::size_t>(c)) * 4;
+        return pixels_ +
+               (static_cast<std::size_t>(r) * static_cast<std::size_t>(size_) + static_cast<std::size_t>(c)) * sizeof(Pixel);
     }
 
     std::uint8_t* pixels_;
     int size_;
     int dot_;
     int last_inside_;  // the last column (and row) where a whole dot fits
-    std::uint32_t colour_ = 0;
-    std::uint64_t pair_ = 0;
+    Pixel colour_{};
+    Pixel pair_[2]{};
 };
+
+std::uint32_t rgba_pixel(const std::array<std::uint8_t, 3>& rgb) {
+    const std::uint8_t px[4] = {rgb[0], rgb[1], rgb[2], 255};
+    std::uint32_t v;
+    std::memcpy(&v, px, 4);
+    return v;
+}
 
 // The dots of a segment for t = 1 ... n: a + (b - a) * t / n, rounded. Four at a time where
 // the processor has the instructions, with the same correctly rounded operations in the same
 // order as one at a time. The last dot painted is left in last_c, last_r.
-void paint_steps(DotPainter& painter, StitchPoint a, float dx, float dy, int n, int& last_c, int& last_r) {
+template <class Painter>
+void paint_steps(Painter& painter, StitchPoint a, float dx, float dy, int n, int& last_c, int& last_r) {
     const float nf = static_cast<float>(n);
     int t = 1;
 #if defined(__SSE2__)
@@ -162,10 +172,13 @@ DesignPreview render_preview(const Design& d) {
     return p;
 }
 
-std::vector<std::uint8_t> draw_design_picture(const Design& d, int size) {
-    std::vector<std::uint8_t> image(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4, 0);
+namespace {
+
+// The dots of every block into a picture cleared beforehand; block i's colour is colour(i).
+template <class Pixel, class Colour>
+void draw_dots(const Design& d, int size, std::uint8_t* pixels, Colour colour) {
     const Box box = bounding_box(d);
-    if (box.points == 0) return image;
+    if (box.points == 0) return;
     const float side = static_cast<float>(size);
     // The longer side takes 204 of 220 pixels, in the same proportion at any size; dots are
     // 2 pixels wide at 220, thinner or thicker with the picture.
@@ -180,9 +193,9 @@ std::vector<std::uint8_t> draw_design_picture(const Design& d, int size) {
         return StitchPoint{(q.x - box.min_x) * s + ox, (q.y - box.min_y) * s + oy};
     };
 
-    DotPainter painter(image, size, dot);
+    DotPainter<Pixel> painter(pixels, size, dot);
     for (std::size_t i = 0; i < d.blocks.size(); ++i) {
-        painter.set_colour(block_colour(d, i));
+        painter.set_colour(colour(i));
         for (const StitchRun& run : d.blocks[i]) {
             if (run.size() < 2) continue;
             StitchPoint b = to_pixels(run[0]);
@@ -215,7 +228,28 @@ std::vector<std::uint8_t> draw_design_picture(const Design& d, int size) {
             }
         }
     }
+    }
+
+}  // namespace
+
+std::vector<std::uint8_t> draw_design_picture(const Design& d, int size) {
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4, 0);
+    draw_dots<std::uint32_t>(d, size, image.data(),
+              [&](std::size_t i) { return rgba_pixel(block_colour(d, i)); });
     return image;
+}
+
+std::optional<IndexedPicture> draw_design_indices(const Design& d, int size) {
+    if (d.blocks.size() > 255) return std::nullopt;
+    IndexedPicture p;
+    p.indices.assign(static_cast<std::size_t>(size) * static_cast<std::size_t>(size), 0);
+    p.palette.push_back({0, 0, 0, 0});
+    for (std::size_t i = 0; i < d.blocks.size(); ++i) {
+        const auto rgb = block_colour(d, i);
+        p.palette.push_back({rgb[0], rgb[1], rgb[2], 255});
+    }
+    draw_dots<std::uint8_t>(d, size, p.indices.data(), [](std::size_t i) { return static_cast<std::uint8_t>(i + 1); });
+    return p;
 }
 
 std::expected<DesignPreview, std::string> build_preview(const std::filesystem::path& path) {

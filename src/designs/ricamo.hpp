@@ -200,6 +200,14 @@ DesignPreview render_preview(const Design& d);
 // PREVIEW_SIZE it is the preview's picture.
 std::vector<std::uint8_t> draw_design_picture(const Design& d, int size);
 
+// The same picture as one palette index a pixel: index 0 is the transparent ground, index
+// i + 1 block i's colour (RGBA). Nothing for a design of more than 255 blocks.
+struct IndexedPicture {
+    std::vector<std::uint8_t> indices;
+    std::vector<std::array<std::uint8_t, 4>> palette;
+};
+std::optional<IndexedPicture> draw_design_indices(const Design& d, int size);
+
 // Reads and draws a design file; the error is read_design's, unchanged.
 [[nodiscard]] std::expected<DesignPreview, std::string> build_preview(const std::filesystem::path& path);
 

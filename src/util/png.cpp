@@ -103,7 +103,42 @@ std::string header(int width, int height, char colour_type) {
     return h;
 }
 
+// Palette rows (each led by its filter byte), the palette's RGB and its alpha bytes.
+std::string indexed_png(std::string_view rows, std::string_view palette, std::string_view alpha, int width,
+                        int height) {
+    const std::string packed = deflate(rows);
+    if (packed.empty()) return {};
+    std::string out = "\x89PNG\r\n\x1a\n";
+    chunk(out, "IHDR", header(width, height, '\x03'));
+    chunk(out, "PLTE", palette);
+    // Always written, so that every reader sees four channels.
+    chunk(out, "tRNS", alpha);
+    chunk(out, "IDAT", packed);
+    chunk(out, "IEND", {});
+    return out;
+}
+
 }  // namespace
+
+std::string encode_png_indexed(std::span<const std::uint8_t> indices,
+                               std::span<const std::array<std::uint8_t, 4>> palette, int width, int height) {
+    const std::size_t w = static_cast<std::size_t>(width);
+    if (width <= 0 || height <= 0 || palette.empty() || palette.size() > 256 ||
+        indices.size() != w * static_cast<std::size_t>(height))
+        return {};
+    std::string rows;
+    rows.reserve((w + 1) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        rows += '\0';
+        rows.append(reinterpret_cast<const char*>(indices.data()) + static_cast<std::size_t>(y) * w, w);
+    }
+    std::string palette_bytes, alpha;
+    for (const auto& c : palette) {
+        palette_bytes.append(reinterpret_cast<const char*>(c.data()), 3);
+        alpha += static_cast<char>(c[3]);
+    }
+    return indexed_png(rows, palette_bytes, alpha, width, height);
+}
 
 std::string encode_png_rgba(std::span<const std::uint8_t> rgba, int width, int height) {
     if (width <= 0 || height <= 0 ||
@@ -113,8 +148,6 @@ std::string encode_png_rgba(std::span<const std::uint8_t> rgba, int width, int h
     // A picture of a few thread colours on a transparent ground is stored as palette indices
     // with the palette's alpha: the same pixels decoded, a quarter of the bytes to compress.
     if (const auto indexed = index_colours(rgba, width, height)) {
-        const std::string packed = deflate(indexed->rows);
-        if (packed.empty()) return {};
         std::string palette, alpha;
         for (const std::uint32_t c : indexed->colours) {
             char px[4];
@@ -122,13 +155,7 @@ std::string encode_png_rgba(std::span<const std::uint8_t> rgba, int width, int h
             palette.append(px, 3);
             alpha += px[3];
         }
-        chunk(out, "IHDR", header(width, height, '\x03'));
-        chunk(out, "PLTE", palette);
-        // Always written, so that every reader sees four channels.
-        chunk(out, "tRNS", alpha);
-        chunk(out, "IDAT", packed);
-        chunk(out, "IEND", {});
-        return out;
+        return indexed_png(indexed->rows, palette, alpha, width, height);
     }
     // Every row with filter type 0 (none): the pictures are mostly empty and compress well.
     const std::size_t row = static_cast<std::size_t>(width) * 4;
