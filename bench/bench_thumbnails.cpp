@@ -98,6 +98,12 @@ int run(const char* exe, std::vector<std::string> args) {
 void thumbnails(benchmark::State& state, const char* exe) {
     Folder& f = folder();
     for (auto _ : state) {
+        // A file manager writes each thumbnail once, under a new name: the pictures of the
+        // last round go first (untimed), so that no round pays for replacing the one before.
+        state.PauseTiming();
+        std::error_code ec;
+        for (int i = 0; i < kDesigns; ++i) std::filesystem::remove(f.root / "cache" / fmt::format("{}.png", i), ec);
+        state.ResumeTiming();
         for (int i = 0; i < kDesigns; ++i) {
             const std::string out = (f.root / "cache" / fmt::format("{}.png", i)).string();
             if (run(exe, {"--miniatura", f.designs[static_cast<std::size_t>(i)], out, "256"}) != 0)
