@@ -69,8 +69,8 @@ std::optional<double> read_number(std::string_view s, std::string_view suffix) {
 
 }  // namespace
 
-std::string field_text(const FieldSpec& spec, double value) {
-    switch (spec.kind) {
+std::string field_text(const FieldFormat& format, double value) {
+    switch (format.kind) {
         case FieldKind::Euro:
             return "€ " + format_euro(value);
         case FieldKind::Count:
@@ -78,13 +78,13 @@ std::string field_text(const FieldSpec& spec, double value) {
         case FieldKind::Number:
             break;
     }
-    return fmt::format("{:.{}f}{}", value, spec.decimals, spec.suffix);
+    return fmt::format("{:.{}f}{}", value, format.decimals, format.suffix);
 }
 
-FieldReading read_field_text(const FieldSpec& spec, std::string_view typed, double old_value) {
+FieldReading read_field_text(const FieldFormat& format, std::string_view typed, double old_value) {
     const std::string_view text = trim(typed);
     std::optional<double> value;
-    switch (spec.kind) {
+    switch (format.kind) {
         case FieldKind::Euro:
             value = parse_money_text(text);
             if (value) value = round_cents(*value);
@@ -93,29 +93,29 @@ FieldReading read_field_text(const FieldSpec& spec, std::string_view typed, doub
             value = read_count(text);
             break;
         case FieldKind::Number:
-            value = read_number(text, spec.suffix);
-            if (value) value = round_to(*value, spec.decimals);
+            value = read_number(text, format.suffix);
+            if (value) value = round_to(*value, format.decimals);
             break;
     }
     FieldReading out;
     if (!value) {
         out.is_error = true;
-        const std::string kept = field_text(spec, old_value);
+        const std::string kept = field_text(format, old_value);
         if (text.empty())
             out.message = fmt::format("Il campo è vuoto: resta {}.", kept);
-        else if (spec.kind == FieldKind::Euro)
+        else if (format.kind == FieldKind::Euro)
             out.message = fmt::format("«{}» non è un importo: resta {}.", text, kept);
-        else if (spec.kind == FieldKind::Count)
+        else if (format.kind == FieldKind::Count)
             out.message = fmt::format("«{}» non è un numero intero: resta {}.", text, kept);
         else
             out.message = fmt::format("«{}» non è un numero: resta {}.", text, kept);
         return out;
     }
     double v = *value == 0 ? 0.0 : *value;  // no negative zero
-    if (v < spec.lo || v > spec.hi) {
-        v = v < spec.lo ? spec.lo : spec.hi;
-        out.message = fmt::format("Il valore va da {} a {}: messo {}.", field_text(spec, spec.lo),
-                                  field_text(spec, spec.hi), field_text(spec, v));
+    if (v < format.lo || v > format.hi) {
+        v = v < format.lo ? format.lo : format.hi;
+        out.message = fmt::format("Il valore va da {} a {}: messo {}.", field_text(format, format.lo),
+                                  field_text(format, format.hi), field_text(format, v));
     }
     out.value = v;
     return out;

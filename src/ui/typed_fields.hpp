@@ -15,7 +15,7 @@ enum class FieldKind {
     Number,  // decimals with a comma or a point ("22,5", "22.5")
 };
 
-struct FieldSpec {
+struct FieldFormat {
     FieldKind kind = FieldKind::Number;
     double lo = 0;
     double hi = 0;
@@ -23,15 +23,15 @@ struct FieldSpec {
     std::string_view suffix = "";  // Number: after the value, as " %"
 };
 
-inline constexpr FieldSpec EURO_FIELD{FieldKind::Euro, 0, 100000, 2, ""};
-inline constexpr FieldSpec MM_FIELD{FieldKind::Number, 0, 2000, 1, ""};
-inline constexpr FieldSpec count_spec(double lo, double hi) {
-    return FieldSpec{FieldKind::Count, lo, hi, 0, ""};
+inline constexpr FieldFormat EURO_FIELD{FieldKind::Euro, 0, 100000, 2, ""};
+inline constexpr FieldFormat MM_FIELD{FieldKind::Number, 0, 2000, 1, ""};
+inline constexpr FieldFormat count_format(double lo, double hi) {
+    return FieldFormat{FieldKind::Count, lo, hi, 0, ""};
 }
 
 // The field's text for a value as it stands (a value outside the range is shown as it is, so
 // a design read from a file shows what the file holds).
-std::string field_text(const FieldSpec& spec, double value);
+std::string field_text(const FieldFormat& format, double value);
 
 // The text the user left in a field.
 struct FieldReading {
@@ -44,6 +44,6 @@ struct FieldReading {
     bool is_error = false;
 };
 // `old_value` names the value that stays when the text is refused.
-FieldReading read_field_text(const FieldSpec& spec, std::string_view typed, double old_value);
+FieldReading read_field_text(const FieldFormat& format, std::string_view typed, double old_value);
 
 }  // namespace tavolinex

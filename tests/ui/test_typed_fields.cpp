@@ -7,9 +7,9 @@
 namespace tavolinex {
 namespace {
 
-const FieldSpec kQuantity = count_spec(1, 100000);
-const FieldSpec kVat{FieldKind::Number, 0, 50, 1, ""};
-const FieldSpec kDiscount{FieldKind::Number, 0, 90, 1, " %"};
+const FieldFormat kQuantity = count_format(1, 100000);
+const FieldFormat kVat{FieldKind::Number, 0, 50, 1, ""};
+const FieldFormat kDiscount{FieldKind::Number, 0, 90, 1, " %"};
 
 TEST(TypedFields, ShownTexts) {
     EXPECT_EQ(field_text(EURO_FIELD, 1234.5), "€ 1.234,50");
@@ -22,7 +22,7 @@ TEST(TypedFields, ShownTexts) {
 
 TEST(TypedFields, TypedTextBecomesAValueInsideTheRange) {
     struct Case {
-        const FieldSpec* spec;
+        const FieldFormat* format;
         const char* typed;
         std::optional<double> value;
         const char* message;  // empty: taken as typed
@@ -63,7 +63,7 @@ TEST(TypedFields, TypedTextBecomesAValueInsideTheRange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        const FieldReading r = read_field_text(*c.spec, c.typed, 7);
+        const FieldReading r = read_field_text(*c.format, c.typed, 7);
         EXPECT_EQ(r.value.has_value(), c.value.has_value());
         if (r.value && c.value) EXPECT_DOUBLE_EQ(*r.value, *c.value);
         EXPECT_EQ(r.message, c.message);

@@ -18,9 +18,9 @@ namespace tavolinex::gui {
 
 namespace {
 
-constexpr FieldSpec kSpeed{FieldKind::Number, 0, 5000, 0, ""};
-constexpr FieldSpec kMinutes{FieldKind::Number, 0, 60, 1, ""};
-constexpr FieldSpec kHours{FieldKind::Number, 0, 24, 1, ""};
+constexpr FieldFormat kSpeed{FieldKind::Number, 0, 5000, 0, ""};
+constexpr FieldFormat kMinutes{FieldKind::Number, 0, 60, 1, ""};
+constexpr FieldFormat kHours{FieldKind::Number, 0, 24, 1, ""};
 
 void header_cell(const char* t) {
     ImGui::TableNextColumn();

@@ -55,7 +55,7 @@ void euro_row(const char* label, double* value) {
 
 void number_row(const char* label, double* value, const NumberRange& r, int decimals = 1) {
     grid_label(label);
-    number_field(label, value, FieldSpec{FieldKind::Number, r.lo, r.hi, decimals, ""});
+    number_field(label, value, FieldFormat{FieldKind::Number, r.lo, r.hi, decimals, ""});
 }
 
 void count_row(const char* label, std::uint32_t* value, const CountRange& r) {
@@ -112,7 +112,7 @@ void bands(std::vector<Fascia>& sconti, ListRemovals& removals) {
         ImGui::SameLine();
         ImGui::TextUnformatted("pezzi:");
         ImGui::SameLine();
-        number_field("sconto", &f.sconto, FieldSpec{FieldKind::Number, SCONTO_RANGE.lo, SCONTO_RANGE.hi, 1, " %"},
+        number_field("sconto", &f.sconto, FieldFormat{FieldKind::Number, SCONTO_RANGE.lo, SCONTO_RANGE.hi, 1, " %"},
                      80.f);
         ImGui::SameLine();
         if (ImGui::SmallButton("togli")) removals.sconti = i;

@@ -38,7 +38,7 @@ constexpr std::size_t kMaxPolylinePoints = 4000;
 
 }  // namespace
 
-bool typed_field(const char* id, double* value, const FieldSpec& spec, float width_pt) {
+bool typed_field(const char* id, double* value, const FieldFormat& format, float width_pt) {
     ImGui::PushID(id);
     const ImGuiID wid = ImGui::GetID("##campo");
     const int frame = ImGui::GetFrameCount();
@@ -48,7 +48,7 @@ bool typed_field(const char* id, double* value, const FieldSpec& spec, float wid
     });
     auto typing = g_typing.find(wid);
     std::string shown;
-    if (typing == g_typing.end()) shown = field_text(spec, *value);
+    if (typing == g_typing.end()) shown = field_text(format, *value);
     std::string& buffer = typing != g_typing.end() ? typing->second.text : shown;
     const double before = *value;
 
@@ -66,14 +66,14 @@ bool typed_field(const char* id, double* value, const FieldSpec& spec, float wid
             // typing and a button pressed next sees it.
             if (untouched)
                 *value = t.original;
-            else if (const FieldReading r = read_field_text(spec, t.text, t.original); r.value)
+            else if (const FieldReading r = read_field_text(format, t.text, t.original); r.value)
                 *value = *r.value;
         } else {
             // Left: by Enter, Tab, a click elsewhere or Escape.
             if (untouched) {
                 *value = t.original;
             } else {
-                const FieldReading r = read_field_text(spec, t.text, t.original);
+                const FieldReading r = read_field_text(format, t.text, t.original);
                 *value = r.value.value_or(t.original);
                 if (!r.message.empty()) g_messages.push_back({r.message, r.is_error});
             }
@@ -90,13 +90,13 @@ bool money_field(const char* id, double* value, float width_pt) {
 
 bool count_field(const char* id, std::uint32_t* value, std::uint32_t lo, std::uint32_t hi, float width_pt) {
     double v = *value;
-    const bool changed = typed_field(id, &v, count_spec(lo, hi), width_pt);
+    const bool changed = typed_field(id, &v, count_format(lo, hi), width_pt);
     if (changed) *value = static_cast<std::uint32_t>(v);
     return changed;
 }
 
-bool number_field(const char* id, double* value, const FieldSpec& spec, float width_pt) {
-    return typed_field(id, value, spec, width_pt);
+bool number_field(const char* id, double* value, const FieldFormat& format, float width_pt) {
+    return typed_field(id, value, format, width_pt);
 }
 
 std::vector<FieldMessage> take_field_messages() {

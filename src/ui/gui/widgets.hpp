@@ -18,13 +18,13 @@ namespace tavolinex::gui {
 // a click elsewhere keep it (brought inside the field's range), Escape gives the old value
 // back, and text that is no number leaves the value as it was. Nothing is changed while the
 // field is only shown, so a value read from a file stays what the file holds.
-bool typed_field(const char* id, double* value, const FieldSpec& spec, float width_pt);
+bool typed_field(const char* id, double* value, const FieldFormat& format, float width_pt);
 // A euro amount, 0 to 100000, shown as "€ 1.234,50" and kept to the cent.
 bool money_field(const char* id, double* value, float width_pt = 110.f);
 // A whole number inside [lo, hi].
 bool count_field(const char* id, std::uint32_t* value, std::uint32_t lo, std::uint32_t hi, float width_pt = 90.f);
-// A number with the spec's decimals, range and suffix.
-bool number_field(const char* id, double* value, const FieldSpec& spec, float width_pt = 110.f);
+// A number with its decimals, range and suffix.
+bool number_field(const char* id, double* value, const FieldFormat& format, float width_pt = 110.f);
 
 // What the number fields had to say when they were left (a refused text, a value brought
 // inside its range), for the status line; emptied by taking them.
