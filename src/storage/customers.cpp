@@ -119,13 +119,8 @@ std::string note_of(const std::vector<std::string>& names) {
 // and `moved` where the merge renumbered our customers. A failure changes nothing.
 Outcome write_book(DataStore& store, std::vector<Cliente> mine, std::map<std::uint64_t, std::uint64_t>* moved) {
     const std::filesystem::path target = store.data_folder / "clienti.json";
-    std::filesystem::path lock_path = target;
-    lock_path.replace_extension("lock");
-    auto lock = storage::take_lock(lock_path);
-    if (!lock)
-        return std::unexpected(save_error_text(target, lock.error() == EBUSY
-                                                           ? "la rubrica e' in uso su un altro computer: riprova"
-                                                           : os_error_text(lock.error())));
+    auto lock = storage::lock_beside(target, "la rubrica e' in uso su un altro computer: riprova");
+    if (!lock) return std::unexpected(lock.error());
 
     Merged merged;
     if (store.customers_file) {

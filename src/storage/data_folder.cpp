@@ -120,13 +120,8 @@ Outcome save_settings(DataStore& store) {
     const std::filesystem::path target = store.data_folder / "impostazioni.json";
     const auto json = impostazioni_to_json(store.settings);
     if (!json) return std::unexpected(save_error_text(target, json.error()));
-    std::filesystem::path lock_path = target;
-    lock_path.replace_extension("lock");
-    auto lock = storage::take_lock(lock_path);
-    if (!lock)
-        return std::unexpected(save_error_text(target, lock.error() == EBUSY
-                                                           ? "le impostazioni sono in uso su un altro computer: riprova"
-                                                           : os_error_text(lock.error())));
+    auto lock = storage::lock_beside(target, "le impostazioni sono in uso su un altro computer: riprova");
+    if (!lock) return std::unexpected(lock.error());
     if (store.settings_file.known) {
         // Another computer saved since we read: never replace what nobody here has seen.
         auto now = read_whole_file(target);

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "storage/archivio.hpp"
+#include "storage/safe_write.hpp"
 #include "util/file_safety.hpp"
 #include "util/files.hpp"
 
@@ -73,45 +74,12 @@ std::expected<void, std::string> put_damaged_file_aside(const std::filesystem::p
 }
 
 // The lock beside the file, held from the reading to the rename of one change, so that two
-// computers never both write what they read at the same moment.
-class WriteLock {
-public:
-    static std::expected<WriteLock, std::string> take(const ProductionStore& store) {
-        const std::filesystem::path lock = store.file.parent_path() / kProductionLock;
-        const auto give_up = std::chrono::steady_clock::now() + store.lock_wait;
-        bool took_over = false;
-        for (;;) {
-            const auto fd = file_safety::create_exclusive(lock, false);
-            if (fd) {
-                const std::string who = fmt::format("{}\n", ::getpid());
-                (void)file_safety::write_all(*fd, who);
-                ::close(*fd);
-                return WriteLock(lock);
-            }
-            if (fd.error() != EEXIST) return std::unexpected(save_error_text(store.file, os_error_text(fd.error())));
-            std::error_code ec;
-            const auto written = std::filesystem::last_write_time(lock, ec);
-            if (!ec && !took_over && std::filesystem::file_time_type::clock::now() - written > store.lock_stale) {
-                took_over = true;  // once: a lock that keeps coming back belongs to someone
-                ::unlink(lock.c_str());
-                continue;
-            }
-            if (std::chrono::steady_clock::now() >= give_up)
-                return std::unexpected(
-                    save_error_text(store.file, "un altro computer lo sta scrivendo, riprova tra un momento"));
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    WriteLock(WriteLock&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
-    WriteLock& operator=(WriteLock&&) = delete;
-    ~WriteLock() {
-        if (!path_.empty()) ::unlink(path_.c_str());
-    }
-
-private:
-    explicit WriteLock(std::filesystem::path p) : path_(std::move(p)) {}
-    std::filesystem::path path_;
-};
+// computers never both write what they read at the same moment; the same lock as the
+// customer book's, stale by the folder's own clock.
+std::expected<storage::FileLock, std::string> take_write_lock(const ProductionStore& store) {
+    return storage::lock_beside(store.file, "un altro computer lo sta scrivendo, riprova tra un momento",
+                                storage::LockTimes{store.lock_wait, store.lock_stale});
+}
 
 }  // namespace
 
@@ -142,7 +110,7 @@ bool refresh_production(ProductionStore& store) {
 
 ChangeResult change_production(ProductionStore& store, const ChangeKey& key,
                                const std::function<void(Produzione&)>& edit) {
-    auto lock = WriteLock::take(store);
+    auto lock = take_write_lock(store);
     if (!lock) return std::unexpected(lock.error());
     const ProductionStore::Stamp before = stamp_of(store.file);
     auto disk = read_disk(store.file);

@@ -149,6 +149,15 @@ std::expected<FileLock, int> take_lock(const std::filesystem::path& lock, LockTi
     }
 }
 
+std::expected<FileLock, std::string> lock_beside(const std::filesystem::path& target, std::string_view busy,
+                                                 LockTimes times) {
+    std::filesystem::path lock_path = target;
+    lock_path.replace_extension("lock");
+    auto lock = take_lock(lock_path, times);
+    if (lock) return std::move(*lock);
+    return std::unexpected(save_error_text(target, lock.error() == EBUSY ? busy : os_error_text(lock.error())));
+}
+
 }  // namespace storage
 
 }  // namespace tavolinex

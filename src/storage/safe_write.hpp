@@ -56,4 +56,9 @@ struct LockTimes {
 // holder kept it for the whole wait.
 [[nodiscard]] std::expected<FileLock, int> take_lock(const std::filesystem::path& lock, LockTimes times = {});
 
+// The lock "{name}.lock" beside `target`, or the save message for `target`: `busy` when
+// another computer kept it for the whole wait, else the system's error.
+[[nodiscard]] std::expected<FileLock, std::string> lock_beside(const std::filesystem::path& target,
+                                                               std::string_view busy, LockTimes times = {});
+
 }  // namespace tavolinex::storage
