@@ -127,58 +127,6 @@ void BM_QuoteScreenFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_QuoteScreenFrame)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
 
-// The same 100-line quote with unsaved work, in the worst case for the recovery file: every
-// frame changes the quote and comes after the delay, so every frame hands a copy to the writer.
-// Against BM_QuoteScreenFrame/100 it shows what the frame pays for the recovery file: the disk
-// work runs on the writer's thread.
-void BM_QuoteScreenFrameWritingRecovery(benchmark::State& state) {
-    AppState s = quote_state(100);
-    auto now = Clock::now();
-    s.clock = [&now] { return now; };
-    s.recovery.file = program_folder_for_bench().path / "ripristino_bench.json";
-
-    ImGuiContext* ctx = ImGui::CreateContext();
-    gui::setup_style();
-    ImGuiIO& io = ImGui::GetIO();
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
-    io.DisplaySize = ImVec2(1440.f, 920.f);
-    io.DeltaTime = 1.f / 60.f;
-    io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
-    const gui::Services services{};
-    std::vector<std::string> dropped;
-    std::uint32_t n = 0;
-    const auto frame = [&] {
-        s.open_quote.righe[0].quantita = 24 + (++n % 50);
-        now += std::chrono::seconds(3);
-        ImGui::NewFrame();
-        gui::draw_frame(s, dropped, services);
-        ImGui::Render();
-    };
-    for (int i = 0; i < 3; ++i) frame();
-    for (auto _ : state) frame();
-    if (s.recovery.writer) s.recovery.writer->wait();
-    ImGui::DestroyContext(ctx);
-}
-BENCHMARK(BM_QuoteScreenFrameWritingRecovery)->Unit(benchmark::kMicrosecond);
-
-// What the writer's thread does for that quote: the file's text, then the safe write (hidden
-// temporary, flush, rename, flush of the folder).
-void BM_RecoveryFileWrite(benchmark::State& state) {
-    AppState s = quote_state(100);
-    s.open_quote.oggetto = "modificato";
-    const auto content = unsaved_content(s);
-    RecoveryWriter writer;
-    const fs::path file = program_folder_for_bench().path / "ripristino_scrittura.json";
-    for (auto _ : state) {
-        writer.write(file, *content, "2027-01-02T10:15:30");
-        writer.wait();
-    }
-}
-BENCHMARK(BM_RecoveryFileWrite)->Unit(benchmark::kMicrosecond);
-
 // A headless ImGui context with the program's fonts and style, for one benchmark.
 struct Headless {
     ImGuiContext* ctx = ImGui::CreateContext();
@@ -201,6 +149,44 @@ struct Headless {
         ImGui::Render();
     }
 };
+
+// The same 100-line quote with unsaved work, in the worst case for the recovery file: every
+// frame changes the quote and comes after the delay, so every frame hands a copy to the writer.
+// Against BM_QuoteScreenFrame/100 it shows what the frame pays for the recovery file: the disk
+// work runs on the writer's thread.
+void BM_QuoteScreenFrameWritingRecovery(benchmark::State& state) {
+    AppState s = quote_state(100);
+    auto now = Clock::now();
+    s.clock = [&now] { return now; };
+    s.recovery.file = program_folder_for_bench().path / "ripristino_bench.json";
+    Headless ui;
+    const gui::Services services{};
+    std::uint32_t n = 0;
+    const auto frame = [&] {
+        s.open_quote.righe[0].quantita = 24 + (++n % 50);
+        now += std::chrono::seconds(3);
+        ui.frame(s, services);
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    for (auto _ : state) frame();
+    if (s.recovery.writer) s.recovery.writer->wait();
+}
+BENCHMARK(BM_QuoteScreenFrameWritingRecovery)->Unit(benchmark::kMicrosecond);
+
+// What the writer's thread does for that quote: the file's text, then the safe write (hidden
+// temporary, flush, rename, flush of the folder).
+void BM_RecoveryFileWrite(benchmark::State& state) {
+    AppState s = quote_state(100);
+    s.open_quote.oggetto = "modificato";
+    const auto content = unsaved_content(s);
+    RecoveryWriter writer;
+    const fs::path file = program_folder_for_bench().path / "ripristino_scrittura.json";
+    for (auto _ : state) {
+        writer.write(file, *content, "2027-01-02T10:15:30");
+        writer.wait();
+    }
+}
+BENCHMARK(BM_RecoveryFileWrite)->Unit(benchmark::kMicrosecond);
 
 // The archive screen with 10,000 quotes in memory (the filter runs every frame).
 void BM_ArchiveScreenFrame(benchmark::State& state) {
