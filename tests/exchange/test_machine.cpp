@@ -12,7 +12,7 @@
 
 #include "exchange/exchange_support.hpp"
 #include "exchange/scambio.hpp"
-#include "support/size_limit.hpp"
+#include "support/child.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tavolinex {

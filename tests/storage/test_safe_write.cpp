@@ -14,7 +14,7 @@
 #include "storage/archivio.hpp"
 #include "storage/safe_write.hpp"
 #include "storage/storage_support.hpp"
-#include "support/size_limit.hpp"
+#include "support/child.hpp"
 #include "support/temp_dir.hpp"
 #include "util/files.hpp"
 

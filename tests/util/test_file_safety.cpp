@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "support/child.hpp"
-#include "support/size_limit.hpp"
 #include "support/temp_dir.hpp"
 #include "util/file_safety.hpp"
 #include "util/files.hpp"
