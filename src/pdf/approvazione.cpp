@@ -474,12 +474,7 @@ private:
         y_ = top - kSignatureHeight - 10.0f;
     }
 
-    void footer() {
-        doc_.draw_line(kPale, kLeft, 45.0f, 45.0f, 0.5f);
-        const std::string_view piede = trim(s_.ditta.piede);
-        const std::string page = fmt::format("Foglio di approvazione {} - pag. {}", q_.numero, doc_.pages.size());
-        doc_.draw_text(piede.empty() ? page : fmt::format("{} - {}", piede, page), false, kGrey, kLeft, 32.0f, 8.0f);
-    }
+    void footer() { page_footer(doc_, s_.ditta, fmt::format("Foglio di approvazione {}", q_.numero)); }
 
     const Preventivo& q_;
     const Impostazioni& s_;
@@ -567,6 +562,14 @@ ChartThread chart_thread(const Design& d, std::size_t i) {
     }
     const auto rgb = block_colour(d, i);
     return {hex_colour(rgb), rgb, false};
+}
+
+void page_footer(PdfDocument& doc, const Ditta& ditta, std::string_view document) {
+    using namespace house;
+    doc.draw_line(kPale, kLeft, 45.0f, 45.0f, 0.5f);
+    const std::string_view piede = trim(ditta.piede);
+    const std::string page = fmt::format("{} - pag. {}", document, doc.pages.size());
+    doc.draw_text(piede.empty() ? page : fmt::format("{} - {}", piede, page), false, kGrey, kLeft, 32.0f, 8.0f);
 }
 
 // A text cut with "..." so that it fits `width`.

@@ -259,12 +259,7 @@ private:
         y_ -= 26.0f;
     }
 
-    void footer() {
-        doc_.draw_line(kPale, kLeft, 45.0f, 45.0f, 0.5f);
-        const std::string_view piede = trim(s_.ditta.piede);
-        const std::string page = fmt::format("Foglio di lavoro {} - pag. {}", q_.numero, doc_.pages.size());
-        doc_.draw_text(piede.empty() ? page : fmt::format("{} - {}", piede, page), false, kGrey, kLeft, 32.0f, 8.0f);
-    }
+    void footer() { page_footer(doc_, s_.ditta, fmt::format("Foglio di lavoro {}", q_.numero)); }
 
     const Preventivo& q_;
     const Lavoro& job_;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "costing/listino.hpp"
 #include "designs/ricamo.hpp"
 #include "pdf/pdf.hpp"
 
@@ -27,6 +28,9 @@ struct ChartThread {
     bool named;
 };
 ChartThread chart_thread(const Design& d, std::size_t i);
+
+// The foot of a page: a rule, then the company's footer line and "{document} - pag. {n}".
+void page_footer(PdfDocument& doc, const Ditta& ditta, std::string_view document);
 
 // A text cut with "..." so that it fits `width`.
 std::string fitted(std::string text, bool bold, float size, float width);

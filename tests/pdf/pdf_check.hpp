@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <zlib.h>
 
 #include "pdf/pdf.hpp"
 #include "support/temp_dir.hpp"
@@ -66,6 +67,19 @@ struct TextDraw {
     double y = 0;
     std::string literal;  // without the parentheses, still WinAnsi encoded and escaped
 };
+
+// A compressed page stream undone (zlib's own reader, not the writer's).
+inline std::string inflate(const std::string& packed) {
+    std::string out(packed.size() * 20 + 4096, '\0');
+    uLongf size = out.size();
+    while (uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(packed.data()),
+                      packed.size()) == Z_BUF_ERROR) {
+        out.resize(out.size() * 2);
+        size = out.size();
+    }
+    out.resize(size);
+    return out;
+}
 
 // Reads the lines "BT r g b rg /Fn size Tf x y Td (literal) Tj ET" of a content stream.
 inline std::vector<TextDraw> text_draws(const std::string& stream) {

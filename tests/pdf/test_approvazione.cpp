@@ -146,18 +146,6 @@ Impostazioni shop_settings() {
     return s;
 }
 
-std::string inflate_stream(const std::string& packed) {
-    std::string out(packed.size() * 20 + 1024, '\0');
-    uLongf size = out.size();
-    while (uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(packed.data()),
-                      packed.size()) == Z_BUF_ERROR) {
-        out.resize(out.size() * 2);
-        size = out.size();
-    }
-    out.resize(size);
-    return out;
-}
-
 struct Sheet {
     std::string pdf;
     std::string text;                  // pdftotext
@@ -169,7 +157,7 @@ Sheet sheet_of(const Preventivo& q, const std::vector<const Design*>& designs) {
     s.pdf = build_approval_pdf(q, shop_settings(), designs);
     EXPECT_TRUE(pdf_check::well_formed(s.pdf));
     s.text = pdf_check::checked_text(s.pdf);
-    for (const auto& packed : pdf_check::page_streams(s.pdf)) s.streams.push_back(inflate_stream(packed));
+    for (const auto& packed : pdf_check::page_streams(s.pdf)) s.streams.push_back(pdf_check::inflate(packed));
     for (std::size_t p = 0; p < s.streams.size(); ++p) {
         const auto draws = pdf_check::text_draws(s.streams[p]);
         const auto overlaps = pdf_check::overlapping_texts(draws, 2.0);

@@ -64,18 +64,6 @@ std::string line_with(const std::string& text, const std::string& start) {
     return text.substr(at, text.find('\n', at) - at);
 }
 
-std::string inflate(const std::string& packed) {
-    std::string out(packed.size() * 20 + 4096, '\0');
-    uLongf size = out.size();
-    while (uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(packed.data()),
-                      packed.size()) == Z_BUF_ERROR) {
-        out.resize(out.size() * 2);
-        size = out.size();
-    }
-    out.resize(size);
-    return out;
-}
-
 TEST(WorkOrder, TextsColourSequenceThreadAndRoundsAgreeWithTheApprovalSheet) {
     const Design d = three_colours();
     const Preventivo q = job_quote();
@@ -146,7 +134,7 @@ TEST(WorkOrder, TextsColourSequenceThreadAndRoundsAgreeWithTheApprovalSheet) {
     // One tick box per round: 10 + 5, drawn as 11-point squares.
     std::size_t boxes = 0;
     for (const std::string& packed : pdf_check::page_streams(pdf)) {
-        const std::string s = inflate(packed);
+        const std::string s = pdf_check::inflate(packed);
         for (std::size_t at = s.find(" 11.00 11.00 re S"); at != std::string::npos;
              at = s.find(" 11.00 11.00 re S", at + 1))
             ++boxes;
