@@ -12,6 +12,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <array>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include "designs/ricamo.hpp"
@@ -135,6 +138,37 @@ void BM_ReadProcesses(benchmark::State& state) {
 void BM_ReadProcesses_Plain(benchmark::State& state) {
     reads(state, TAVOLINEX_PLAIN_EXE);
 }
+// The two jobs taken in turns, design by design, each process timed on its own: on a machine
+// whose speed wanders from one second to the next, the ratio of these two sums is steadier
+// than the ratio of two benchmarks run a few seconds apart.
+void BM_ThumbnailAgainstRead(benchmark::State& state) {
+    Folder& f = folder();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration reading{}, drawing{};
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::error_code ec;
+        for (int i = 0; i < kDesigns; ++i) std::filesystem::remove(f.root / "cache" / fmt::format("{}.png", i), ec);
+        state.ResumeTiming();
+        for (int i = 0; i < kDesigns; ++i) {
+            const std::string& design = f.designs[static_cast<std::size_t>(i)];
+            const std::string out = (f.root / "cache" / fmt::format("{}.png", i)).string();
+            const auto start = Clock::now();
+            if (run(TAVOLINEX_EXE, {"--leggi", design}) != 0) state.SkipWithError("--leggi failed");
+            const auto read = Clock::now();
+            if (run(TAVOLINEX_EXE, {"--miniatura", design, out, "256"}) != 0) state.SkipWithError("thumbnail failed");
+            reading += read - start;
+            drawing += Clock::now() - read;
+        }
+    }
+    const double designs = static_cast<double>(state.iterations()) * kDesigns;
+    state.counters["read_ms"] = std::chrono::duration<double, std::milli>(reading).count() / designs;
+    state.counters["thumbnail_ms"] = std::chrono::duration<double, std::milli>(drawing).count() / designs;
+    state.counters["thumbnail_per_read"] =
+        std::chrono::duration<double>(drawing).count() / std::chrono::duration<double>(reading).count();
+}
+BENCHMARK(BM_ThumbnailAgainstRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 BENCHMARK(BM_ThumbnailProcesses)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ThumbnailProcesses_Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadProcesses)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -143,7 +177,7 @@ BENCHMARK(BM_ReadProcesses_Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The picture's compression alone, for a busy 256-pixel thumbnail (a random walk of 20,000
 // stitches in 4 colours): the PNG the program writes, against the same rows deflated at
 // zlib's default level. bytes_per_file is the compressed size.
-std::vector<std::uint8_t> busy_picture() {
+tavolinex::Design busy_design() {
     tavolinex::DesignBuilder b("DST");
     std::uint32_t seed = 12345;
     const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
@@ -159,8 +193,35 @@ std::vector<std::uint8_t> busy_picture() {
             b.stitch(dx, dy);
         }
     }
-    return tavolinex::draw_design_picture(b.finish(), 256);
+    return b.finish();
 }
+
+std::vector<std::uint8_t> busy_picture() {
+    return tavolinex::draw_design_picture(busy_design(), 256);
+}
+
+// What `--miniatura` does after reading: the picture drawn as palette indices and encoded.
+void BM_ThumbnailDrawAndPng(benchmark::State& state) {
+    const tavolinex::Design design = busy_design();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const auto picture = tavolinex::draw_design_indices(design, 256);
+        const std::string png = tavolinex::encode_png_indexed(picture->rows, picture->palette, 256, 256);
+        bytes = png.size();
+        benchmark::DoNotOptimize(png.data());
+    }
+    state.counters["bytes_per_file"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_ThumbnailDrawAndPng)->Unit(benchmark::kMicrosecond);
+
+void BM_ThumbnailDrawOnly(benchmark::State& state) {
+    const tavolinex::Design design = busy_design();
+    for (auto _ : state) {
+        const auto picture = tavolinex::draw_design_indices(design, 256);
+        benchmark::DoNotOptimize(picture->rows.data());
+    }
+}
+BENCHMARK(BM_ThumbnailDrawOnly)->Unit(benchmark::kMicrosecond);
 
 void BM_ThumbnailPng(benchmark::State& state) {
     const auto picture = busy_picture();
@@ -192,5 +253,64 @@ void BM_ThumbnailPng_DefaultLevel(benchmark::State& state) {
     state.counters["bytes_per_file"] = static_cast<double>(size);
 }
 BENCHMARK(BM_ThumbnailPng_DefaultLevel)->Unit(benchmark::kMicrosecond);
+
+// The picture's palette rows compressed three ways: the program's own run-and-row-above
+// coder (as encode_png_indexed does), libdeflate's fastest level, zlib's default level. Both on
+// the busy picture above and on a mostly empty one (a fill of 9 by 55 mm, as a file manager
+// mostly meets), each with a fresh compressor, as a thumbnail process has.
+std::string palette_rows(const tavolinex::Design& design) {
+    const auto picture = tavolinex::draw_design_indices(design, 256);
+    return {picture->rows.begin(), picture->rows.end()};
+}
+
+tavolinex::Design sparse_design() {
+    tavolinex::DesignBuilder b("DST");
+    for (int i = 0; i < 5500; ++i) b.stitch(i % 20 < 10 ? 9 : -9, i % 10 == 9 ? 1 : 0);
+    return b.finish();
+}
+
+enum class Coder { Own, Libdeflate1, ZlibDefault };
+
+void compress_rows(benchmark::State& state, const tavolinex::Design& design, Coder coder) {
+    const std::string rows = palette_rows(design);
+    const std::array<std::uint8_t, 4> colours[] = {{0, 0, 0, 0}, {1, 2, 3, 255}, {4, 5, 6, 255}, {7, 8, 9, 255},
+                                                   {10, 11, 12, 255}};
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        if (coder == Coder::Own) {
+            const std::string png = tavolinex::encode_png_indexed(
+                {reinterpret_cast<const std::uint8_t*>(rows.data()), rows.size()}, colours, 256, 256);
+            bytes = png.size();
+            benchmark::DoNotOptimize(png.data());
+        } else if (coder == Coder::Libdeflate1) {
+            libdeflate_compressor* c = libdeflate_alloc_compressor(1);
+            std::string packed(libdeflate_zlib_compress_bound(c, rows.size()), '\0');
+            bytes = libdeflate_zlib_compress(c, rows.data(), rows.size(), packed.data(), packed.size());
+            libdeflate_free_compressor(c);
+            benchmark::DoNotOptimize(packed.data());
+        } else {
+            std::string packed(compressBound(static_cast<uLong>(rows.size())), '\0');
+            uLongf size = packed.size();
+            compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
+                      static_cast<uLong>(rows.size()), Z_DEFAULT_COMPRESSION);
+            bytes = size;
+            benchmark::DoNotOptimize(packed.data());
+        }
+    }
+    state.counters["bytes_per_file"] = static_cast<double>(bytes);
+}
+
+void BM_PaletteRows_Busy_Own(benchmark::State& s) { compress_rows(s, busy_design(), Coder::Own); }
+void BM_PaletteRows_Busy_Libdeflate1(benchmark::State& s) { compress_rows(s, busy_design(), Coder::Libdeflate1); }
+void BM_PaletteRows_Busy_ZlibDefault(benchmark::State& s) { compress_rows(s, busy_design(), Coder::ZlibDefault); }
+void BM_PaletteRows_Sparse_Own(benchmark::State& s) { compress_rows(s, sparse_design(), Coder::Own); }
+void BM_PaletteRows_Sparse_Libdeflate1(benchmark::State& s) { compress_rows(s, sparse_design(), Coder::Libdeflate1); }
+void BM_PaletteRows_Sparse_ZlibDefault(benchmark::State& s) { compress_rows(s, sparse_design(), Coder::ZlibDefault); }
+BENCHMARK(BM_PaletteRows_Busy_Own)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaletteRows_Busy_Libdeflate1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaletteRows_Busy_ZlibDefault)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaletteRows_Sparse_Own)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaletteRows_Sparse_Libdeflate1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaletteRows_Sparse_ZlibDefault)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

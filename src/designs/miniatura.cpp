@@ -23,9 +23,11 @@ namespace {
 
 // The picture is written into an unnamed file in the target's folder and only then given a
 // name, so that nobody ever sees half a picture, and a process killed while writing (by a
-// file-size limit, or by a file manager that gave up waiting) leaves nothing behind.
-// Filesystems without unnamed files get a hidden name beside the target instead. A
-// thumbnail is a cache that can be made again: it is not flushed to disk.
+// file-size limit, or by a file manager that gave up waiting) leaves nothing behind. A new
+// picture gets its name at once; one already there is replaced through a hidden name and a
+// rename, so that a reader sees the old picture or the new one. Filesystems without unnamed
+// files get the hidden name beside the target instead. A thumbnail is a cache that can be
+// made again: it is not flushed to disk.
 std::expected<void, int> write_picture(const std::filesystem::path& target, std::string_view bytes) {
     const std::filesystem::path temp = file_safety::hidden_temporary(target);
     std::filesystem::path folder = target.parent_path();
@@ -33,17 +35,24 @@ std::expected<void, int> write_picture(const std::filesystem::path& target, std:
     const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
     if (unnamed >= 0) {
         auto written = file_safety::write_all(unnamed, bytes);
+        const std::filesystem::path* linked = nullptr;  // the name the picture has so far
         if (written) {
             const std::string self = fmt::format("/proc/self/fd/{}", unnamed);
-            ::unlink(temp.c_str());  // a leftover of an older version
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0)
+            const auto link_as = [&](const std::filesystem::path& name) {
+                return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            };
+            if (link_as(target))
+                linked = &target;
+            else if (errno != EEXIST)
+                written = std::unexpected(errno);
+            else if (link_as(temp) || (errno == EEXIST && ::unlink(temp.c_str()) == 0 && link_as(temp)))
+                linked = &temp;  // (the hidden name may be a leftover of an older version)
+            else
                 written = std::unexpected(errno);
         }
         if (::close(unnamed) != 0 && written) written = std::unexpected(errno);
-        if (written && ::rename(temp.c_str(), target.c_str()) != 0) {
-            written = std::unexpected(errno);
-            ::unlink(temp.c_str());
-        }
+        if (written && linked == &temp && ::rename(temp.c_str(), target.c_str()) != 0) written = std::unexpected(errno);
+        if (!written && linked) ::unlink(linked->c_str());
         if (written || (written.error() != ENOENT && written.error() != EOPNOTSUPP)) return written;
         // No /proc to name the file by: the hidden name below.
     } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
@@ -85,7 +94,7 @@ std::expected<void, std::string> make_thumbnail(const std::filesystem::path& inp
     // Drawn straight as palette indices where the design's colours fit a palette: a quarter of
     // the picture to clear and to write, and no colours to sort out afterwards.
     const auto indexed = draw_design_indices(*design, side);
-    const std::string png = indexed ? encode_png_indexed(indexed->indices, indexed->palette, side, side)
+    const std::string png = indexed ? encode_png_indexed(indexed->rows, indexed->palette, side, side)
                                     : encode_png_rgba(draw_design_picture(*design, side), side, side);
     if (png.empty()) return std::unexpected("non riesco a comprimere l'immagine");
     if (auto written = write_picture(output, png); !written)

@@ -201,9 +201,11 @@ DesignPreview render_preview(const Design& d);
 std::vector<std::uint8_t> draw_design_picture(const Design& d, int size);
 
 // The same picture as one palette index a pixel: index 0 is the transparent ground, index
-// i + 1 block i's colour (RGBA). Nothing for a design of more than 255 blocks.
+// i + 1 block i's colour (RGBA). Nothing for a design of more than 255 blocks. The rows are
+// laid out as a PNG file holds them before compression: each led by a zero byte (no filter),
+// then its `size` indices.
 struct IndexedPicture {
-    std::vector<std::uint8_t> indices;
+    std::vector<std::uint8_t> rows;
     std::vector<std::array<std::uint8_t, 4>> palette;
 };
 std::optional<IndexedPicture> draw_design_indices(const Design& d, int size);

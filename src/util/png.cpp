@@ -1,9 +1,10 @@
 #include "util/png.hpp"
 
-#include <libdeflate.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -75,21 +76,160 @@ std::optional<Indexed> index_colours(std::span<const std::uint8_t> rgba, int wid
     return out;
 }
 
-std::string deflate(std::string_view raw) {
-    // The fastest level: a thumbnail is made while the file manager waits for it. libdeflate's
-    // level 1 takes a fraction of zlib's default level's time on a busy design, for a file of
-    // some 15 kB instead of 10 kB in a cache.
-    struct Free {
-        void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-    };
-    const std::unique_ptr<libdeflate_compressor, Free> compressor(libdeflate_alloc_compressor(1));
-    if (!compressor) return {};
-    // Not filled beforehand: only the pages the compressed bytes reach are ever touched.
+// Deflate made for pictures, which are long runs of one index and rows much like the row
+// above: at each position the longer of a run of the previous byte (distance 1) and a stretch
+// equal to the row above (distance `row`), when it is three bytes or more, else the byte
+// itself; one block with deflate's fixed codes. A general compressor searches a hash table
+// at every byte, which on a thumbnail costs more than drawing it; this one compares two
+// machine words, and the files stay within a few kilobytes.
+namespace fixed_codes {
+
+struct Code {
+    std::uint32_t bits = 0;  // least significant bit first, as written
+    std::uint8_t count = 0;
+};
+
+constexpr std::uint32_t reversed(std::uint32_t code, int count) {
+    std::uint32_t r = 0;
+    for (int i = 0; i < count; ++i) r |= ((code >> i) & 1u) << (count - 1 - i);
+    return r;
+}
+
+// The fixed literal/length code of a symbol 0 ... 287.
+constexpr Code symbol(int s) {
+    if (s < 144) return {reversed(0x30u + static_cast<std::uint32_t>(s), 8), 8};
+    if (s < 256) return {reversed(0x190u + static_cast<std::uint32_t>(s - 144), 9), 9};
+    if (s < 280) return {reversed(static_cast<std::uint32_t>(s - 256), 7), 7};
+    return {reversed(0xC0u + static_cast<std::uint32_t>(s - 280), 8), 8};
+}
+
+constexpr std::array<int, 29> kLengthBase = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                             31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::array<int, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                              2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr std::array<int, 30> kDistanceBase = {1,    2,    3,    4,    5,    7,     9,     13,    17,   25,
+                                               33,   49,   65,   97,   129,  193,   257,   385,   513,  769,
+                                               1025, 1537, 2049, 3073, 4097, 6145,  8193,  12289, 16385, 24577};
+constexpr int kLongestDistance = 32768;
+
+// The code of a match length 3 ... 258 with its extra bits, ready to write.
+constexpr std::array<Code, 259> make_lengths() {
+    std::array<Code, 259> out{};
+    for (int length = 3; length <= 258; ++length) {
+        int i = 28;
+        while (kLengthBase[static_cast<std::size_t>(i)] > length) --i;
+        const Code c = symbol(257 + i);
+        out[static_cast<std::size_t>(length)] = {
+            c.bits | static_cast<std::uint32_t>(length - kLengthBase[static_cast<std::size_t>(i)]) << c.count,
+            static_cast<std::uint8_t>(c.count + kLengthExtra[static_cast<std::size_t>(i)])};
+    }
+    return out;
+}
+constexpr std::array<Code, 259> kLengths = make_lengths();
+
+constexpr std::array<Code, 256> make_literals() {
+    std::array<Code, 256> out{};
+    for (int b = 0; b < 256; ++b) out[static_cast<std::size_t>(b)] = symbol(b);
+    return out;
+}
+constexpr std::array<Code, 256> kLiterals = make_literals();
+
+// The five-bit distance code of 1 ... 32768 with its extra bits.
+constexpr Code distance(int d) {
+    int i = 29;
+    while (kDistanceBase[static_cast<std::size_t>(i)] > d) --i;
+    const int extra = i < 4 ? 0 : i / 2 - 1;
+    return {reversed(static_cast<std::uint32_t>(i), 5) |
+                static_cast<std::uint32_t>(d - kDistanceBase[static_cast<std::size_t>(i)]) << 5,
+            static_cast<std::uint8_t>(5 + extra)};
+}
+
+}  // namespace fixed_codes
+
+class BitWriter {
+public:
+    explicit BitWriter(char* to) : to_(to) {}
+    // At most 32 bits at a time.
+    void put(fixed_codes::Code c) {
+        pending_ |= static_cast<std::uint64_t>(c.bits) << count_;
+        count_ += c.count;
+        if (count_ >= 32) {
+            for (int i = 0; i < 4; ++i) *to_++ = static_cast<char>(pending_ >> (8 * i));
+            pending_ >>= 32;
+            count_ -= 32;
+        }
+    }
+    // The last bits, padded to a whole byte; where the writing ended.
+    char* finish() {
+        for (; count_ > 0; count_ -= 8, pending_ >>= 8) *to_++ = static_cast<char>(pending_);
+        return to_;
+    }
+
+private:
+    char* to_;
+    std::uint64_t pending_ = 0;
+    int count_ = 0;
+};
+
+// How many bytes from `at` on (at most `longest`) equal the bytes `back` before them.
+std::size_t same_as_earlier(const unsigned char* at, std::size_t back, std::size_t longest) {
+    std::size_t n = 0;
+    for (; n + 8 <= longest; n += 8) {
+        std::uint64_t here, there;
+        std::memcpy(&here, at + n, 8);
+        std::memcpy(&there, at + n - back, 8);
+        if (const std::uint64_t differ = here ^ there; differ != 0) {
+            if constexpr (std::endian::native == std::endian::little)
+                return n + static_cast<std::size_t>(std::countr_zero(differ)) / 8;
+            else
+                return n + static_cast<std::size_t>(std::countl_zero(differ)) / 8;
+        }
+    }
+    while (n < longest && at[n] == at[n - back]) ++n;
+    return n;
+}
+
+// The zlib stream of `raw`, rows of `row` bytes each.
+std::string deflate(std::string_view raw, std::size_t row) {
+    using namespace fixed_codes;
+    const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
+    const std::size_t size = raw.size();
+    const bool rows = row >= 2 && row <= kLongestDistance;
+    const Code row_distance = rows ? distance(static_cast<int>(row)) : Code{};
+    const Code one_back = distance(1);
     std::string packed;
-    packed.resize_and_overwrite(libdeflate_zlib_compress_bound(compressor.get(), raw.size()),
-                                [&](char* to, std::size_t room) {
-                                    return libdeflate_zlib_compress(compressor.get(), raw.data(), raw.size(), to, room);
-                                });
+    // Nine bits a byte at worst, the two header bytes, the block's three bits, the end code
+    // and the checksum.
+    packed.resize_and_overwrite(size + size / 8 + 16, [&](char* out, std::size_t) {
+        out[0] = '\x78';  // deflate, 32 kB window
+        out[1] = '\x01';  // no dictionary, fastest; 0x7801 is a multiple of 31
+        BitWriter bits(out + 2);
+        bits.put({0b011, 3});  // the last block, fixed codes
+        for (std::size_t i = 0; i < size;) {
+            const std::size_t longest = std::min<std::size_t>(258, size - i);
+            std::size_t length = i >= 1 ? same_as_earlier(p + i, 1, longest) : 0;
+            Code back = one_back;
+            if (rows && i >= row && length < longest) {
+                if (const std::size_t up = same_as_earlier(p + i, row, longest); up > length) {
+                    length = up;
+                    back = row_distance;
+                }
+            }
+            if (length >= 3) {
+                bits.put(kLengths[length]);
+                bits.put(back);
+                i += length;
+            } else {
+                bits.put(kLiterals[p[i]]);
+                ++i;
+            }
+        }
+        bits.put(symbol(256));
+        char* end = bits.finish();
+        const auto sum = static_cast<std::uint32_t>(adler32_z(adler32_z(0L, nullptr, 0), p, size));
+        for (int i = 3; i >= 0; --i) *end++ = static_cast<char>(sum >> (8 * i));
+        return static_cast<std::size_t>(end - out);
+    });
     return packed;
 }
 
@@ -106,7 +246,7 @@ std::string header(int width, int height, char colour_type) {
 // Palette rows (each led by its filter byte), the palette's RGB and its alpha bytes.
 std::string indexed_png(std::string_view rows, std::string_view palette, std::string_view alpha, int width,
                         int height) {
-    const std::string packed = deflate(rows);
+    const std::string packed = deflate(rows, static_cast<std::size_t>(width) + 1);
     if (packed.empty()) return {};
     std::string out = "\x89PNG\r\n\x1a\n";
     chunk(out, "IHDR", header(width, height, '\x03'));
@@ -120,24 +260,20 @@ std::string indexed_png(std::string_view rows, std::string_view palette, std::st
 
 }  // namespace
 
-std::string encode_png_indexed(std::span<const std::uint8_t> indices,
+std::string encode_png_indexed(std::span<const std::uint8_t> rows,
                                std::span<const std::array<std::uint8_t, 4>> palette, int width, int height) {
-    const std::size_t w = static_cast<std::size_t>(width);
+    const std::size_t row = static_cast<std::size_t>(width) + 1;
     if (width <= 0 || height <= 0 || palette.empty() || palette.size() > 256 ||
-        indices.size() != w * static_cast<std::size_t>(height))
+        rows.size() != row * static_cast<std::size_t>(height))
         return {};
-    std::string rows;
-    rows.reserve((w + 1) * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) {
-        rows += '\0';
-        rows.append(reinterpret_cast<const char*>(indices.data()) + static_cast<std::size_t>(y) * w, w);
-    }
+    for (std::size_t at = 0; at < rows.size(); at += row)
+        if (rows[at] != 0) return {};
     std::string palette_bytes, alpha;
     for (const auto& c : palette) {
         palette_bytes.append(reinterpret_cast<const char*>(c.data()), 3);
         alpha += static_cast<char>(c[3]);
     }
-    return indexed_png(rows, palette_bytes, alpha, width, height);
+    return indexed_png({reinterpret_cast<const char*>(rows.data()), rows.size()}, palette_bytes, alpha, width, height);
 }
 
 std::string encode_png_rgba(std::span<const std::uint8_t> rgba, int width, int height) {
@@ -165,7 +301,7 @@ std::string encode_png_rgba(std::span<const std::uint8_t> rgba, int width, int h
         raw += '\0';
         raw.append(reinterpret_cast<const char*>(rgba.data()) + static_cast<std::size_t>(y) * row, row);
     }
-    const std::string packed = deflate(raw);
+    const std::string packed = deflate(raw, row + 1);
     if (packed.empty()) return {};
     chunk(out, "IHDR", header(width, height, '\x06'));
     chunk(out, "IDAT", packed);

@@ -1,5 +1,5 @@
 #pragma once
-// A minimal PNG encoder: 8-bit RGBA, not interlaced, zlib-compressed rows.
+// A minimal PNG encoder: 8-bit RGBA or palette, not interlaced, zlib-compressed rows.
 
 #include <array>
 #include <cstdint>
@@ -10,12 +10,13 @@ namespace tavolinex {
 
 // The PNG file of a `width` x `height` picture given row by row from the top, four bytes a
 // pixel (red, green, blue, alpha; not premultiplied). `rgba` must hold width*height*4 bytes.
-// Empty when zlib fails.
+// Empty on bad input.
 std::string encode_png_rgba(std::span<const std::uint8_t> rgba, int width, int height);
 
 // The PNG file of a picture given as one index a pixel into `palette` (RGBA, at most 256
-// colours); it decodes to the same pixels as the RGBA picture would. Empty on bad input.
-std::string encode_png_indexed(std::span<const std::uint8_t> indices,
+// colours), row by row, each row led by a zero byte (PNG's "no filter"); it decodes to the
+// same pixels as the RGBA picture would. Empty on bad input.
+std::string encode_png_indexed(std::span<const std::uint8_t> rows,
                                std::span<const std::array<std::uint8_t, 4>> palette, int width, int height);
 
 }  // namespace tavolinex

@@ -230,6 +230,38 @@ TEST(Thumbnail, AFileSizeLimitLeavesTheOldPictureAndNoTemporary) {
     EXPECT_EQ(left, std::vector<std::string>{"mini.png"});
 }
 
+TEST(Thumbnail, ANewPictureOrAReplacedOneLeavesOnlyItself) {
+    struct Case {
+        bool old_picture, old_temporary;  // the temporary as an older version may have left it
+        std::vector<std::string> left;
+    };
+    // A new picture takes its name straight away and leaves an old temporary be; replacing one
+    // goes through the temporary's name.
+    const Case cases[] = {{false, false, {"mini.png"}},
+                          {true, false, {"mini.png"}},
+                          {false, true, {".mini.png.tmp", "mini.png"}},
+                          {true, true, {"mini.png"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("old picture {}, old temporary {}", c.old_picture, c.old_temporary));
+        TempDir tmp;
+        const auto design = design_file(tmp, "dst");
+        ASSERT_TRUE(design);
+        const fs::path out = tmp / "cache" / "mini.png";
+        fs::create_directories(out.parent_path());
+        if (c.old_picture) write_file(out, "old");
+        if (c.old_temporary) write_file(tmp / "cache" / ".mini.png.tmp", "left over");
+        auto made = make_thumbnail(*design, out, "64");
+        ASSERT_TRUE(made) << made.error();
+        ASSERT_TRUE(decode_png(read_file(out)));
+        EXPECT_EQ(fs::status(out).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(out.parent_path())) left.push_back(e.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, c.left);
+    }
+}
+
 TEST(Thumbnail, AFailedWriteLeavesTheOldPictureAndNoTemporary) {
     TempDir tmp;
     const auto design = design_file(tmp, "exp");

@@ -121,7 +121,21 @@ TEST(DesignPictureReference, FastDrawingGivesTheSamePixelsAsThePlainOne) {
     for (int i = 0; i < 600; ++i) {
         const Design d = random_design(rng);
         const int size = sizes[static_cast<std::size_t>(i) % std::size(sizes)];
-        ASSERT_EQ(draw_design_picture(d, size), reference_picture(d, size)) << "design " << i << ", size " << size;
+        const auto reference = reference_picture(d, size);
+        ASSERT_EQ(draw_design_picture(d, size), reference) << "design " << i << ", size " << size;
+        // The same picture drawn as palette indices, row by row after each row's filter byte.
+        const auto indexed = draw_design_indices(d, size);
+        ASSERT_TRUE(indexed);
+        std::vector<std::uint8_t> expanded;
+        for (std::size_t at = 0; at < indexed->rows.size(); ++at) {
+            if (at % static_cast<std::size_t>(size + 1) == 0) {
+                ASSERT_EQ(indexed->rows[at], 0) << "design " << i << ", size " << size;
+                continue;
+            }
+            const auto& rgba = indexed->palette.at(indexed->rows[at]);
+            expanded.insert(expanded.end(), rgba.begin(), rgba.end());
+        }
+        ASSERT_EQ(expanded, reference) << "design " << i << ", size " << size;
     }
 }
 
