@@ -122,7 +122,7 @@ TEST_F(SafekeepingUiTest, ClosingWithNothingUnsavedEndsAtOnce) {
 TEST_F(SafekeepingUiTest, AnotherCustomerDoesNotReplaceAnEditedCardWithoutAsking) {
     AppState s = shop.start();
     for (const char* name : {"Bianchi", "Rossi"}) {
-        s.customer_form = Cliente{0, name};
+        s.customer_form = Cliente{0, name, "", "", "", "", ""};
         ASSERT_TRUE(save_customer_form(s));
     }
     Driver ui(s);
@@ -184,7 +184,7 @@ TEST_F(SafekeepingUiTest, EveryKindOfEditIsUndoneAndRedoneByItsKeysAndButtons) {
     for (const Action& a : actions) {
         SCOPED_TRACE(a.name);
         AppState s = quote_with_a_design();
-        s.customer_form = Cliente{0, "Bar Rosa"};
+        s.customer_form = Cliente{0, "Bar Rosa", "", "", "", "", ""};
         ASSERT_TRUE(save_customer_form(s));
         // The quote keeps the prices it was made with; the current list has changed since.
         s.store.settings.listino.tariffa_1000 = 1.8;

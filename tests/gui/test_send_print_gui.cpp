@@ -152,9 +152,11 @@ TEST(SendPrintWindow, DaSollecitareListsTheWaitingQuotesOldestFirst) {
     ui.settle();
     EXPECT_TRUE(s.archive_follow_up);
     // At the smallest window every button of a row is whole in view.
-    for (const auto& it : ui.items())
-        if (it.window.find("tabarch") != std::string::npos && it.visible)
+    for (const auto& it : ui.items()) {
+        if (it.window.find("tabarch") != std::string::npos && it.visible) {
             EXPECT_LE(it.rect.Max.x, it.clip.Max.x + 6.f) << "a row's widget is cut off at the right";
+        }
+    }
     // Two rows, each with its button; the first is the oldest (P003, 40 days).
     EXPECT_TRUE(ui.find("Invia per e-mail", "tabarch", 1));
     EXPECT_FALSE(ui.find("Invia per e-mail", "tabarch", 2));

@@ -270,7 +270,7 @@ TEST_F(UserPathTest, EveryControlIsInReachAtTheSmallestWindow) {
     write_file(shop.tmp / "P001.pdf", "%PDF-1.4\n");
     s.open_quote.pdf = (shop.tmp / "P001.pdf").string();
     s.store.settings.listino.tariffa_1000 = 2.5;
-    for (int i = 0; i < 12; ++i) ASSERT_TRUE(upsert_customer(s.store, Cliente{0, fmt::format("Cliente {}", i)}));
+    for (int i = 0; i < 12; ++i) ASSERT_TRUE(upsert_customer(s.store, Cliente{0, fmt::format("Cliente {}", i), "", "", "", "", ""}));
     s.customer_form = s.store.customers.front();
     for (int i = 0; i < 5; ++i) {
         Preventivo q = s.open_quote;
