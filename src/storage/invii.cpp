@@ -11,6 +11,7 @@
 
 #include "costing/json_read.hpp"
 #include "storage/archivio.hpp"
+#include "storage/safe_write.hpp"
 #include "util/dates.hpp"
 #include "util/file_safety.hpp"
 #include "util/files.hpp"
@@ -140,6 +141,11 @@ std::expected<SendMemory, std::string> update_send_memory(const std::filesystem:
                                                           const std::function<void(SendMemory&)>& change) {
     const std::filesystem::path target = send_memory_file(data_folder);
     const auto fail = [&](int err) { return std::unexpected(save_error_text(target, os_error_text(err))); };
+    // Between the last look at the file and the rename another computer could still write;
+    // the lock beside it keeps such writers apart. The look stays, for a copy of the program
+    // too old to take the lock.
+    auto lock = storage::lock_beside(target, "un altro computer lo sta scrivendo, riprova tra un momento");
+    if (!lock) return std::unexpected(lock.error());
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         auto before = current_bytes(target);
         if (!before) return fail(before.error());

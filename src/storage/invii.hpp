@@ -1,9 +1,10 @@
 #pragma once
 // The program's own memory of sending and printing, "invii.json" in the data folder: the day
 // each quote was sent, the follow-up delay and, per computer, the printer and the copies.
-// The data folder may be shared by several shop computers, so every change is applied to the
-// file as it is on disk at that moment, and a file that changed while it was being written is
-// read again and the change applied once more: no computer overwrites another's change unseen.
+// The data folder may be shared by several shop computers, so every change is made under the
+// lock file "invii.lock" and applied to the file as it is on disk at that moment, and a file
+// that changed while it was being written is read again and the change applied once more: no
+// computer overwrites another's change unseen.
 
 #include <cstdint>
 #include <expected>

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <thread>
+
+#include <fmt/format.h>
 
 #include "storage/invii.hpp"
 #include "support/temp_dir.hpp"
@@ -80,6 +84,23 @@ TEST(SendMemory, AFileChangedWhileWritingIsReadAgainAndNotOverwritten) {
     EXPECT_EQ(on_disk.inviati.at("P007"), "2026-10-10");
     EXPECT_EQ(on_disk.inviati.at("P008"), "2026-12-24");
     EXPECT_EQ(on_disk.giorni_sollecito, 3u);
+}
+
+TEST(SendMemory, TwoComputersMarkingAtTheSameTimeLoseNoMark) {
+    TempDir dir;
+    constexpr int kEach = 60;
+    const auto computer = [&](char name, int& refused) {
+        for (int i = 0; i < kEach; ++i)
+            if (!update_send_memory(dir.path(), [&](SendMemory& m) { m.inviati[fmt::format("{}{:02}", name, i)] = "2027-01-02"; }))
+                ++refused;
+    };
+    int refused_a = 0, refused_b = 0;
+    std::thread a(computer, 'A', std::ref(refused_a));
+    std::thread b(computer, 'B', std::ref(refused_b));
+    a.join();
+    b.join();
+    EXPECT_EQ(refused_a + refused_b, 0);
+    EXPECT_EQ(read_send_memory(dir.path()).inviati.size(), 2u * kEach);
 }
 
 TEST(SendMemory, AFolderThatCannotBeWrittenGivesTheSaveMessage) {
