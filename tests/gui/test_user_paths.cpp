@@ -293,6 +293,15 @@ TEST_F(UserPathTest, EveryControlIsInReachAtTheSmallestWindow) {
     for (Screen screen : {Screen::Archive, Screen::Customers, Screen::Incoming, Screen::PriceList}) {
         ui.click_on(tab_label(s, screen), "barra");
         look(tab_label(s, screen));
+        if (screen != Screen::Customers) continue;
+        // The customer card's fields keep their right edge in view, with room to spare.
+        int fields = 0;
+        for (const Item& it : ui.items())
+            if (it.root_window == "centrale" && it.visible && it.rect.GetWidth() > 100.f) {
+                ++fields;
+                EXPECT_LE(it.rect.Max.x, it.clip.Max.x - 4.f) << "a field of the customer card reaches the edge";
+            }
+        EXPECT_GE(fields, 6);
     }
     for (int i = 0; i < 10; ++i) {
         ui.wheel(ImVec2(500.f, 300.f), -3.f);

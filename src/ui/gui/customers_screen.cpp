@@ -1,5 +1,7 @@
 // The customer screen: the searchable book on the left, the customer card in the centre.
 
+#include <algorithm>
+
 #include <fmt/format.h>
 #include <imgui.h>
 #include <imgui_stdlib.h>
@@ -57,9 +59,15 @@ void draw_customer_card(AppState& s) {
     strong(customer_card_heading(s), Size::S18, &BLUE);
     space(6.f);
     Cliente& c = s.customer_form;
-    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(pt(5.f), pt(4.f)));
+    const float padding = pt(5.f);
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(padding, pt(4.f)));
+    // The fields take 360 points where the card has them, less in a narrow window, so that
+    // each keeps its right edge in view.
+    float labels = 0.f;
+    for (const char* label : {"Nome o ditta *", "Indirizzo", "P.IVA / C.F.", "Telefono", "Email", "Note"})
+        labels = std::max(labels, ImGui::CalcTextSize(label).x);
+    const float w = std::clamp(ImGui::GetContentRegionAvail().x - labels - 4.f * padding - pt(8.f), pt(160.f), pt(360.f));
     if (ImGui::BeginTable("formcli", 2, ImGuiTableFlags_SizingFixedFit)) {
-        const float w = pt(360.f);
         const auto row = [](const char* label) {
             ImGui::TableNextColumn();
             ImGui::AlignTextToFramePadding();
