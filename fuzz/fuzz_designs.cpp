@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the design decoder. The first byte picks the extension the file
 // claims (one past the table means an unknown one); the rest is the file. A design that
-// decodes is also measured for thread, drawn as a thumbnail and on an approval sheet, whatever
+// decodes is also measured for thread, drawn as a thumbnail (also as the file manager's PNG) and on an approval sheet, whatever
 // its points.
 
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include "designs/ricamo.hpp"
 #include "pdf/approvazione.hpp"
 #include "util/files.hpp"
+#include "util/png.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // read_design never hands a decoder more than this.
@@ -27,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int side = 16 + static_cast<int>(size % 64);
         if (tavolinex::draw_design_picture(*design, side).size() != static_cast<std::size_t>(side * side * 4))
             __builtin_trap();
+        // The file manager's thumbnail: the palette picture and its PNG file.
+        if (const auto indexed = tavolinex::draw_design_indices(*design, side))
+            if (tavolinex::encode_png_indexed(indexed->rows, indexed->palette, side, side).empty()) __builtin_trap();
         tavolinex::Preventivo q;
         q.righe.resize(1);
         const tavolinex::Design* designs[] = {&*design};

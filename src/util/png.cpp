@@ -173,11 +173,12 @@ private:
 
 // How many bytes from `at` on (at most `longest`) equal the bytes `back` before them.
 std::size_t same_as_earlier(const unsigned char* at, std::size_t back, std::size_t longest) {
+    const unsigned char* const earlier = at - back;
     std::size_t n = 0;
     for (; n + 8 <= longest; n += 8) {
         std::uint64_t here, there;
         std::memcpy(&here, at + n, 8);
-        std::memcpy(&there, at + n - back, 8);
+        std::memcpy(&there, earlier + n, 8);
         if (const std::uint64_t differ = here ^ there; differ != 0) {
             if constexpr (std::endian::native == std::endian::little)
                 return n + static_cast<std::size_t>(std::countr_zero(differ)) / 8;
@@ -185,7 +186,7 @@ std::size_t same_as_earlier(const unsigned char* at, std::size_t back, std::size
                 return n + static_cast<std::size_t>(std::countl_zero(differ)) / 8;
         }
     }
-    while (n < longest && at[n] == at[n - back]) ++n;
+    while (n < longest && at[n] == earlier[n]) ++n;
     return n;
 }
 
