@@ -132,16 +132,18 @@ void paint_segment(Painter& painter, StitchPoint a, float dx, float dy, int n, b
         const __m128 ax = _mm_set1_ps(a.x), ay = _mm_set1_ps(a.y), vdx = _mm_set1_ps(dx), vdy = _mm_set1_ps(dy),
                      vn = _mm_set1_ps(nf), lanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
         const __m128i below = _mm_set1_epi32(-1), beyond = _mm_set1_epi32(painter.last_inside() + 1);
-        // Column plus row times pitch in one multiply-add of 16-bit halves (both below 2^15
-        // once inside: pictures are at most a few thousand pixels wide).
-        const __m128i to_offset = _mm_set1_epi32(1 | (painter.pitch() << 16));
+        // Column plus row times pitch in one multiply-add of 16-bit halves, for pictures
+        // narrower than 2^15 pixels (column and row are then below it too, once inside);
+        // wider ones go dot by dot.
+        const bool short_rows = painter.pitch() < 0x8000;
+        const __m128i to_offset = _mm_set1_epi32(short_rows ? 1 | (painter.pitch() << 16) : 0);
         for (; t <= n; t += 4) {
             const __m128 tf = _mm_min_ps(_mm_add_ps(_mm_set1_ps(static_cast<float>(t)), lanes), vn);
             const __m128i c = round_half_away(_mm_add_ps(ax, _mm_div_ps(_mm_mul_ps(vdx, tf), vn)));
             const __m128i r = round_half_away(_mm_add_ps(ay, _mm_div_ps(_mm_mul_ps(vdy, tf), vn)));
             const __m128i inside = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(c, below), _mm_cmplt_epi32(c, beyond)),
                                                  _mm_and_si128(_mm_cmpgt_epi32(r, below), _mm_cmplt_epi32(r, beyond)));
-            if (_mm_movemask_epi8(inside) == 0xFFFF) {
+            if (short_rows && _mm_movemask_epi8(inside) == 0xFFFF) {
                 const __m128i offsets = _mm_madd_epi16(_mm_or_si128(c, _mm_slli_epi32(r, 16)), to_offset);
                 painter.paint_inside(static_cast<std::uint32_t>(_mm_cvtsi128_si32(offsets)));
                 painter.paint_inside(static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(offsets, 4))));
