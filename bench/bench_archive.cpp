@@ -278,20 +278,27 @@ void BM_JsonReadAndParseCold(benchmark::State& state) {
 }
 
 // The floor of noticing changes: list the quotes folder and stat every quote file.
+// The floor of noticing changes without a watcher: list the quotes folder, stat every file.
+std::size_t list_and_stat(const fs::path& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    const int fd = ::dirfd(dir);
+    std::size_t seen = 0;
+    while (const struct dirent* de = ::readdir(dir)) {
+        const std::string_view name = de->d_name;
+        if (!name.ends_with(".json")) continue;
+        struct stat st {};
+        if (::fstatat(fd, de->d_name, &st, 0) == 0) seen += static_cast<std::size_t>(st.st_size > 0);
+    }
+    ::closedir(dir);
+    return seen;
+}
+
 void BM_ListAndStat(benchmark::State& state) {
     const fs::path folder = archives().stores[index_of(state.range(0))].data_folder / "preventivi";
     for (auto _ : state) {
-        DIR* dir = ::opendir(folder.c_str());
-        if (!dir) state.SkipWithError("no folder");
-        const int fd = ::dirfd(dir);
-        std::size_t seen = 0;
-        while (const struct dirent* de = ::readdir(dir)) {
-            const std::string_view name = de->d_name;
-            if (!name.ends_with(".json")) continue;
-            struct stat st {};
-            if (::fstatat(fd, de->d_name, &st, 0) == 0) seen += static_cast<std::size_t>(st.st_size > 0);
-        }
-        ::closedir(dir);
+        const std::size_t seen = list_and_stat(folder);
+        if (seen == 0) state.SkipWithError("no folder");
         benchmark::DoNotOptimize(seen);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -331,6 +338,49 @@ void BM_SaveQuoteNewNumber(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The bare loop, an unchanged reload and the two saves of 10,000 quotes taken in turns, each
+// timed on its own: the ratios of their sums hold on a machine whose speed drifts from one
+// benchmark to the next. Counters: milliseconds of each, and each against the bare loop.
+void BM_ReloadAndSaveAgainstListAndStat(benchmark::State& state) {
+    DataStore& store = archives().stores.back();
+    archives().wait_until_settled();
+    reload_archive(store);
+    reload_archive(store);
+    const fs::path folder = store.data_folder / "preventivi";
+    Preventivo own = realistic_quote(17);
+    if (!save_quote(store, own)) state.SkipWithError("save failed");
+    using Clock = std::chrono::steady_clock;
+    Clock::duration floor{}, reload{}, save_own{}, save_new{};
+    for (auto _ : state) {
+        auto start = Clock::now();
+        benchmark::DoNotOptimize(list_and_stat(folder));
+        floor += Clock::now() - start;
+        start = Clock::now();
+        reload_archive(store);
+        reload += Clock::now() - start;
+        start = Clock::now();
+        if (!save_quote(store, own)) state.SkipWithError("save failed");
+        save_own += Clock::now() - start;
+        Preventivo fresh = own;
+        fresh.numero.clear();
+        start = Clock::now();
+        if (!save_quote(store, fresh)) state.SkipWithError("save failed");
+        save_new += Clock::now() - start;
+        state.PauseTiming();
+        ::unlink(quote_file_path(store, fresh.numero).c_str());
+        reload_archive(store);
+        state.ResumeTiming();
+    }
+    const auto ms = [&](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count() / static_cast<double>(state.iterations());
+    };
+    state.counters["list_stat_ms"] = ms(floor);
+    state.counters["reload_ms"] = ms(reload);
+    state.counters["reload_per_floor"] = ms(reload) / ms(floor);
+    state.counters["save_own_per_floor"] = ms(save_own) / ms(floor);
+    state.counters["save_new_per_floor"] = ms(save_new) / ms(floor);
+}
+
 BENCHMARK(BM_ReloadArchive)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReloadArchiveUnchanged)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArchiveMemory)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -342,5 +392,6 @@ BENCHMARK(BM_StartUpCold)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListAndStat)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveQuoteOwnNumber)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveQuoteNewNumber)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadAndSaveAgainstListAndStat)->Unit(benchmark::kMillisecond);
 
 }  // namespace
