@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fmt/format.h>
 
 #include "util/text.hpp"
@@ -23,11 +27,25 @@ ThreadUsage thread_usage(const Design& d) {
     for (const ColourBlock& block : d.blocks) {
         ThreadAmount a;
         for (const StitchRun& run : block) {
-            for (std::size_t i = 1; i < run.size(); ++i) {
+            // Stitch steps are far from overflowing a double's square, so the plain root is as
+            // exact as hypot at a fraction of its cost. Two roots at a time where the processor
+            // has the instruction (each correctly rounded, so the same values), added one by one
+            // in order, so the sum is the same to the last bit.
+            std::size_t i = 1;
+#if defined(__SSE2__)
+            for (; i + 1 < run.size(); i += 2) {
+                const __m128d x1 = _mm_set_pd(run[i + 1].x, run[i].x), x0 = _mm_set_pd(run[i].x, run[i - 1].x);
+                const __m128d y1 = _mm_set_pd(run[i + 1].y, run[i].y), y0 = _mm_set_pd(run[i].y, run[i - 1].y);
+                const __m128d dx = _mm_sub_pd(x1, x0), dy = _mm_sub_pd(y1, y0);
+                alignas(16) double len[2];
+                _mm_store_pd(len, _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy))));
+                a.stitch_length_mm += len[0];
+                a.stitch_length_mm += len[1];
+            }
+#endif
+            for (; i < run.size(); ++i) {
                 const double dx = static_cast<double>(run[i].x) - run[i - 1].x;
                 const double dy = static_cast<double>(run[i].y) - run[i - 1].y;
-                // Stitch steps are far from overflowing a double's square, so the plain root
-                // is as exact as hypot at a fraction of its cost.
                 a.stitch_length_mm += std::sqrt(dx * dx + dy * dy);
             }
             if (run.size() > 1) a.stitches += run.size() - 1;

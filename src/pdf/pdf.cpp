@@ -1,5 +1,7 @@
 #include "pdf/pdf.hpp"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -170,24 +172,32 @@ void PdfDocument::draw_polylines(PdfColour c, float thickness, float x0, float y
     std::size_t points = 0;
     for (const Polyline& line : lines)
         if (line.size() >= 2) points += line.size();
-    out.reserve(out.size() + points * 12 + 8);
-    const auto point = [&out](const std::array<std::int32_t, 2>& p, char op) {
-        char buf[32];
-        char* at = std::to_chars(buf, buf + 11, p[0]).ptr;
-        *at++ = ' ';
-        at = std::to_chars(at, at + 11, p[1]).ptr;
-        *at++ = ' ';
-        *at++ = op;
-        *at++ = '\n';
-        out.append(buf, static_cast<std::size_t>(at - buf));
-    };
+    // At most two 11-character numbers, a space, the operator and the line's end a point.
+    constexpr std::size_t kLongestPoint = 11 + 1 + 11 + 3;
+    const std::size_t start = out.size();
+    // Grown by doubling: a sheet comes here once per colour, and growing by just what each
+    // call needs would copy the whole page every time.
+    if (const std::size_t need = start + points * kLongestPoint; need > out.capacity())
+        out.reserve(std::max(need, 2 * out.capacity()));
     bool any = false;
-    for (const Polyline& line : lines) {
-        if (line.size() < 2) continue;
-        any = true;
-        point(line[0], 'm');
-        for (std::size_t i = 1; i < line.size(); ++i) point(line[i], 'l');
-    }
+    out.resize_and_overwrite(start + points * kLongestPoint, [&](char* page, std::size_t) {
+        char* at = page + start;
+        const auto point = [&at](const std::array<std::int32_t, 2>& p, char op) {
+            at = std::to_chars(at, at + 11, p[0]).ptr;
+            *at++ = ' ';
+            at = std::to_chars(at, at + 11, p[1]).ptr;
+            *at++ = ' ';
+            *at++ = op;
+            *at++ = '\n';
+        };
+        for (const Polyline& line : lines) {
+            if (line.size() < 2) continue;
+            any = true;
+            point(line[0], 'm');
+            for (std::size_t i = 1; i < line.size(); ++i) point(line[i], 'l');
+        }
+        return static_cast<std::size_t>(at - page);
+    });
     out += any ? "S Q\n" : "Q\n";
 }
 

@@ -7,7 +7,9 @@
 
 #include <zlib.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,38 @@ TEST(ThreadUsage, StitchLengthsTopAndBobbinThreadPerBlock) {
     ASSERT_EQ(with_empty.blocks.size(), 3u);
     EXPECT_EQ(with_empty.blocks[1].stitches, 0u);
     EXPECT_EQ(with_empty.blocks[1].top_mm, 0.0);
+}
+
+TEST(ThreadUsage, SumsAreThoseOfAPlainLoopToTheLastBit) {
+    // Runs of every length from 0 to 9 stitches (odd and even, for the two-at-a-time roots),
+    // odd coordinates, blocks one after the other.
+    std::mt19937 rng(2027);
+    Design d;
+    for (int b = 0; b < 6; ++b) {
+        ColourBlock block;
+        for (int r = 0; r < 10; ++r) {
+            StitchRun run;
+            for (int p = 0; p < r; ++p)
+                run.push_back({static_cast<float>(static_cast<int>(rng() % 4001) - 2000) / 10.0f,
+                               static_cast<float>(static_cast<int>(rng() % 4001) - 2000) / 7.0f});
+            block.push_back(std::move(run));
+        }
+        d.blocks.push_back(std::move(block));
+    }
+    const ThreadUsage u = thread_usage(d);
+    double total = 0;
+    for (std::size_t b = 0; b < d.blocks.size(); ++b) {
+        double length = 0;
+        for (const StitchRun& run : d.blocks[b])
+            for (std::size_t i = 1; i < run.size(); ++i) {
+                const double dx = static_cast<double>(run[i].x) - run[i - 1].x;
+                const double dy = static_cast<double>(run[i].y) - run[i - 1].y;
+                length += std::sqrt(dx * dx + dy * dy);
+            }
+        EXPECT_EQ(u.blocks[b].stitch_length_mm, length) << "block " << b;
+        total += length;
+    }
+    EXPECT_EQ(u.total.stitch_length_mm, total);
 }
 
 TEST(ThreadUsage, MetresAreWrittenTheItalianWay) {
