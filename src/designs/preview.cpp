@@ -329,9 +329,7 @@ DesignOutline design_outline(const Design& d) {
     out.height_mm = box.max_y - box.min_y;
     const std::size_t step = thinning_step(box);
     // A damaged file can place points kilometres apart; such a box is drawn scaled down anyway.
-    const auto tenths = [](float v) {
-        return static_cast<std::int32_t>(std::clamp(std::round(static_cast<double>(v) * 10.0), -2e9, 2e9));
-    };
+    const auto tenths = [](float v) { return round_half_away_clamped(static_cast<double>(v) * 10.0); };
     out.blocks.resize(d.blocks.size());
     for (std::size_t i = 0; i < d.blocks.size(); ++i) {
         for (const StitchRun& run : d.blocks[i]) {

@@ -1,6 +1,10 @@
 #pragma once
 // Rounding of picture positions, shared by the drawing and its tests.
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -15,6 +19,14 @@ inline constexpr float kJustBelowHalf = 0.49999997f;
 // 0.49999997 + 0.5 rounds up to 1.
 inline int round_half_away(float v) {
     return static_cast<int>(v >= 0.0f ? v + kJustBelowHalf : v - kJustBelowHalf);
+}
+
+// The same for a double, kept within +-2e9 first (the outline's tenths of a millimetre of a
+// damaged design can lie anywhere): every double so kept gives std::round's integer.
+inline constexpr double kJustBelowHalfDouble = 0.49999999999999994;
+inline std::int32_t round_half_away_clamped(double v) {
+    const double kept = std::clamp(v, -2e9, 2e9);
+    return static_cast<std::int32_t>(kept + std::copysign(kJustBelowHalfDouble, kept));
 }
 
 #if defined(__SSE2__)

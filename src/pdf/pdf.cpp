@@ -8,6 +8,9 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 #include <libdeflate.h>
@@ -112,6 +115,36 @@ std::optional<std::string> deflate_bytes(const std::string& bytes) {
     if (size == 0) return std::nullopt;
     out.resize(size);
     return out;
+}
+
+// Pages of this many bytes or more are compressed each on a thread of its own.
+constexpr std::size_t kPageWorthAThread = 64 * 1024;
+constexpr std::size_t kMostHelpers = 7;
+
+// Every page's compressed contents, or nothing where a page is to be written as it is. A
+// sheet's pages of stitch points take most of its time, so the large ones are compressed side
+// by side; each page is compressed on its own, so the bytes are the same whoever does it.
+std::vector<std::optional<std::string>> compress_pages(const std::vector<std::string>& pages) {
+    std::vector<std::optional<std::string>> packed(pages.size());
+    std::vector<std::size_t> large;
+    for (std::size_t k = 0; k < pages.size(); ++k)
+        if (pages[k].size() >= kPageWorthAThread) large.push_back(k);
+    std::vector<bool> elsewhere(pages.size(), false);
+    std::vector<std::thread> helpers;
+    // The first large page stays on this thread, with all the small ones.
+    try {
+        for (std::size_t i = 1; i < large.size() && helpers.size() < kMostHelpers; ++i) {
+            const std::size_t k = large[i];
+            helpers.emplace_back([&packed, &pages, k] { packed[k] = deflate_bytes(pages[k]); });
+            elsewhere[k] = true;
+        }
+    } catch (const std::system_error&) {
+        // No more threads to be had: what is left is done here.
+    }
+    for (std::size_t k = 0; k < pages.size(); ++k)
+        if (!elsewhere[k]) packed[k] = deflate_bytes(pages[k]);
+    for (std::thread& t : helpers) t.join();
+    return packed;
 }
 
 // Numbers in content streams: fixed decimals with a full stop. Floats widen to double
@@ -248,13 +281,15 @@ std::string PdfDocument::to_bytes() const {
     object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>");
     object("<< /Producer (TAVOLINEX) /Title " + encode_pdf_text(title) + " >>");
 
+    const std::vector<std::optional<std::string>> packed_pages =
+        compress ? compress_pages(pages) : std::vector<std::optional<std::string>>(pages.size());
     for (std::size_t k = 0; k < pages.size(); ++k) {
         object(
             fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {} {}] /Resources << /Font << /F1 3 0 R "
                         "/F2 4 0 R >> >> /Contents {} 0 R >>",
                         kPageWidth, kPageHeight, 7 + 2 * k));
         begin_object();
-        if (const auto packed = compress ? deflate_bytes(pages[k]) : std::nullopt) {
+        if (const auto& packed = packed_pages[k]) {
             fmt::format_to(std::back_inserter(out), "<< /Length {} /Filter /FlateDecode >>\nstream\n", packed->size());
             out += *packed;
         } else {

@@ -157,6 +157,25 @@ TEST(DesignPictureReference, RoundingIsTheLibrarysHalvesAwayFromZero) {
     for (float v = -1100.0f; v <= 1100.0f; v += 0.000977f) values.push_back(v);
     values.push_back(-0.0f);
     for (float v : values) ASSERT_EQ(round_half_away(v), static_cast<int>(std::round(v))) << std::hexfloat << v;
+    // The double form, near every half and whole number an outline meets and at its limits.
+    std::vector<double> doubles = {0.0, -0.0, 2e9, -2e9, 2e9 + 0.5, -2e9 - 0.5, 3e9, -3e9, 1e300, -1e300,
+                                   4503599627370495.5, 4503599627370497.0};
+    std::vector<double> centres;
+    for (int k = -200000; k <= 200000; k += 7) centres.push_back(k / 2.0);
+    for (double big : {1e6, 1e8, 1e9, 1999999998.0, 1999999999.0})
+        for (double c : {big, big + 0.5, -big, -big - 0.5}) centres.push_back(c);
+    for (const double centre : centres) {
+        double below = centre, above = centre;
+        for (int step = 0; step < 4; ++step) {
+            doubles.push_back(below);
+            doubles.push_back(above);
+            below = std::nextafter(below, -std::numeric_limits<double>::infinity());
+            above = std::nextafter(above, std::numeric_limits<double>::infinity());
+        }
+    }
+    for (double v : doubles)
+        ASSERT_EQ(round_half_away_clamped(v), static_cast<std::int32_t>(std::clamp(std::round(v), -2e9, 2e9)))
+            << std::hexfloat << v;
 #if defined(__SSE2__)
     // The four-at-once form, each value in every lane.
     for (float v : values) {

@@ -117,6 +117,32 @@ TEST(PdfWriter, DrawingGoesToTheLastPage) {
     EXPECT_EQ(doc.pages[1].find("(uno)"), std::string::npos);
 }
 
+TEST(PdfWriter, CompressedPagesLargeAndSmallComeBackInTheirOrder) {
+    // Pages of stitch points, large ones (compressed side by side) between small ones.
+    PdfDocument doc("x");
+    doc.compress = true;
+    for (int page = 0; page < 7; ++page) {
+        if (page > 0) doc.add_page();
+        doc.draw_text("Pagina " + std::to_string(page), false, kBlack, 50, 700, 10);
+        if (page % 3 == 1) continue;  // small
+        PdfDocument::Polyline line;
+        for (int i = 0; i < 12'000 + 1'000 * page; ++i) line.push_back({(i * 37 + page) % 4000, (i * 11) % 3000});
+        doc.draw_polylines(kBlack, 0.5f, 10, 800, 0.1f, std::vector<PdfDocument::Polyline>{line});
+    }
+    const std::string pdf = doc.to_bytes();
+    EXPECT_TRUE(pdf_check::well_formed(pdf));
+    const std::vector<std::string> streams = pdf_check::page_streams(pdf);
+    ASSERT_EQ(streams.size(), doc.pages.size());
+    std::size_t large = 0;
+    for (std::size_t k = 0; k < streams.size(); ++k) {
+        EXPECT_EQ(pdf_check::inflate(streams[k]), doc.pages[k]) << "page " << k;
+        large += doc.pages[k].size() >= 64 * 1024;
+    }
+    EXPECT_GE(large, 3u);
+    // The same document twice gives the same bytes.
+    EXPECT_EQ(doc.to_bytes(), pdf);
+}
+
 TEST(PdfEncoding, WinAnsiLiterals) {
     const struct {
         const char* text;
