@@ -25,8 +25,10 @@ class BitReader {
 public:
     explicit BitReader(Bytes data) : in_(data), total_(in_.size() * 8) {}
 
+    // Fewer than eight bytes left to load: only then can the bits run out.
+    bool near_end() const { return next_ + 8 > in_.size(); }
     // Bits consumed: all loaded ones but those still pending.
-    bool exhausted() const { return next_ * 8 - count_ >= total_; }
+    bool exhausted() const { return near_end() && next_ * 8 - count_ >= total_; }
 
     // The next n bits (n <= 32) without consuming them.
     std::uint32_t peek(unsigned n) {
@@ -305,14 +307,22 @@ private:
         std::size_t room = st.room, n = st.n;
         std::uint32_t remaining = st.remaining;
         Stop stop = Stop::Block;
+        // Below `quiet` bytes, neither the output's room nor the expected count needs a look.
+        const auto quiet_for = [expected](std::size_t r) -> std::size_t {
+            return r >= HUS_MAX_OVERSHOOT ? std::min<std::uint64_t>(r - HUS_MAX_OVERSHOOT, expected) + 1 : 0;
+        };
+        std::size_t quiet = quiet_for(room);
         // Entered with symbols left in the block and the input and the count checked, before
         // the block's tables were read: the first symbol comes without another check.
         for (;;) {
             --remaining;
-            if (n + HUS_MAX_OVERSHOOT > room) {
-                grow(out, expected);
-                o = out.data();
-                room = out.size();
+            if (n >= quiet) [[unlikely]] {
+                if (n + HUS_MAX_OVERSHOOT > room) {
+                    grow(out, expected);
+                    o = out.data();
+                    room = out.size();
+                }
+                quiet = quiet_for(room);
             }
             std::uint32_t symbol = symbols.value;
             if constexpr (LONGEST != 0) {
@@ -329,7 +339,7 @@ private:
                 stop = Stop::Bad;
                 break;
             }
-            if (remaining == 0 || bits.exhausted() || n > expected) break;
+            if (remaining == 0 || bits.exhausted() || (n >= quiet && n > expected)) break;
         }
         st = {bits, symbols, distances, o, room, n, remaining};
         return stop;
