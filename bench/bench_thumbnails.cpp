@@ -73,6 +73,12 @@ struct Folder {
         std::error_code ec;
         fs::remove_all(root, ec);
     }
+    std::string picture(int i) const { return (root / "cache" / fmt::format("{}.png", i)).string(); }
+    // A file manager writes each thumbnail once, under a new name: the pictures of the last
+    // round go first (untimed), so that no round pays for replacing the one before.
+    void remove_pictures() const {
+        for (int i = 0; i < kDesigns; ++i) ::unlink(picture(i).c_str());
+    }
 };
 
 Folder& folder() {
@@ -101,15 +107,11 @@ int run(const char* exe, std::vector<std::string> args) {
 void thumbnails(benchmark::State& state, const char* exe) {
     Folder& f = folder();
     for (auto _ : state) {
-        // A file manager writes each thumbnail once, under a new name: the pictures of the
-        // last round go first (untimed), so that no round pays for replacing the one before.
         state.PauseTiming();
-        std::error_code ec;
-        for (int i = 0; i < kDesigns; ++i) std::filesystem::remove(f.root / "cache" / fmt::format("{}.png", i), ec);
+        f.remove_pictures();
         state.ResumeTiming();
         for (int i = 0; i < kDesigns; ++i) {
-            const std::string out = (f.root / "cache" / fmt::format("{}.png", i)).string();
-            if (run(exe, {"--miniatura", f.designs[static_cast<std::size_t>(i)], out, "256"}) != 0)
+            if (run(exe, {"--miniatura", f.designs[static_cast<std::size_t>(i)], f.picture(i), "256"}) != 0)
                 state.SkipWithError("thumbnail failed");
         }
     }
@@ -138,6 +140,7 @@ void BM_ReadProcesses(benchmark::State& state) {
 void BM_ReadProcesses_Plain(benchmark::State& state) {
     reads(state, TAVOLINEX_PLAIN_EXE);
 }
+
 // The two jobs taken in turns, design by design, each process timed on its own: on a machine
 // whose speed wanders from one second to the next, the ratio of these two sums is steadier
 // than the ratio of two benchmarks run a few seconds apart.
@@ -147,12 +150,11 @@ void BM_ThumbnailAgainstRead(benchmark::State& state) {
     Clock::duration reading{}, drawing{};
     for (auto _ : state) {
         state.PauseTiming();
-        std::error_code ec;
-        for (int i = 0; i < kDesigns; ++i) std::filesystem::remove(f.root / "cache" / fmt::format("{}.png", i), ec);
+        f.remove_pictures();
         state.ResumeTiming();
         for (int i = 0; i < kDesigns; ++i) {
             const std::string& design = f.designs[static_cast<std::size_t>(i)];
-            const std::string out = (f.root / "cache" / fmt::format("{}.png", i)).string();
+            const std::string out = f.picture(i);
             const auto start = Clock::now();
             if (run(TAVOLINEX_EXE, {"--leggi", design}) != 0) state.SkipWithError("--leggi failed");
             const auto read = Clock::now();

@@ -113,10 +113,7 @@ public:
         y_ = s_.intestazione ? draw_company_header(doc_, s_.ditta, kTop) : kTop;
         heading();
         title_ = line_title(r);
-        for (const auto& line : wrap_text(title_, true, 13.0f, kBodyWidth)) {
-            doc_.draw_text(line, true, kDark, kLeft, y_, 13.0f);
-            y_ -= 15.0f;
-        }
+        y_ = wrapped_text(doc_, title_, true, kDark, kLeft, y_, 13.0f, kBodyWidth, 15.0f);
         const std::string details = fmt::format("{}, {} per capo - file {}", plural(r.quantita, "capo", "capi"),
                                                 plural(r.posizioni, "posizione", "posizioni"),
                                                 std::filesystem::path(r.file).filename().string());
@@ -196,10 +193,7 @@ private:
         y_ -= 24.0f;
         const std::string_view name = trim(q_.cliente.nome);
         if (!name.empty()) {
-            for (const auto& line : wrap_text(fmt::format("Cliente: {}", name), true, 11.0f, 330.0f)) {
-                doc_.draw_text(line, true, kDark, kLeft, y_, 11.0f);
-                y_ -= 14.0f;
-            }
+            y_ = wrapped_text(doc_, fmt::format("Cliente: {}", name), true, kDark, kLeft, y_, 11.0f, 330.0f, 14.0f);
         } else {
             y_ -= 14.0f;
         }
@@ -570,6 +564,15 @@ void page_footer(PdfDocument& doc, const Ditta& ditta, std::string_view document
     const std::string_view piede = trim(ditta.piede);
     const std::string page = fmt::format("{} - pag. {}", document, doc.pages.size());
     doc.draw_text(piede.empty() ? page : fmt::format("{} - {}", piede, page), false, kGrey, kLeft, 32.0f, 8.0f);
+}
+
+float wrapped_text(PdfDocument& doc, std::string_view text, bool bold, PdfColour c, float x, float y, float size,
+                   float width, float leading) {
+    for (const auto& line : wrap_text(text, bold, size, width)) {
+        doc.draw_text(line, bold, c, x, y, size);
+        y -= leading;
+    }
+    return y;
 }
 
 // A text cut with "..." so that it fits `width`.

@@ -58,17 +58,11 @@ public:
                           11.0f);
         y_ -= 24.0f;
         const std::string_view name = trim(q_.cliente.nome);
-        for (const auto& line :
-             wrap_text(fmt::format("Cliente: {}", name.empty() ? "Cliente" : name), true, 11.0f, 330.0f)) {
-            doc_.draw_text(line, true, kDark, kLeft, y_, 11.0f);
-            y_ -= 14.0f;
-        }
+        y_ = wrapped_text(doc_, fmt::format("Cliente: {}", name.empty() ? "Cliente" : name), true, kDark, kLeft, y_,
+                          11.0f, 330.0f, 14.0f);
         const std::string_view subject = trim(q_.oggetto);
         if (!subject.empty())
-            for (const auto& line : wrap_text(fmt::format("Oggetto: {}", subject), false, 10.0f, kBodyWidth)) {
-                doc_.draw_text(line, false, kDark, kLeft, y_, 10.0f);
-                y_ -= 13.0f;
-            }
+            y_ = wrapped_text(doc_, fmt::format("Oggetto: {}", subject), false, kDark, kLeft, y_, 10.0f, kBodyWidth, 13.0f);
         std::uint64_t pieces = 0, embroideries = 0;
         for (const Riga& r : q_.righe) {
             pieces += r.quantita;
@@ -78,16 +72,10 @@ public:
             fmt::format("Macchina: {} ({})  ·  {}  ·  {}  ·  tempo macchina {}", trim(m_.nome),
                         plural(std::max<std::uint32_t>(m_.teste, 1), "testa", "teste"), plural(pieces, "capo", "capi"),
                         plural(embroideries, "ricamo", "ricami"), hours_minutes_text(job_machine_minutes(q_, m_)));
-        for (const auto& line : wrap_text(machine, false, 10.0f, kBodyWidth)) {
-            doc_.draw_text(line, false, kDark, kLeft, y_, 10.0f);
-            y_ -= 13.0f;
-        }
+        y_ = wrapped_text(doc_, machine, false, kDark, kLeft, y_, 10.0f, kBodyWidth, 13.0f);
         const std::string_view notes = trim(q_.note);
         if (!notes.empty())
-            for (const auto& line : wrap_text(fmt::format("Note: {}", notes), false, 9.5f, kBodyWidth)) {
-                doc_.draw_text(line, false, kGrey, kLeft, y_, 9.5f);
-                y_ -= 12.0f;
-            }
+            y_ = wrapped_text(doc_, fmt::format("Note: {}", notes), false, kGrey, kLeft, y_, 9.5f, kBodyWidth, 12.0f);
         y_ -= 2.0f;
         doc_.draw_line(kPale, kLeft, y_, y_, 0.8f);
         y_ -= 20.0f;
@@ -126,10 +114,7 @@ public:
         float fy = top - 14.0f;
         const auto fact = [&](const std::string& label, const std::string& value) {
             doc_.draw_text(label, false, kGrey, kFactsX, fy, 9.5f);
-            for (const auto& line : wrap_text(value, true, 10.0f, kRight - kFactsX - 90.0f)) {
-                doc_.draw_text(line, true, kDark, kFactsX + 90.0f, fy, 10.0f);
-                fy -= 13.0f;
-            }
+            fy = wrapped_text(doc_, value, true, kDark, kFactsX + 90.0f, fy, 10.0f, kRight - kFactsX - 90.0f, 13.0f);
             fy -= 2.0f;
         };
         if (d != nullptr) {

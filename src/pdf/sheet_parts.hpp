@@ -32,6 +32,11 @@ ChartThread chart_thread(const Design& d, std::size_t i);
 // The foot of a page: a rule, then the company's footer line and "{document} - pag. {n}".
 void page_footer(PdfDocument& doc, const Ditta& ditta, std::string_view document);
 
+// `text` wrapped to `width` and drawn a line every `leading` points down from y; the y below
+// the last line.
+float wrapped_text(PdfDocument& doc, std::string_view text, bool bold, PdfColour c, float x, float y, float size,
+                   float width, float leading);
+
 // A text cut with "..." so that it fits `width`.
 std::string fitted(std::string text, bool bold, float size, float width);
 

@@ -1,6 +1,11 @@
 #pragma once
-// Small builders shared by the storage tests: program folders, quote files, folder listings.
+// Small builders shared by the storage tests: program folders, quote files, folder listings,
+// rewrites that keep a file's time.
 
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -38,6 +43,16 @@ inline std::set<std::string> names_in(const std::filesystem::path& folder) {
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(folder, ec)) names.insert(e.path().filename().string());
     return names;
+}
+
+// Rewrites a file in place (same inode) keeping its modification time, as a drive that keeps
+// times to a second or two does for a rewrite within that tick.
+inline void rewrite_keeping_time(const std::filesystem::path& path, const std::string& bytes) {
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    testing_support::write_file(path, bytes);
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
 }  // namespace storage_support

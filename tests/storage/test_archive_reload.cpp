@@ -25,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using storage_support::quote;
+using storage_support::rewrite_keeping_time;
 using storage_support::start_in;
 using testing_support::read_file;
 using testing_support::TempDir;
@@ -36,16 +37,6 @@ std::vector<Preventivo> complete_reading(const fs::path& data_folder) {
     fresh.data_folder = data_folder;
     reload_archive(fresh);
     return fresh.quotes;
-}
-
-// Rewrites a file in place (same inode), keeping its modification time as a drive that
-// keeps times to the second would when the rewrite falls in the same second.
-void rewrite_keeping_time(const fs::path& path, const std::string& bytes) {
-    struct stat before {};
-    ASSERT_EQ(::stat(path.c_str(), &before), 0);
-    write_file(path, bytes);
-    const struct timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
 // One random history of changes from outside and from the program, checked step by step.

@@ -21,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using storage_support::rewrite_keeping_time;
 using storage_support::start_in;
 using testing_support::read_file;
 using testing_support::TempDir;
@@ -185,16 +186,6 @@ TEST(SharedFolder, SettingsChangedElsewhereAreNotOverwrittenUnseen) {
     fs::remove(file);
     ASSERT_TRUE(save_settings(c));
     EXPECT_EQ(impostazioni_from_json(read_file(file))->prefisso, "Q");
-}
-
-// Rewrites a file in place keeping its modification time, as a drive that keeps times to
-// two seconds does for a rewrite within that tick.
-void rewrite_keeping_time(const fs::path& path, const std::string& bytes) {
-    struct stat before {};
-    ASSERT_EQ(::stat(path.c_str(), &before), 0);
-    write_file(path, bytes);
-    const struct timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
 TEST(SharedFolder, ReloadTrustsTheFoldersClockNotThisComputers) {
