@@ -25,10 +25,9 @@ class BitReader {
 public:
     explicit BitReader(Bytes data) : in_(data), total_(in_.size() * 8) {}
 
-    // Fewer than eight bytes left to load: only then can the bits run out.
-    bool near_end() const { return next_ + 8 > in_.size(); }
-    // Bits consumed: all loaded ones but those still pending.
-    bool exhausted() const { return near_end() && next_ * 8 - count_ >= total_; }
+    // Bits consumed: all loaded ones but those still pending; with eight bytes or more still
+    // to load, that cannot be so.
+    bool exhausted() const { return next_ + 8 > in_.size() && next_ * 8 - count_ >= total_; }
 
     // The next n bits (n <= 32) without consuming them.
     std::uint32_t peek(unsigned n) {

@@ -59,36 +59,31 @@ void draw_customer_card(AppState& s) {
     strong(customer_card_heading(s), Size::S18, &BLUE);
     space(6.f);
     Cliente& c = s.customer_form;
-    const float padding = pt(5.f);
-    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(padding, pt(4.f)));
-    // The fields take 360 points where the card has them, less in a narrow window, so that
-    // each keeps its right edge in view.
-    float labels = 0.f;
-    for (const char* label : {"Nome o ditta *", "Indirizzo", "P.IVA / C.F.", "Telefono", "Email", "Note"})
-        labels = std::max(labels, ImGui::CalcTextSize(label).x);
-    const float w = std::clamp(ImGui::GetContentRegionAvail().x - labels - 4.f * padding - pt(8.f), pt(160.f), pt(360.f));
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(pt(5.f), pt(4.f)));
     if (ImGui::BeginTable("formcli", 2, ImGuiTableFlags_SizingFixedFit)) {
+        ImGui::TableSetupColumn("etichette", ImGuiTableColumnFlags_WidthFixed);
+        ImGui::TableSetupColumn("campi", ImGuiTableColumnFlags_WidthStretch);
+        // Each field takes 360 points where the card has them, less in a narrow window, so
+        // that it keeps its right edge in view; the field's width after its label.
         const auto row = [](const char* label) {
             ImGui::TableNextColumn();
             ImGui::AlignTextToFramePadding();
             ImGui::TextUnformatted(label);
             ImGui::TableNextColumn();
+            return std::min(pt(360.f), ImGui::GetContentRegionAvail().x - pt(8.f));
         };
-        row("Nome o ditta *");
+        float w = row("Nome o ditta *");
         ImGui::SetNextItemWidth(w);
         ImGui::InputText("##nome", &c.nome);
-        row("Indirizzo");
+        w = row("Indirizzo");
         ImGui::InputTextMultiline("##indirizzo", &c.indirizzo, ImVec2(w, multiline_height(2)));
-        row("P.IVA / C.F.");
-        ImGui::SetNextItemWidth(w);
+        ImGui::SetNextItemWidth(row("P.IVA / C.F."));
         ImGui::InputText("##piva", &c.piva_cf);
-        row("Telefono");
-        ImGui::SetNextItemWidth(w);
+        ImGui::SetNextItemWidth(row("Telefono"));
         ImGui::InputText("##telefono", &c.telefono);
-        row("Email");
-        ImGui::SetNextItemWidth(w);
+        ImGui::SetNextItemWidth(row("Email"));
         ImGui::InputText("##email", &c.email);
-        row("Note");
+        w = row("Note");
         ImGui::InputTextMultiline("##note", &c.note, ImVec2(w, multiline_height(3)));
         ImGui::EndTable();
     }
