@@ -2,8 +2,6 @@
 
 #include "storage/invii.hpp"
 
-#include <sys/random.h>
-#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 
@@ -54,10 +52,7 @@ std::expected<std::optional<std::string>, int> current_bytes(const std::filesyst
 
 // A temporary of this process alone: two computers writing at once never share one.
 std::filesystem::path own_temporary(const std::filesystem::path& target) {
-    std::uint64_t tag = 0;
-    if (::getrandom(&tag, sizeof tag, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof tag))
-        tag = static_cast<std::uint64_t>(::getpid());
-    return target.parent_path() / fmt::format(".{}.{:016x}.tmp", target.filename().string(), tag);
+    return target.parent_path() / fmt::format(".{}.{:016x}.tmp", target.filename().string(), storage::random_tag());
 }
 
 SendMemory parse_send_memory_object(const Json& j) {

@@ -27,14 +27,6 @@ std::string save_error(const std::filesystem::path& target, int err) {
     return fmt::format("non riesco a salvare {} ({})", target.string(), os_error_text(err));
 }
 
-std::uint64_t random_tag() {
-    std::uint64_t v = 0;
-    if (::getrandom(&v, sizeof v, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof v)) return v;
-    static std::atomic<std::uint64_t> counter{0};
-    const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    return now ^ (static_cast<std::uint64_t>(::getpid()) << 40) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
-}
-
 }  // namespace
 
 Outcome replace_file_safely(const std::filesystem::path& target, std::string_view bytes) {
@@ -48,6 +40,14 @@ Outcome replace_file_safely(const std::filesystem::path& target, std::string_vie
 }
 
 namespace storage {
+
+std::uint64_t random_tag() {
+    std::uint64_t v = 0;
+    if (::getrandom(&v, sizeof v, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof v)) return v;
+    static std::atomic<std::uint64_t> counter{0};
+    const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return now ^ (static_cast<std::uint64_t>(::getpid()) << 40) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+}
 
 namespace {
 

@@ -29,6 +29,10 @@ enum class ClaimMethod { Best, Link, RenameNoReplace, CreateExclusive };
 // times of files are only compared with this. Nothing when the folder cannot be written.
 std::optional<std::int64_t> folder_now_ns(const std::filesystem::path& folder);
 
+// A number for names of this process alone (temporaries, probes): random where the system
+// gives randomness, else made of the clock, the process and a counter.
+std::uint64_t random_tag();
+
 // Holds a lock file while one computer reads, merges and replaces a file that other
 // computers on the same folder write too. The lock is a file created exclusively (the way
 // network drives keep); it is removed when the holder goes out of scope.
