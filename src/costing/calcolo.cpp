@@ -83,6 +83,13 @@ QuoteCost compute_quote(const std::vector<Riga>& lines, const Listino& L, double
 
         c.price_per_position = round_cents((L.costo_cambio * changes) + (L.avvio_incornicio + c.base_per_position) +
                                            c.supplements_per_position);
+        if (c.discount_pct != 0) {
+            // The same position at the full rate, by the same steps, minimum included.
+            const double full_base = std::fmax(thousands * L.tariffa_1000, L.minimo_posizione);
+            const double full_price = round_cents((L.costo_cambio * changes) + (L.avvio_incornicio + full_base) +
+                                                  c.supplements_per_position);
+            c.discount_applied = c.price_per_position < full_price;
+        }
         c.price_per_piece = round_cents(c.price_per_position * positions);
         c.embroidery_total = round_cents(c.price_per_piece * quantity);
 

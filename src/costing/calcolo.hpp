@@ -26,6 +26,9 @@ struct LineCost {
     double garments_cost = 0;
     std::uint32_t colour_changes = 0;
     bool minimum_applied = false;
+    // The band lowered the price per position: a minimum can lift the discounted and the full
+    // stitch price to the same figure, and then the band changed nothing the customer pays.
+    bool discount_applied = false;
     bool digitizing_free = false;
     bool below_cost = false;
 };

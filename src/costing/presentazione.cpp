@@ -1,5 +1,6 @@
 #include "costing/presentazione.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -23,9 +24,22 @@ std::string shortest_decimal(double x) {
     }
 }
 
+std::string band_percent(double pct) {
+    std::string s = shortest_decimal(pct);
+    std::replace(s.begin(), s.end(), '.', ',');
+    return s;
+}
+
+// A band is only news to the customer when it changed the price: at the minimum per position
+// the discounted and the full price are the same.
 std::string discount_note(const LineCost& c) {
-    if (!(c.discount_pct > 0)) return {};
-    return fmt::format(" (sconto {}%)", whole_percent(c.discount_pct));
+    if (!c.discount_applied) return {};
+    return fmt::format(" (sconto {}%)", band_percent(c.discount_pct));
+}
+
+std::optional<std::string> discount_applied_note(const LineCost& c) {
+    if (!c.discount_applied) return std::nullopt;
+    return fmt::format("Sconto quantità {}% già applicato", band_percent(c.discount_pct));
 }
 
 std::string line_detail(const LineCost& c) {

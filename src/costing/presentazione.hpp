@@ -17,8 +17,14 @@ std::string whole_percent(double pct);
 // The shortest decimal form of a rate, never in exponent notation: "22", "22.5", "4.5".
 std::string shortest_decimal(double x);
 
-// " (sconto 10%)" when the line has a quantity discount, empty otherwise.
+// A band's percentage as the price list states it, with the decimal comma: "4,5", "10".
+std::string band_percent(double pct);
+
+// " (sconto 10%)" when the quantity band lowered the line's price, empty otherwise.
 std::string discount_note(const LineCost& c);
+
+// "Sconto quantità 10% già applicato", for the document, under the same condition.
+std::optional<std::string> discount_applied_note(const LineCost& c);
 
 // "Per posizione € 17,60 (sconto 10%)  ·  per capo € 17,60  ·  ricamo € 528,00  ·  puntatura € 35,00"
 std::string line_detail(const LineCost& c);

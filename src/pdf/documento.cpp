@@ -276,8 +276,7 @@ void embroidery_row(QuoteLayout& L, const Riga& r, const LineCost& c) {
         details.push_back("Fili: " + join(threads, ", "));
     }
     if (!r.supplementi.empty()) details.push_back("Comprende: " + to_lower(join(r.supplementi, ", ")));
-    if (c.discount_pct > 0)
-        details.push_back(fmt::format("Sconto quantità {}% già applicato", fixed(c.discount_pct, 0)));
+    if (auto discount = discount_applied_note(c)) details.push_back(std::move(*discount));
 
     L.row(title, details, fmt::format("{}", r.quantita), euro(c.price_per_piece), euro(c.embroidery_total));
 }

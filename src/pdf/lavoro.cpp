@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -37,10 +39,41 @@ constexpr float kRowHeight = 15.0f;
 
 constexpr float kBox = 11.0f;      // a tick box per round
 constexpr float kBoxStep = 16.5f;  // boxes from left to right margin: 30 a row
+constexpr int kBoxesPerRow = static_cast<int>((kBodyWidth + kBoxStep - kBox) / kBoxStep);
+
+// Heights of the parts of a design's block, as design() moves down the page.
+constexpr float kJobHeading = 26.0f;     // "Foglio di lavoro ... consegna" on a page of its own
+constexpr float kDesignHeading = 15.0f + 10.0f;  // the title, the line of garments and file
+constexpr float kFactsTop = 14.0f;  // the first fact's baseline under the picture's top
+constexpr float kFactLeading = 13.0f;
+constexpr float kUnderPicture = 18.0f;
+constexpr float kChartHead = 19.0f;
+constexpr float kChartGap = 8.0f;                    // under the chart's last row
+constexpr float kTotalsHeight = 14.0f + 13.0f + 20.0f;  // the design's thread, the order's, the note
+constexpr float kRoundsHeading = 16.0f;
+constexpr float kRoundsStart = 14.0f + kBoxStep;     // room for the rounds' heading and their first row
+constexpr float kFactsWidth = kRight - kFactsX - 90.0f;
+
+// Fact rows beside a design's picture: label, value.
+using Facts = std::vector<std::pair<std::string, std::string>>;
 
 std::uint64_t rounds_of(const Riga& r, const Macchina& m) {
     const std::uint64_t heads = std::max<std::uint32_t>(m.teste, 1);
     return (static_cast<std::uint64_t>(r.quantita) + heads - 1) / heads * r.posizioni;
+}
+
+// Lines on one job can be the same garments (a polo's chest and back are two lines of 40):
+// the header counts designs and embroideries, which add up, and no garments, which do not.
+std::string job_counts_text(const Preventivo& q) {
+    std::set<std::string_view> files;
+    std::uint64_t designs = 0, embroideries = 0;
+    for (const Riga& r : q.righe) {
+        // A line without a file is a design of its own; two lines of one file are one design.
+        if (r.file.empty() || files.insert(r.file).second) ++designs;
+        embroideries += static_cast<std::uint64_t>(r.quantita) * r.posizioni;
+    }
+    return fmt::format("{}  ·  {} in tutto", plural(designs, "disegno", "disegni"),
+                       plural(embroideries, "ricamo", "ricami"));
 }
 
 class WorkOrder {
@@ -63,15 +96,9 @@ public:
         const std::string_view subject = trim(q_.oggetto);
         if (!subject.empty())
             y_ = wrapped_text(doc_, fmt::format("Oggetto: {}", subject), false, kDark, kLeft, y_, 10.0f, kBodyWidth, 13.0f);
-        std::uint64_t pieces = 0, embroideries = 0;
-        for (const Riga& r : q_.righe) {
-            pieces += r.quantita;
-            embroideries += static_cast<std::uint64_t>(r.quantita) * r.posizioni;
-        }
-        const std::string machine =
-            fmt::format("Macchina: {} ({})  ·  {}  ·  {}  ·  tempo macchina {}", trim(m_.nome),
-                        plural(std::max<std::uint32_t>(m_.teste, 1), "testa", "teste"), plural(pieces, "capo", "capi"),
-                        plural(embroideries, "ricamo", "ricami"), hours_minutes_text(job_machine_minutes(q_, m_)));
+        const std::string machine = fmt::format("Macchina: {} ({})  ·  {}  ·  tempo macchina {}", trim(m_.nome),
+                                                plural(std::max<std::uint32_t>(m_.teste, 1), "testa", "teste"),
+                                                job_counts_text(q_), hours_minutes_text(job_machine_minutes(q_, m_)));
         y_ = wrapped_text(doc_, machine, false, kDark, kLeft, y_, 10.0f, kBodyWidth, 13.0f);
         const std::string_view notes = trim(q_.note);
         if (!notes.empty())
@@ -82,14 +109,23 @@ public:
     }
 
     void design(const Riga& r, const Design* d) {
-        if (y_ - 260.0f < kBottom) {
+        const Facts facts = facts_of(r, d);
+        const ThreadUsage usage = d != nullptr ? thread_usage(*d) : ThreadUsage{};
+        const float height = block_height(r, d, facts, usage);
+        // A block that fits a page is kept whole, its boxes to tick with its picture and chart:
+        // it moves on when the rest of this page cannot hold it (and another block is here, so
+        // that no page is left with the header alone). A taller one starts wherever its picture
+        // and facts fit, and its chart keeps its last row with the boxes.
+        const bool fits_here = y_ - height >= kBottom;
+        const bool fits_a_page = kTop - kJobHeading - height >= kBottom;
+        if ((!fits_here && fits_a_page && page_has_design_) || y_ - 260.0f < kBottom) {
             // A page of its own still says whose job it is.
             new_page();
             doc_.draw_text(fitted(fmt::format("Foglio di lavoro {} - {} - consegna {}", q_.numero, trim(q_.cliente.nome),
                                               iso_to_display(job_.consegna)),
                                   true, 11.0f, kBodyWidth),
                            true, kDark, kLeft, y_, 11.0f);
-            y_ -= 26.0f;
+            y_ -= kJobHeading;
         }
         const std::string_view name = trim(r.nome);
         const std::string title = name.empty() ? std::string("Ricamo") : fmt::format("Ricamo: {}", name);
@@ -111,39 +147,21 @@ public:
         else
             doc_.draw_text("file non leggibile", false, kGrey, kLeft + 10.0f, top - kPicture / 2.0f, 9.0f);
 
-        float fy = top - 14.0f;
-        const auto fact = [&](const std::string& label, const std::string& value) {
+        float fy = top - kFactsTop;
+        for (const auto& [label, value] : facts) {
             doc_.draw_text(label, false, kGrey, kFactsX, fy, 9.5f);
-            fy = wrapped_text(doc_, value, true, kDark, kFactsX + 90.0f, fy, 10.0f, kRight - kFactsX - 90.0f, 13.0f);
+            fy = wrapped_text(doc_, value, true, kDark, kFactsX + 90.0f, fy, 10.0f, kFactsWidth, kFactLeading);
             fy -= 2.0f;
-        };
-        if (d != nullptr) {
-            fact("Misure", fmt::format("{} x {} mm", millimetres(d->width_mm), millimetres(d->height_mm)));
-            fact("Punti", stitch_count_text(d->stitches));
-            fact("Colori",
-                 fmt::format("{}  ({})", d->colour_changes + 1, plural(d->colour_changes, "cambio", "cambi")));
-        } else {
-            fact("Punti", stitch_count_text(r.punti));
-            fact("Colori", fmt::format("{}", r.colori));
         }
-        std::string positions = plural(r.posizioni, "posizione", "posizioni");
-        if (!r.supplementi.empty()) positions += fmt::format(": {}", join(r.supplementi, ", "));
-        fact("Posizioni", positions);
-        const std::string_view garment = trim(r.descr_capo);
-        if (!garment.empty()) fact("Capi", std::string(garment));
-        const std::string_view colour_notes = trim(r.note_colori);
-        if (!colour_notes.empty()) fact("Note", std::string(colour_notes));
-        fact("Giri", fmt::format("{} con {}", rounds_of(r, m_),
-                                 plural(std::max<std::uint32_t>(m_.teste, 1), "testa", "teste")));
-        y_ = std::min(top - kPicture, fy) - 18.0f;
+        y_ = std::min(top - kPicture, fy) - kUnderPicture;
 
         if (d != nullptr) {
-            const ThreadUsage usage = thread_usage(*d);
             chart(*d, usage, title);
             totals(r, usage, title);
         }
         rounds(r, title);
         y_ -= 14.0f;
+        page_has_design_ = true;
     }
 
     std::string finish() {
@@ -152,6 +170,47 @@ public:
     }
 
 private:
+    Facts facts_of(const Riga& r, const Design* d) const {
+        Facts out;
+        if (d != nullptr) {
+            out.emplace_back("Misure", fmt::format("{} x {} mm", millimetres(d->width_mm), millimetres(d->height_mm)));
+            out.emplace_back("Punti", stitch_count_text(d->stitches));
+            out.emplace_back("Colori", fmt::format("{}  ({})", d->colour_changes + 1,
+                                                   plural(d->colour_changes, "cambio", "cambi")));
+        } else {
+            out.emplace_back("Punti", stitch_count_text(r.punti));
+            out.emplace_back("Colori", fmt::format("{}", r.colori));
+        }
+        out.emplace_back("Posizioni", plural(r.posizioni, "posizione", "posizioni"));
+        // A supplement names what makes a position dearer ("Posizione scomoda", "Cappello"),
+        // never where the design goes: a row of its own.
+        if (!r.supplementi.empty()) out.emplace_back("Supplementi", join(r.supplementi, ", "));
+        const std::string_view garment = trim(r.descr_capo);
+        if (!garment.empty()) out.emplace_back("Capi", std::string(garment));
+        const std::string_view colour_notes = trim(r.note_colori);
+        if (!colour_notes.empty()) out.emplace_back("Note", std::string(colour_notes));
+        out.emplace_back("Giri", fmt::format("{} con {}", rounds_of(r, m_),
+                                             plural(std::max<std::uint32_t>(m_.teste, 1), "testa", "teste")));
+        return out;
+    }
+
+    // From a block's first baseline down to the foot of its last row of boxes, by the same
+    // steps as design() and the checks that would break its page.
+    float block_height(const Riga& r, const Design* d, const Facts& facts, const ThreadUsage& usage) const {
+        float facts_height = kFactsTop;
+        for (const auto& fact : facts)
+            facts_height +=
+                static_cast<float>(wrap_text(fact.second, true, 10.0f, kFactsWidth).size()) * kFactLeading + 2.0f;
+        float h = kDesignHeading + std::max(kPicture, facts_height) + kUnderPicture;
+        if (d != nullptr)
+            h += kChartHead + static_cast<float>(usage.blocks.size()) * kRowHeight + kChartGap + kTotalsHeight;
+        const std::uint64_t rows = std::max<std::uint64_t>(
+            (rounds_of(r, m_) + kBoxesPerRow - 1) / static_cast<std::uint64_t>(kBoxesPerRow), 1);
+        // Past ~40,000 rows of boxes a float no longer counts them; such a block fits no page anyway.
+        const float box_rows = static_cast<float>(std::min<std::uint64_t>(rows, 100000));
+        return h + std::max(kRoundsStart, kRoundsHeading + (box_rows - 1.0f) * kBoxStep + kBox);
+    }
+
     void picture(const Design& d, float top) {
         const DesignOutline outline = design_outline(d);
         const float room = kPicture - 16.0f;
@@ -170,13 +229,19 @@ private:
         doc_.draw_text("Filo", true, kDark, kThreadX, y_, 9.0f);
         doc_.draw_text_to("Punti", true, kDark, kStitchesEnd, y_, 9.0f);
         doc_.draw_text_to("Filo sopra", true, kDark, kMetresEnd, y_, 9.0f);
-        y_ -= 19.0f;
+        y_ -= kChartHead;
     }
 
     void chart(const Design& d, const ThreadUsage& usage, const std::string& title) {
+        // The last row keeps the totals and the first boxes with it, so that a chart running
+        // over a page never leaves them alone on the next; the first row keeps the header.
+        const auto room_for = [&](std::size_t i) {
+            return kRowHeight + (i + 1 == usage.blocks.size() ? kChartGap + kTotalsHeight + kRoundsStart : 0.0f);
+        };
+        if (!usage.blocks.empty() && y_ - kChartHead - room_for(0) < kBottom) continue_page(title);
         chart_header();
         for (std::size_t i = 0; i < usage.blocks.size(); ++i) {
-            if (y_ - kRowHeight < kBottom) {
+            if (y_ - room_for(i) < kBottom) {
                 continue_page(title);
                 chart_header();
             }
@@ -193,7 +258,7 @@ private:
             doc_.draw_line(kPale, kLeft, y_ - 5.0f, y_ - 5.0f, 0.4f);
             y_ -= kRowHeight;
         }
-        y_ -= 8.0f;
+        y_ -= kChartGap;
     }
 
     void totals(const Riga& r, const ThreadUsage& usage, const std::string& title) {
@@ -216,14 +281,13 @@ private:
     // One box per round of the heads, to tick at the machine.
     void rounds(const Riga& r, const std::string& title) {
         const std::uint64_t n = rounds_of(r, m_);
-        if (y_ - 14.0f - kBoxStep < kBottom) continue_page(title);
+        if (y_ - kRoundsStart < kBottom) continue_page(title);
         doc_.draw_text(fmt::format("Giri fatti (un giro = {} alla volta):",
                                    plural(std::max<std::uint32_t>(m_.teste, 1), "capo", "capi")),
                        true, kDark, kLeft, y_, 10.0f);
-        y_ -= 16.0f;
-        const int per_row = static_cast<int>((kBodyWidth + kBoxStep - kBox) / kBoxStep);
+        y_ -= kRoundsHeading;
         for (std::uint64_t i = 0; i < n; ++i) {
-            const int col = static_cast<int>(i % static_cast<std::uint64_t>(per_row));
+            const int col = static_cast<int>(i % static_cast<std::uint64_t>(kBoxesPerRow));
             if (col == 0 && i > 0) y_ -= kBoxStep;
             if (col == 0 && y_ - kBox < kBottom) continue_page(title);
             doc_.stroke_rect(kGrey, 0.6f, kLeft + static_cast<float>(col) * kBoxStep, y_ - kBox + 8.0f, kBox, kBox);
@@ -235,6 +299,7 @@ private:
         footer();
         doc_.add_page();
         y_ = kTop;
+        page_has_design_ = false;
     }
 
     void continue_page(const std::string& title) {
@@ -252,6 +317,7 @@ private:
     const Impostazioni& s_;
     PdfDocument doc_;
     float y_ = kTop;
+    bool page_has_design_ = false;  // a whole block can move on to a new page without leaving this one bare
 };
 
 }  // namespace

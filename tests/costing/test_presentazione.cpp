@@ -23,8 +23,14 @@ TEST(PresentazioneTexts, MatchTheWordingForTheFigures) {
     const QuoteCost banded = priced({{.punti = 12000, .colori = 5, .quantita = 30}});
     const QuoteCost minimum = priced({{.punti = 3000}});
     const QuoteCost below = priced({{.punti = 12000}}, cheap);
+    // 3,000 stitches are at the minimum with the band of 30 pieces as without it; 5,400 are
+    // above it only at the full rate, so the band lowered them to the minimum.
+    const QuoteCost band_at_minimum = priced({{.punti = 3000, .quantita = 30}});
+    const QuoteCost band_down_to_minimum = priced({{.punti = 5400, .quantita = 30}});
+    const QuoteCost decimal_band = priced({{.punti = 12000, .colori = 5, .quantita = 30}}, {.sconti = {{10, 4.5}}});
     LineCost half_band;
     half_band.discount_pct = 12.5;
+    half_band.discount_applied = true;
 
     struct Case {
         const char* what;
@@ -36,7 +42,19 @@ TEST(PresentazioneTexts, MatchTheWordingForTheFigures) {
          "Per posizione € 17,60 (sconto 10%)  ·  per capo € 17,60  ·  ricamo € 528,00  ·  puntatura € 35,00"},
         {"detail without discount", line_detail(minimum.lines[0]),
          "Per posizione € 8,50  ·  per capo € 8,50  ·  ricamo € 8,50  ·  puntatura € 35,00"},
-        {"discount halves go to even", discount_note(half_band), " (sconto 12%)"},
+        {"a band's decimals as it states them", discount_note(half_band), " (sconto 12,5%)"},
+        {"detail at the minimum with a band", line_detail(band_at_minimum.lines[0]),
+         "Per posizione € 8,50  ·  per capo € 8,50  ·  ricamo € 255,00  ·  puntatura € 35,00"},
+        {"document note at the minimum with a band", discount_applied_note(band_at_minimum.lines[0]), std::nullopt},
+        {"a band the minimum cuts short still lowered the price", discount_note(band_down_to_minimum.lines[0]),
+         " (sconto 10%)"},
+        {"detail with a decimal band", line_detail(decimal_band.lines[0]),
+         "Per posizione € 18,59 (sconto 4,5%)  ·  per capo € 18,59  ·  ricamo € 557,70  ·  puntatura € 35,00"},
+        {"document note with a decimal band", discount_applied_note(decimal_band.lines[0]),
+         "Sconto quantità 4,5% già applicato"},
+        {"document note with a whole band", discount_applied_note(banded.lines[0]),
+         "Sconto quantità 10% già applicato"},
+        {"band percent with two decimals", band_percent(12.25), "12,25"},
         {"minimum note", minimum_note(minimum.lines[0], Listino{}), "vale il minimo per posizione (€ 7,50)"},
         {"no minimum note", minimum_note(banded.lines[0], Listino{}), std::nullopt},
         {"below-cost warning", below_cost_warning(below.lines[0], below.loss_threshold),

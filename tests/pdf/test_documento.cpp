@@ -175,6 +175,23 @@ TEST(DocumentoTexts, WhatTheCustomerReads) {
          },
          {"Ricamo: Logo petto"},
          {"Fili:", "Madeira"}},
+        // The band of 30 pieces (10 %) leaves 3,000 stitches at the minimum per position, as
+        // the full rate does: the customer got no discount and is not told of one.
+        {"a band that changes nothing at the minimum",
+         [](Preventivo& q, Impostazioni&) {
+             Riga r = logo_line();
+             r.punti = 3000;
+             q.righe = {r};
+         },
+         {"Ricamo: Logo petto", "€ 8,90", "€ 267,00"},
+         {"Sconto quantità"}},
+        {"a band with a decimal, as the price list states it",
+         [](Preventivo& q, Impostazioni&) {
+             q.listino.sconti = {{10, 4.5}};
+             q.righe = {logo_line()};
+         },
+         {"Sconto quantità 4,5% già applicato", "€ 18,59"},
+         {"Sconto quantità 4%", "Sconto quantità 5%"}},
         {"VAT with a decimal, subject, delivery and notes",
          [](Preventivo& q, Impostazioni& s) {
              q.listino.iva = 4.5;

@@ -88,14 +88,15 @@ TEST(WorkOrder, TextsColourSequenceThreadAndRoundsAgreeWithTheApprovalSheet) {
                                  "Cliente: Circolo Tennis Ca' Bianca",
                                  "Oggetto: Polo del torneo",
                                  "Macchina: Tajima sala (6 teste)",
-                                 "50 capi",
-                                 "75 ricami",
+                                 "2 disegni · 75 ricami in tutto",
                                  "Note: Ritiro in negozio",
                                  "Ricamo: Logo petto",
                                  "25 capi, 2 posizioni per capo = 50 ricami - file logo.dst",
                                  "Ricamo: Scritta dorso",
                                  "file non leggibile",
-                                 "2 posizioni: Manica",
+                                 // the supplement as a row of its own, not as the position's name
+                                 "Posizioni\nSupplementi\n",
+                                 "2 posizioni\nManica\n",
                                  "Polo blu piquet",
                                  "Rosso come il campione",
                                  "Ago",
@@ -140,6 +141,105 @@ TEST(WorkOrder, TextsColourSequenceThreadAndRoundsAgreeWithTheApprovalSheet) {
             ++boxes;
     }
     EXPECT_EQ(boxes, 15u);
+}
+
+const Lavoro kJob{"P042", "2027-01-15", JobState::DaFare, 0, ""};
+
+// The pages of a document as pdftotext reads them (it ends each page with a form feed).
+std::vector<std::string> page_texts(const std::string& pdf) {
+    std::vector<std::string> pages;
+    const std::string text = pdf_check::checked_text(pdf);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\f', at), text.size());
+        pages.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return pages;
+}
+
+// The index of the page holding the `nth` occurrence of `piece`, or -1.
+int page_of(const std::vector<std::string>& pages, const std::string& piece, int nth = 0) {
+    for (std::size_t p = 0; p < pages.size(); ++p)
+        for (std::size_t at = pages[p].find(piece); at != std::string::npos; at = pages[p].find(piece, at + 1))
+            if (nth-- == 0) return static_cast<int>(p);
+    return -1;
+}
+
+TEST(WorkOrder, TheHeaderCountsDesignsAndEmbroideriesNeverGarments) {
+    const auto line = [](const char* file, std::uint32_t quantity, std::uint32_t positions = 1) {
+        Riga r;
+        r.file = file;
+        r.quantita = quantity;
+        r.posizioni = positions;
+        return r;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Riga> lines;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    };
+    // 40 polos on the chest and the back are two lines of 40: 80 embroideries on 40 garments,
+    // which the program cannot tell from 80 garments.
+    Riga caps = line("/negozio/cappello.dst", 25);
+    caps.supplementi = {"Posizione scomoda"};
+    const Case cases[] = {
+        {"polos on the chest and the back, and caps",
+         {line("/negozio/petto.dst", 40), line("/negozio/dorso.dst", 40), caps},
+         {"3 disegni · 105 ricami in tutto", "Posizioni\nSupplementi\n", "1 posizione\nPosizione scomoda\n"},
+         {"105 capi", "65 capi", "1 posizione: "}},
+        {"one logo on polos and caps, and a line typed by hand",
+         {line("/negozio/logo.dst", 40, 2), line("/negozio/logo.dst", 25), line("", 10)},
+         {"2 disegni · 115 ricami in tutto", "2 posizioni\n"},
+         {"capi · ", "Supplementi"}},
+        {"one embroidery", {line("/negozio/logo.dst", 1)}, {"1 disegno · 1 ricamo in tutto"}, {"1 capo ·"}},
+    };
+    Macchina m;
+    m.nome = "Tajima sala";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Preventivo q = job_quote();
+        q.righe = c.lines;
+        const std::vector<const Design*> designs(q.righe.size(), nullptr);
+        const std::string text =
+            pdf_check::checked_text(build_work_order_pdf(q, kJob, m, Impostazioni{}, designs));
+        for (const auto& t : c.present) EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
+        for (const auto& t : c.absent) EXPECT_EQ(text.find(t), std::string::npos) << t << "\n" << text;
+    }
+}
+
+// A design of `colours` blocks, a short run each.
+Design with_colours(int colours) {
+    DesignBuilder b("DST");
+    for (int c = 0; c < colours; ++c) {
+        if (c > 0) b.colour_change();
+        for (int i = 0; i < 6; ++i) b.stitch(15, i % 2 ? 20 : -20);
+    }
+    return b.finish();
+}
+
+TEST(WorkOrder, EveryDesignKeepsItsBoxesToTickWithIt) {
+    // However far down the first design (its chart one row longer each time) pushes the
+    // second, the second is never split, and the first one's boxes to tick always follow
+    // rows of its own chart on their page.
+    const Design second = with_colours(3);
+    Macchina m;
+    m.teste = 6;
+    for (int colours = 1; colours <= 45; ++colours) {
+        SCOPED_TRACE(fmt::format("{} colours", colours));
+        const Design first = with_colours(colours);
+        Preventivo q = job_quote();
+        q.righe[0].nome = "Primo";
+        q.righe[1].nome = "Secondo";
+        const std::vector<const Design*> designs{&first, &second};
+        const auto pages = page_texts(build_work_order_pdf(q, kJob, m, Impostazioni{}, designs));
+
+        const int first_boxes = page_of(pages, "Giri fatti");
+        ASSERT_GE(first_boxes, 0);
+        EXPECT_LT(pages[first_boxes].find("Ago"), pages[first_boxes].find("Giri fatti")) << pages[first_boxes];
+        EXPECT_EQ(page_of(pages, "Ricamo: Secondo (segue)"), -1);
+        EXPECT_EQ(page_of(pages, "Giri fatti", 1), page_of(pages, "Ricamo: Secondo"));
+    }
 }
 
 TEST(WorkOrder, ManyRoundsRunOntoMorePagesAndTheFileIsNamedAfterTheJob) {
