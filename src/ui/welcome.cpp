@@ -42,7 +42,8 @@ std::string address_lines(std::string_view typed) {
     std::vector<std::string_view> lines;
     for (std::size_t start = 0;;) {
         const std::size_t end = typed.find('\n', start);
-        lines.push_back(trim(typed.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)));
+        lines.push_back(
+            trim(typed.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)));
         if (end == std::string_view::npos) break;
         start = end + 1;
     }
@@ -80,13 +81,10 @@ std::expected<std::string, std::string> read_partita_iva(std::string_view typed)
     if (number.size() > 2 && (number[0] == 'I' || number[0] == 'i') && (number[1] == 'T' || number[1] == 't'))
         number.erase(0, 2);
     if (number.size() != 11 || !std::all_of(number.begin(), number.end(), is_digit))
-        return std::unexpected(fmt::format(
-            "La partita IVA è fatta di 11 cifre e \"{}\" non lo è: correggila, oppure lasciala vuota.", trim(typed)));
-    if (number[10] - '0' != check_digit(number))
         return std::unexpected(
-            fmt::format("La partita IVA {} non torna (l'ultima cifra non corrisponde alle altre): controlla di "
-                        "averla scritta bene.",
-                        number));
+            fmt::format("La partita IVA ha 11 cifre e \"{}\" non le ha: correggila o lasciala vuota.", trim(typed)));
+    if (number[10] - '0' != check_digit(number))
+        return std::unexpected(fmt::format("La partita IVA {} non torna: controlla di averla scritta bene.", number));
     return number;
 }
 
@@ -135,13 +133,15 @@ void postpone_welcome(AppState& s) {
         set_error(s, fmt::format("{}: la domanda tornerà al prossimo avvio.", written.error()));
         return;
     }
-    set_info(s, "Finché non scrivi i dati della ditta in \"Listino e impostazioni\", i documenti escono senza "
-                "intestazione.");
+    set_info(s,
+             "Finché non scrivi i dati della ditta in \"Listino e impostazioni\", i documenti escono senza "
+             "intestazione.");
 }
 
 std::string with_header_note(const AppState& s, std::string_view done) {
     if (!is_starting_ditta(s.store.settings.ditta)) return std::string(done);
-    return fmt::format("{} Senza intestazione: i dati della ditta si scrivono in \"Listino e impostazioni\".", done);
+    // First: the status line is one line, and a document's path is long.
+    return fmt::format("Senza intestazione: mancano i dati della ditta (in \"Listino e impostazioni\"). {}", done);
 }
 
 }  // namespace tavolinex

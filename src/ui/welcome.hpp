@@ -43,8 +43,8 @@ bool save_welcome(AppState& s);
 // comes back at the next start.
 void postpone_welcome(AppState& s);
 
-// `done` followed, while the settings hold the starting header, by the reminder that the
-// document went out without one.
+// `done`, after the reminder that the document went out without a header while the settings
+// hold the starting one.
 std::string with_header_note(const AppState& s, std::string_view done);
 
 }  // namespace tavolinex

@@ -39,8 +39,8 @@ constexpr const char* kWelcome = "###benvenuto";
 const ImVec2 kSmallest(1000.f, 650.f);
 
 // Every piece of the starting example's header.
-constexpr const char* kExample[] = {"Ricami Dolomiti", "Marta Zanella", "Via Roma 12", "Trento",
-                                    "0461",            "ricamidolomiti", "01234567890"};
+constexpr const char* kExample[] = {"Ricami Dolomiti", "Marta Zanella", "Via Roma 12", "Trento", "0461",
+                                    "ricamidolomiti",  "01234567890"};
 
 class Welcome : public ::testing::Test {
 protected:
@@ -142,7 +142,8 @@ TEST_F(Welcome, LaterClosesItForGoodAndTheDocumentsNameNoMadeUpCompany) {
         SCOPED_TRACE(document.filename().string());
         const std::string text = pdf_check::checked_text(read_file(document));
         EXPECT_NE(text.find("P001 - pag. 1"), std::string::npos) << text;
-        for (const char* example : kExample) EXPECT_EQ(text.find(example), std::string::npos) << example << "\n" << text;
+        for (const char* example : kExample)
+            EXPECT_EQ(text.find(example), std::string::npos) << example << "\n" << text;
     }
 
     // The e-mail is not signed with it either.
@@ -161,7 +162,8 @@ TEST_F(Welcome, LaterClosesItForGoodAndTheDocumentsNameNoMadeUpCompany) {
 }
 
 TEST_F(Welcome, ADataFolderWithTheShopsOwnHeaderShowsNoWindow) {
-    write_file(settings_file(), R"({"ditta": {"nome": "Ricami Bianchi", "righe": "Via Verdi 3", "piede": "Ricami Bianchi"}})");
+    write_file(settings_file(),
+               R"({"ditta": {"nome": "Ricami Bianchi", "righe": "Via Verdi 3", "piede": "Ricami Bianchi"}})");
     AppState s = start();
     Driver ui(s, kSmallest);
     ui.settle();

@@ -40,9 +40,10 @@ void draw_welcome(AppState& s) {
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + pt(kWidthPt));
     text("Prima di tutto, i dati della tua ditta", Size::S18, true, &BLUE);
     space(2.f);
-    text("Vanno in cima a ogni preventivo e foglio che prepari per i clienti. Potrai cambiarli quando vuoi in "
-         "\"Listino e impostazioni\".",
-         Size::S15);
+    text(
+        "Vanno in cima a ogni preventivo e foglio che prepari per i clienti. Potrai cambiarli quando vuoi in "
+        "\"Listino e impostazioni\".",
+        Size::S15);
     space(8.f);
 
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(pt(5.f), pt(4.f)));
