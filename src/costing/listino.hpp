@@ -84,6 +84,11 @@ inline Listino starting_listino() {
 inline Ditta starting_ditta() {
     return Ditta{};
 }
+// The starting header is an example, nobody's real company: a header still exactly like it
+// was never written by the shop.
+inline bool is_starting_ditta(const Ditta& d) {
+    return d == Ditta{};
+}
 inline Impostazioni starting_impostazioni() {
     return Impostazioni{};
 }

@@ -109,8 +109,9 @@ public:
 
     void footer() {
         doc_.draw_line(kPale, kLeft, 45.0f, 45.0f, 0.5f);
-        text(fmt::format("{} - Preventivo {} - pag. {}", piede_, numero_, doc_.pages.size()), false, kGrey, kLeft,
-             32.0f, 8.0f);
+        // No footer line of the shop's: the page says only what it is, without a leading dash.
+        const std::string page = fmt::format("Preventivo {} - pag. {}", numero_, doc_.pages.size());
+        text(trim(piede_).empty() ? page : fmt::format("{} - {}", piede_, page), false, kGrey, kLeft, 32.0f, 8.0f);
     }
 
     void page_break() {
@@ -410,6 +411,14 @@ std::string build_quote_pdf(const Preventivo& q, const Impostazioni& s) {
     if (q.firma) signature(L);
     L.footer();
     return L.doc().to_bytes();
+}
+
+Impostazioni settings_for_documents(const Impostazioni& settings) {
+    if (!is_starting_ditta(settings.ditta)) return settings;
+    Impostazioni plain = settings;
+    plain.ditta = Ditta{"", "", ""};
+    plain.intestazione = false;
+    return plain;
 }
 
 std::string quote_pdf_file_name(const Preventivo& q) {

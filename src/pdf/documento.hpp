@@ -18,6 +18,11 @@ struct PdfDocument;
 // Pure: writes nothing.
 std::string build_quote_pdf(const Preventivo& quote, const Impostazioni& settings);
 
+// The settings every document is built with. The starting header is an example, not the
+// shop's: while it is unchanged the documents go out on a plain sheet whose footer names no
+// company, rather than under a made-up name, address and VAT number.
+Impostazioni settings_for_documents(const Impostazioni& settings);
+
 // "Preventivo_{numero}_{customer}.pdf", or "Preventivo_{numero}.pdf" when the customer's
 // name has no letter or digit in its first 30 characters. A '/' or NUL in the number
 // becomes '_' so that the file always lands inside the PDF folder.

@@ -131,6 +131,13 @@ struct PrinterList {
     std::string error;         // why the list could not be read
 };
 
+// The fields of the first start's window, while it is shown (see ui/welcome.hpp).
+struct WelcomeForm {
+    std::string nome;
+    std::string indirizzo;  // one printed line per line
+    std::string partita_iva;
+};
+
 struct AppState {
     std::optional<OpenBrowser> browser;
     // The window's texture of the "Credits" logo, once made.
@@ -179,6 +186,7 @@ struct AppState {
     QuoteHistory history;
     RecoveryState recovery;
     ProductionState production;
+    std::optional<WelcomeForm> welcome;
 };
 
 // Creating the state from the loaded data store: starts a new quote, picks the browser's start

@@ -8,6 +8,7 @@
 #include "pdf/documento.hpp"
 #include "ui/app_state.hpp"
 #include "ui/quote_editor.hpp"
+#include "ui/welcome.hpp"
 
 namespace tavolinex {
 
@@ -15,7 +16,8 @@ void create_quote_pdf(AppState& s) {
     // The document always shows a saved quote, so its number exists and matches the archive.
     if (!save_open_quote(s)) return;
 
-    auto written = write_quote_pdf(s.open_quote, s.store.settings, effective_pdf_folder(s.store));
+    auto written =
+        write_quote_pdf(s.open_quote, settings_for_documents(s.store.settings), effective_pdf_folder(s.store));
     if (!written) {
         // The quote stays saved and keeps its previous `pdf`.
         set_error(s, written.error());
@@ -30,7 +32,7 @@ void create_quote_pdf(AppState& s) {
     s.open_quote = stored;
     s.saved_quote = stored;
     open_with_desktop(s, *written);
-    set_info(s, fmt::format("PDF creato: {}", written->string()));
+    set_info(s, with_header_note(s, fmt::format("PDF creato: {}", written->string())));
 }
 
 void create_approval_sheet(AppState& s) {
@@ -46,17 +48,18 @@ void create_approval_sheet(AppState& s) {
     std::vector<const Design*> designs;
     designs.reserve(s.open_quote.righe.size());
     for (const Riga& r : s.open_quote.righe) designs.push_back(cached_design(s, r.file, true));
-    auto written = write_approval_pdf(s.open_quote, s.store.settings, designs, effective_pdf_folder(s.store));
+    auto written = write_approval_pdf(s.open_quote, settings_for_documents(s.store.settings), designs,
+                                      effective_pdf_folder(s.store));
     if (!written) {
         set_error(s, written.error());
         return;
     }
     open_with_desktop(s, *written);
     if (had_changes)
-        set_info(s, fmt::format("Preventivo {} salvato. Foglio di approvazione creato: {}", s.open_quote.numero,
-                                written->string()));
+        set_info(s, with_header_note(s, fmt::format("Preventivo {} salvato. Foglio di approvazione creato: {}",
+                                                    s.open_quote.numero, written->string())));
     else
-        set_info(s, fmt::format("Foglio di approvazione creato: {}", written->string()));
+        set_info(s, with_header_note(s, fmt::format("Foglio di approvazione creato: {}", written->string())));
 }
 
 }  // namespace tavolinex

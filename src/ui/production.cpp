@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "pdf/documento.hpp"
 #include "pdf/lavoro.hpp"
 #include "ui/quote_editor.hpp"
 #include "util/dates.hpp"
@@ -237,7 +238,8 @@ void create_work_order(AppState& s, const std::string& numero) {
     std::vector<const Design*> designs;
     designs.reserve(q.righe.size());
     for (const Riga& r : q.righe) designs.push_back(cached_design(s, r.file));
-    auto written = write_work_order_pdf(q, job, machine, s.store.settings, designs, effective_pdf_folder(s.store));
+    auto written = write_work_order_pdf(q, job, machine, settings_for_documents(s.store.settings), designs,
+                                        effective_pdf_folder(s.store));
     if (!written) {
         set_error(s, written.error());
         return;

@@ -22,6 +22,7 @@
 #include "ui/folder_memory.hpp"
 #include "ui/quote_editor.hpp"
 #include "ui/screens_actions.hpp"
+#include "ui/welcome.hpp"
 #include "util/dates.hpp"
 #include "util/text.hpp"
 
@@ -226,7 +227,7 @@ std::expected<std::filesystem::path, std::string> quote_document(AppState& s, co
     const Preventivo* found = find_quote(s.store, numero);
     if (found == nullptr) return std::unexpected(fmt::format("Il preventivo {} non è più nell'archivio.", numero));
     Preventivo q = *found;
-    auto written = write_quote_pdf(q, s.store.settings, effective_pdf_folder(s.store));
+    auto written = write_quote_pdf(q, settings_for_documents(s.store.settings), effective_pdf_folder(s.store));
     if (!written) return std::unexpected(written.error());
     if (q.pdf != written->string()) {
         const bool open_is_this = s.open_quote.numero == numero;
@@ -270,7 +271,8 @@ void start_print(AppState& s, const std::string& numero, const std::filesystem::
     run.what = choice.stampante;
     run.file = file.string();
     run_in_background(s, print_command(choice, file), std::move(run));
-    set_info(s, fmt::format("Mando in stampa {} ({})...", file.filename().string(), copies_text(choice.copie)));
+    set_info(s, with_header_note(
+                    s, fmt::format("Mando in stampa {} ({})...", file.filename().string(), copies_text(choice.copie))));
 }
 
 void start_email(AppState& s, const std::string& numero, const std::filesystem::path& pdf) {
@@ -282,14 +284,16 @@ void start_email(AppState& s, const std::string& numero, const std::filesystem::
     run.numero = numero;
     run.what = address.value_or("");
     run.file = pdf.string();
-    const std::vector<std::string> argv = email_command(*q, s.store.settings, pdf);
+    const std::vector<std::string> argv = email_command(*q, settings_for_documents(s.store.settings), pdf);
     const bool had_text = !trim(q->cliente.email).empty();
     run_in_background(s, argv, std::move(run));
     if (!address)
-        set_info(s, had_text ? "L'e-mail del cliente non è un indirizzo valido: il messaggio si apre senza destinatario."
-                             : "Il cliente non ha un'e-mail: il messaggio si apre senza destinatario.");
+        set_info(s, with_header_note(
+                        s, had_text ? "L'e-mail del cliente non è un indirizzo valido: il messaggio si apre senza "
+                                      "destinatario."
+                                    : "Il cliente non ha un'e-mail: il messaggio si apre senza destinatario."));
     else
-        set_info(s, fmt::format("Apro il programma di posta per {}...", *address));
+        set_info(s, with_header_note(s, fmt::format("Apro il programma di posta per {}...", *address)));
 }
 
 // The status line is one line: these say what to do in as few words as they can.
@@ -435,7 +439,8 @@ void print_open_approval_sheet(AppState& s) {
     std::vector<const Design*> designs;
     designs.reserve(s.open_quote.righe.size());
     for (const Riga& r : s.open_quote.righe) designs.push_back(cached_design(s, r.file));
-    auto written = write_approval_pdf(s.open_quote, s.store.settings, designs, effective_pdf_folder(s.store));
+    auto written = write_approval_pdf(s.open_quote, settings_for_documents(s.store.settings), designs,
+                                      effective_pdf_folder(s.store));
     if (!written) {
         set_error(s, written.error());
         return;

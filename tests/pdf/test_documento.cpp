@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "designs/ricamo.hpp"
+#include "pdf/approvazione.hpp"
+#include "pdf/lavoro.hpp"
 #include "pdf/pdf.hpp"
 #include "pdf/pdf_check.hpp"
 #include "support/temp_dir.hpp"
@@ -757,6 +760,53 @@ TEST(DocumentoFiles, FailuresCarryTheSystemError) {
         const auto written = write_quote_pdf(base_quote(), Impostazioni{}, c.folder);
         ASSERT_FALSE(written.has_value());
         EXPECT_EQ(written.error(), c.expected);
+    }
+}
+
+// The starting header is an example: no document built with the settings the program hands its
+// documents prints any of it, and each footer then says only what the page is. A shop's own
+// header goes through untouched.
+TEST(DocumentHeader, TheStartingExampleReachesNoDocumentAShopsOwnHeaderEveryOne) {
+    Preventivo q = base_quote();
+    q.cliente.piva_cf = "IT00159560366";
+    q.righe = {logo_line()};
+    DesignBuilder square("DST");
+    for (const auto& [dx, dy] : {std::pair{200, 0}, {0, 200}, {-200, 0}, {0, -200}}) square.stitch(dx, dy);
+    const Design design = square.finish();
+    const std::vector<const Design*> designs{&design};
+    const Lavoro job{"P001", "2025-03-20", JobState::DaFare, 0, ""};
+    const Macchina machine;
+    struct Document {
+        const char* name;
+        std::function<std::string(const Impostazioni&)> build;
+        const char* footer;
+    };
+    const std::vector<Document> documents = {
+        {"quote", [&](const Impostazioni& s) { return build_quote_pdf(q, s); }, "Preventivo P001 - pag. 1"},
+        {"approval sheet", [&](const Impostazioni& s) { return build_approval_pdf(q, s, designs); },
+         "Foglio di approvazione P001 - pag. 1"},
+        {"work order", [&](const Impostazioni& s) { return build_work_order_pdf(q, job, machine, s, designs); },
+         "Foglio di lavoro P001 - pag. 1"},
+    };
+    Impostazioni own;
+    own.ditta = {"Ricami Bianchi", "Via Verdi 3\n20121 Milano (MI)", "Ricami Bianchi - P.IVA 00159560366"};
+    EXPECT_EQ(settings_for_documents(own), own);
+
+    for (const Document& d : documents) {
+        SCOPED_TRACE(d.name);
+        const std::string plain = pdf_check::checked_text(d.build(settings_for_documents(Impostazioni{})));
+        for (const char* example :
+             {"Ricami Dolomiti", "Marta Zanella", "Via Roma 12", "Trento", "0461", "ricamidolomiti", "01234567890"})
+            EXPECT_EQ(plain.find(example), std::string::npos) << example << "\n" << plain;
+        const std::size_t footer = plain.find(d.footer);
+        ASSERT_NE(footer, std::string::npos) << plain;
+        EXPECT_TRUE(footer == 0 || plain[footer - 1] == '\n') << "the footer begins with the page's name\n" << plain;
+
+        const std::string with_own = pdf_check::checked_text(d.build(settings_for_documents(own)));
+        for (const std::string expected :
+             {std::string("Ricami Bianchi\n"), std::string("Via Verdi 3"), std::string("20121 Milano (MI)"),
+              "Ricami Bianchi - P.IVA 00159560366 - " + std::string(d.footer)})
+            EXPECT_NE(with_own.find(expected), std::string::npos) << expected << "\n" << with_own;
     }
 }
 

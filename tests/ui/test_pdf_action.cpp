@@ -18,6 +18,10 @@ using testing_support::write_file;
 using ui_support::ScopedEnv;
 using ui_support::Shop;
 
+// The fixture's shop keeps the starting example header: its documents go out without it, and
+// every message about one says so.
+const std::string kNoHeader = "Senza intestazione: mancano i dati della ditta (in \"Listino e impostazioni\"). ";
+
 class CreateQuotePdf : public ::testing::Test {
 protected:
     CreateQuotePdf() {
@@ -40,7 +44,7 @@ TEST_F(CreateQuotePdf, SavesWritesRecordsAndReports) {
     const fs::path expected = fs::path(state.store.settings.cartella_pdf) / "Preventivo_P001_Rossi___Figli.pdf";
     ASSERT_TRUE(state.status);
     EXPECT_FALSE(state.status->is_error) << state.status->text;
-    EXPECT_EQ(state.status->text, "PDF creato: " + expected.string());
+    EXPECT_EQ(state.status->text, kNoHeader + "PDF creato: " + expected.string());
     ASSERT_TRUE(fs::is_regular_file(expected));
     EXPECT_EQ(read_file(expected).substr(0, 8), "%PDF-1.4");
 
@@ -109,7 +113,7 @@ TEST_F(CreateQuotePdf, EmptyFolderSettingsMeanTheDefaultsNotTheWorkingFolder) {
     create_quote_pdf(state);
     const fs::path pdf = state.store.data_folder / "PDF" / "Preventivo_P001_Rossi___Figli.pdf";
     ASSERT_TRUE(state.status);
-    EXPECT_EQ(state.status->text, "PDF creato: " + pdf.string());
+    EXPECT_EQ(state.status->text, kNoHeader + "PDF creato: " + pdf.string());
     EXPECT_TRUE(fs::is_regular_file(pdf));
 
     ASSERT_TRUE(ensure_exchange_tree(state.store));
@@ -150,7 +154,8 @@ TEST_F(CreateQuotePdf, ApprovalSheetOfTheLinesWithADesign) {
     ASSERT_TRUE(state.status);
     EXPECT_FALSE(state.status->is_error) << state.status->text;
     // The save claimed P001, and the status line says so.
-    EXPECT_EQ(state.status->text, "Preventivo P001 salvato. Foglio di approvazione creato: " + expected.string());
+    EXPECT_EQ(state.status->text,
+              kNoHeader + "Preventivo P001 salvato. Foglio di approvazione creato: " + expected.string());
     EXPECT_EQ(read_file(expected).substr(0, 8), "%PDF-1.4");
     // Saved first; the quote's own document is not the sheet.
     EXPECT_EQ(state.open_quote.numero, "P001");
@@ -161,7 +166,7 @@ TEST_F(CreateQuotePdf, ApprovalSheetOfTheLinesWithADesign) {
 
     // Nothing changed since: nothing to say about saving.
     create_approval_sheet(state);
-    EXPECT_EQ(state.status->text, "Foglio di approvazione creato: " + expected.string());
+    EXPECT_EQ(state.status->text, kNoHeader + "Foglio di approvazione creato: " + expected.string());
 }
 
 // The digitizer saves logo.dst again with more stitches: the card, its thread estimate and the

@@ -468,6 +468,23 @@ protected:
         }
     }
 
+    // What pdftotext reads from a document.
+    std::string pdf_text(const fs::path& pdf) {
+        const fs::path out = tmp / "pdftotext.txt";
+        Child tool({"/usr/bin/pdftotext", "-enc", "UTF-8", pdf.string(), out.string()}, environment({}), cwd,
+                   tmp / "pdftotext.log");
+        const auto status = tool.wait_for(std::chrono::duration_cast<std::chrono::milliseconds>(kStepWait));
+        if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
+            fail("pdftotext " + pdf.string() + " failed (" + describe(status) + "): " + read_file(tmp / "pdftotext.log"));
+        return read_file(out);
+    }
+
+    // A first start asks for the shop's header; "Più tardi" answers as a shop in a hurry does.
+    void answer_welcome_later() {
+        click({"benvenuto", "Più tardi"});
+        wait_until([](const Frame& f) { return !any_in_window(f, "benvenuto"); }, "the welcome window closed");
+    }
+
     std::string qpdf_check(const fs::path& pdf) {
         Child qpdf({"/usr/bin/qpdf", "--check", pdf.string()}, environment({}), cwd, tmp / "qpdf.log");
         const auto status = qpdf.wait_for(std::chrono::duration_cast<std::chrono::milliseconds>(kStepWait));
@@ -509,6 +526,18 @@ TEST_F(FlowTest, AShopsDayFromTwoDesignsToTheArchiveEndsCleanly) {
     step("a design on the command line");
     start({stemma.string()});
     wait_for(kFirstCard);
+
+    step("the first start asks for the shop's header");
+    click({"benvenuto", "##nome"});
+    type("Ricami Bianchi di Anna Bianchi");
+    click({"benvenuto", "##indirizzo"});
+    type("Via Verdi 3");
+    key("Return");
+    type("20121 Milano (MI)");
+    click({"benvenuto", "##piva"});
+    type("00159560366");
+    click({"benvenuto", "Salva"});
+    wait_until([](const Frame& f) { return !any_in_window(f, "benvenuto"); }, "the welcome window closed");
 
     step("a design picked in the browser");
     click({"prev", "Apri un ricamo..."});
@@ -592,6 +621,12 @@ TEST_F(FlowTest, AShopsDayFromTwoDesignsToTheArchiveEndsCleanly) {
     }
     EXPECT_TRUE(fs::path(handed[1]).filename().string().starts_with("Approvazione_")) << handed[1];
     EXPECT_EQ(files_in(data / "preventivi", ".json").size(), 1u);
+    // The shop's own header, typed at the first start, heads the quote.
+    const std::string quote_text = pdf_text(handed[0]);
+    for (const char* expected : {"Ricami Bianchi di Anna Bianchi", "Via Verdi 3", "20121 Milano (MI)",
+                                 "Ricami Bianchi di Anna Bianchi - P.IVA 00159560366 - Preventivo"})
+        EXPECT_NE(quote_text.find(expected), std::string::npos) << expected << "\n" << quote_text;
+    EXPECT_EQ(quote_text.find("Ricami Dolomiti"), std::string::npos) << quote_text;
 }
 
 // The same quote made twice, once through a crash: the restored quote saves the same file.
@@ -606,6 +641,8 @@ TEST_F(FlowTest, AQuoteKilledMidWayIsRestoredAtTheNextStartExactlyAsItWas) {
         step("a design on the command line");
         start({stemma.string()});
         wait_for(kFirstCard);
+        step("the first start's question put off");
+        answer_welcome_later();
         step("the order fee, a quantity and the subject typed");
         click({"prev", "avvio>>##campo"});
         type("12,50");
@@ -674,6 +711,7 @@ TEST_F(FlowTest, AQuoteKilledMidWayIsRestoredAtTheNextStartExactlyAsItWas) {
                               "/" + at.substr(0, 4) + " " + at.substr(11, 5);
     click({"Lavoro non salvato", offer});
     reveal(kFirstCard);
+    EXPECT_FALSE(any_in_window(frame(), "benvenuto")) << "put off once, the welcome does not come back";
     const std::string restored = saved_quote();
     EXPECT_EQ(restored, twin) << "the restored quote saves byte for byte what the twin saved";
     EXPECT_TRUE(recovery_files().empty()) << "the save takes the recovery file away";

@@ -36,6 +36,9 @@ void draw_machine_settings(AppState& s);
 // The incoming designs screen.
 void draw_incoming(AppState& s);
 
+// The first start's window asking for the shop's own company header.
+void draw_welcome(AppState& s);
+
 // The "Credits" content.
 void draw_about(AppState& s);
 

@@ -183,6 +183,11 @@ void right_column(AppState& s, ListRemovals& removals) {
     items("forfait", l.forfait, removals.forfait);
 
     heading("Preventivo in PDF");
+    // The starting header is nobody's: the documents leave it out, and this says why.
+    if (is_starting_ditta(e.ditta))
+        text_coloured("Nome, righe e piè di pagina sono un esempio: finché non scrivi quelli della tua ditta, i "
+                      "documenti escono senza intestazione.",
+                      ORANGE, true);
     ImGui::Checkbox("Intestazione della ditta in cima (spento = foglio bianco)", &e.intestazione);
     const float w = -FLT_MIN;
     if (begin_grid("pdf", true)) {

@@ -355,7 +355,8 @@ void handle_shortcuts(AppState& s) {
     }
     const auto key = pressed_shortcut();
     // While a question waits, only its buttons answer.
-    if (!key || s.pending || s.unsaved_question || s.recovery.offer || s.production.asking_delivery) return;
+    if (!key || s.pending || s.unsaved_question || s.recovery.offer || s.production.asking_delivery || s.welcome)
+        return;
     if (ImGui::GetActiveID() != 0) {
         if (*key == Shortcut::Undo || *key == Shortcut::Redo) {
             // Inside a field with typing, Ctrl+Z and Ctrl+Y are the field's own undo.
@@ -484,6 +485,8 @@ void draw_frame(AppState& s, std::vector<std::string>& dropped, const Services& 
     draw_credits(s, services);
     draw_unsaved_question(s);
     draw_recovery_offer(s);
+    // One question in front at a time: work left from a crash is offered first.
+    if (!s.unsaved_question && !s.recovery.offer) draw_welcome(s);
 
     // A number field left with a text it could not take says so, as every action does.
     for (FieldMessage& m : take_field_messages()) {

@@ -20,6 +20,7 @@
 #include "ui/app_state.hpp"
 #include "ui/gui/pacer.hpp"
 #include "ui/gui/shell.hpp"
+#include "ui/welcome.hpp"
 
 namespace tavolinex::gui {
 
@@ -166,6 +167,7 @@ int run_window(std::vector<std::string> files) {
     ImGui_ImplOpenGL3_Init(glsl);
 
     AppState state = create_app_state(load_data_store());
+    offer_welcome(state);
     const Services services{make_texture, [](std::uint64_t id) {
                                 const GLuint texture = static_cast<GLuint>(id);
                                 glDeleteTextures(1, &texture);
