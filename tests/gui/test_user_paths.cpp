@@ -1,7 +1,8 @@
 // The paths a shop uses most, walked through the window's real input: a design picked in the
 // browser, an incoming design that cannot be read, every control within reach at the smallest
 // window, Escape, a screen drawn whole after each action, commands that stay in place, a
-// document no program can open, a damaged design's size, a new folder shown from its top.
+// document no program can open, a damaged design's size on its quote and incoming cards, a new
+// folder shown from its top, the settings' pace without machines.
 
 #include <gtest/gtest.h>
 
