@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "exchange/scambio.hpp"
+#include "ui/quote_editor.hpp"
 #include "ui/screens_actions.hpp"
 
 namespace tavolinex {
@@ -30,8 +31,10 @@ std::vector<IncomingRow> incoming_rows(const AppState& s) {
         if (in.design) {
             const Design& d = *in.design;
             row.design = &d;
-            row.stats = fmt::format("{} punti · {} colori · {:.1f} x {:.1f} mm", stitch_count_text(d.stitches),
-                                    std::uint64_t{d.colour_changes} + 1, d.width_mm, d.height_mm);
+            const std::uint64_t colours = std::uint64_t{d.colour_changes} + 1;
+            row.stats = fmt::format("{} punti · {} {} · {:.1f} x {:.1f} mm", stitch_count_text(d.stitches), colours,
+                                    colours == 1 ? "colore" : "colori", d.width_mm, d.height_mm);
+            row.warning = size_warning(d.width_mm, d.height_mm);
             for (const SidecarKeyLine& k : sidecar_key_lines(d.notes))
                 row.key_lines.push_back(fmt::format("{}: {}", k.key, k.value));
         }

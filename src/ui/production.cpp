@@ -11,6 +11,7 @@
 #include "pdf/documento.hpp"
 #include "pdf/lavoro.hpp"
 #include "ui/quote_editor.hpp"
+#include "ui/typed_fields.hpp"
 #include "util/dates.hpp"
 
 namespace tavolinex {
@@ -366,6 +367,12 @@ bool save_production_settings(AppState& s) {
     begin_production_settings_edit(s);
     set_info(s, "Macchine e produzione salvate.");
     return true;
+}
+
+std::string no_machines_text(const Listino& l) {
+    return fmt::format("Nessuna macchina: la produzione usa una macchina a una testa con i tempi del listino ({} punti "
+                       "al minuto).",
+                       decimal_text(default_machine(l).punti_minuto, 1));
 }
 
 }  // namespace tavolinex

@@ -86,5 +86,8 @@ bool production_settings_changed(const AppState& s);
 void add_machine_edit(AppState& s);
 void remove_machine_edit(AppState& s, std::size_t index);
 bool save_production_settings(AppState& s);
+// Said in place of the machines' table while there is none: the production then plans on
+// one machine with the price list's times ("333,3 punti al minuto").
+std::string no_machines_text(const Listino& l);
 
 }  // namespace tavolinex

@@ -6,16 +6,15 @@
 #include "ui/send_print.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
-#include <system_error>
 
 #include <fmt/format.h>
 
 #include "exchange/scambio.hpp"
 #include "ui/folder_memory.hpp"
 #include "ui/production.hpp"
+#include "ui/typed_fields.hpp"
 #include "util/dates.hpp"
 #include "util/text.hpp"
 
@@ -26,7 +25,6 @@ namespace {
 constexpr auto kRecheckEvery = std::chrono::seconds(2);
 
 constexpr double kMoneyMax = 100000.0;
-constexpr std::string_view kEuro = "\xE2\x82\xAC";
 
 }  // namespace
 
@@ -205,24 +203,8 @@ void add_manual_line(AppState& s) {
 }
 
 std::optional<double> parse_money_text(std::string_view typed) {
-    std::string_view rest = trim(typed);
-    while (rest.starts_with(kEuro)) {
-        rest.remove_prefix(kEuro.size());
-        rest = trim(rest);
-    }
-    std::string number;
-    number.reserve(rest.size());
-    for (char c : rest) {
-        if (c == '.') continue;  // a thousands separator
-        number.push_back(c == ',' ? '.' : c);
-    }
-    std::string_view digits = number;
-    if (digits.starts_with('+') && !digits.substr(1).starts_with('-')) digits.remove_prefix(1);
-    if (digits.empty()) return std::nullopt;
-    double value = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
+    if (const auto n = read_money_text(typed)) return n->value;
+    return std::nullopt;
 }
 
 double clamp_money(double value) {
@@ -307,11 +289,15 @@ void use_current_price_list(AppState& s) {
 }
 
 std::optional<std::string> size_warning(const Riga& line) {
+    return size_warning(line.larghezza_mm, line.altezza_mm);
+}
+
+std::optional<std::string> size_warning(double width_mm, double height_mm) {
     constexpr double kLargest = 1000.0;
-    if (!(line.larghezza_mm > kLargest || line.altezza_mm > kLargest)) return std::nullopt;
+    if (!(width_mm > kLargest || height_mm > kLargest)) return std::nullopt;
     return fmt::format("Attenzione: {:.1f} x {:.1f} mm è più di un metro: il file potrebbe essere danneggiato, "
                        "controlla punti e misure prima di dare il prezzo.",
-                       line.larghezza_mm, line.altezza_mm);
+                       width_mm, height_mm);
 }
 
 void set_supplement(Riga& line, const std::string& name, bool ticked) {

@@ -68,7 +68,8 @@ bool status_offers_undo(const AppState& s);
 // "Aggiungi ricamo a mano".
 void add_manual_line(AppState& s);
 
-// Text typed into a euro field: "€ 1.234,50" -> 1234.5; nothing when it is no number.
+// Text typed into a euro field: "€ 1.234,50" -> 1234.5, "9.50" -> 9.5 (read_money_text);
+// nothing when it is no number.
 std::optional<double> parse_money_text(std::string_view typed);
 // A euro field's value brought inside 0..100000 (a NaN becomes 0).
 double clamp_money(double value);
@@ -106,7 +107,9 @@ void use_current_price_list(AppState& s);
 
 // A card's warning for a design larger than any hoop (more than 1000 mm a side): the file is
 // likely damaged and its stitches and price not to be trusted. Nothing for a plausible size.
+// The incoming card of such a design says the same.
 std::optional<std::string> size_warning(const Riga& line);
+std::optional<std::string> size_warning(double width_mm, double height_mm);
 
 // A line card's supplement check box: ticking adds the name once, clearing removes it.
 void set_supplement(Riga& line, const std::string& name, bool ticked);

@@ -202,6 +202,8 @@ struct IncomingRow {
     // questo file" instead of the statistics). Valid until the incoming list changes.
     const Design* design = nullptr;
     std::string stats;  // "12.450 punti · 3 colori · 80.0 x 60.0 mm"; empty when unreadable
+    // The quote card's warning for a design over a metre (most likely a damaged file).
+    std::optional<std::string> warning;
     // Every key line of the sidecar in file order as "key: value", the key lower-cased; also
     // keys the import does not use, so the operator sees what came with the file. Empty for
     // an unreadable design.

@@ -43,6 +43,29 @@ extern "C" bool __wrap__ZN5ImGui7ItemAddERK6ImRectjPS1_i(const ImRect& bb, ImGui
     return added;
 }
 
+// The draw list's AddText, wrapped the same way: every text on its way to the screen (the
+// short form hands over to the long one inside the library, where no wrap reaches).
+extern "C" void __real__ZN10ImDrawList7AddTextEPK6ImFontfRK6ImVec2jPKcS7_fPK6ImVec4(
+    ImDrawList* self, const ImFont* font, float size, const ImVec2& pos, ImU32 col, const char* begin, const char* end,
+    float wrap_width, const ImVec4* clip);
+extern "C" void __wrap__ZN10ImDrawList7AddTextEPK6ImFontfRK6ImVec2jPKcS7_fPK6ImVec4(
+    ImDrawList* self, const ImFont* font, float size, const ImVec2& pos, ImU32 col, const char* begin, const char* end,
+    float wrap_width, const ImVec4* clip) {
+    if (begin != nullptr) {
+        if (end == nullptr) end = begin + std::strlen(begin);
+        if (end > begin)
+            gui_driver::recorded_texts().push_back(
+                {std::string(begin, end), pos, self->_OwnerName != nullptr ? self->_OwnerName : ""});
+    }
+    __real__ZN10ImDrawList7AddTextEPK6ImFontfRK6ImVec2jPKcS7_fPK6ImVec4(self, font, size, pos, col, begin, end,
+                                                                         wrap_width, clip);
+}
+extern "C" void __wrap__ZN10ImDrawList7AddTextERK6ImVec2jPKcS4_(ImDrawList* self, const ImVec2& pos, ImU32 col,
+                                                                  const char* begin, const char* end) {
+    __wrap__ZN10ImDrawList7AddTextEPK6ImFontfRK6ImVec2jPKcS7_fPK6ImVec4(self, nullptr, 0.f, pos, col, begin, end, 0.f,
+                                                                         nullptr);
+}
+
 namespace gui_driver {
 
 namespace {
@@ -90,6 +113,11 @@ std::vector<Item>& recorded_items() {
     return items;
 }
 
+std::vector<PaintedText>& recorded_texts() {
+    static std::vector<PaintedText> texts;
+    return texts;
+}
+
 bool Item::matches(std::string_view label) const {
     std::vector<std::string_view> parts;
     for (std::size_t begin = 0;;) {
@@ -123,15 +151,19 @@ Driver::Driver(tavolinex::AppState& s, ImVec2 size, tavolinex::gui::Services ser
 
 Driver::~Driver() {
     recorded_items().clear();
+    recorded_texts().clear();
 }
 
 void Driver::frame() {
     recorded_items().clear();
+    recorded_texts().clear();
     ImGui::GetIO().DeltaTime = kFrame;
     headless_.frame(s_, dropped_, services_);
     dropped_.clear();
     items_ = std::move(recorded_items());
     recorded_items().clear();
+    texts_ = std::move(recorded_texts());
+    recorded_texts().clear();
 }
 
 void Driver::frames(int n) {
@@ -279,6 +311,24 @@ void Driver::type_into(std::string_view label, std::string_view text, std::strin
     click_on(label, window, nth);
     type(text);
     if (end != 0) key(end);
+}
+
+bool Driver::painted(std::string_view text, std::string_view window) const {
+    return std::any_of(texts_.begin(), texts_.end(), [&](const PaintedText& p) {
+        return p.text == text && (window.empty() || p.window.find(window) != std::string::npos);
+    });
+}
+
+std::string Driver::text_in(std::string_view label, std::string_view window) const {
+    const auto it = find(label, window);
+    if (!it) {
+        ADD_FAILURE() << "no widget \"" << label << "\" in \"" << window << "\"";
+        return {};
+    }
+    std::string joined;
+    for (const PaintedText& p : texts_)
+        if (it->rect.Contains(p.pos)) joined += p.text;
+    return joined;
 }
 
 bool Driver::something_active() const {

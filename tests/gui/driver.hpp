@@ -7,7 +7,7 @@
 // Items are recorded by a link-time hook on ImGui's ItemAdd (the test executable is linked
 // with --wrap for it, see tests/CMakeLists.txt): every widget passes through it with its ID and
 // rectangle, and the ID seed of the moment, so a label can be matched by hashing it as ImGui
-// does.
+// does. Painted texts are recorded the same way, on the draw list's AddText.
 
 #include <cstdint>
 #include <optional>
@@ -47,6 +47,15 @@ struct Item {
 
 // Items recorded during the current frame (filled by the hook).
 std::vector<Item>& recorded_items();
+
+// A text as a frame painted it: whole, as the widget handed it to its window's draw list.
+struct PaintedText {
+    std::string text;
+    ImVec2 pos;          // its top left corner, in screen pixels
+    std::string window;  // the window it was painted in
+};
+// Texts painted during the current frame (filled by a hook on the draw list's AddText).
+std::vector<PaintedText>& recorded_texts();
 
 // Keys by the window backend's codes (GLFW).
 enum Key : int {
@@ -108,6 +117,13 @@ public:
     Item item(std::string_view label, std::string_view window = {}, int nth = 0) const;
     bool shown(std::string_view label, std::string_view window = {}) const { return find(label, window).has_value(); }
 
+    // Texts the last frame painted.
+    const std::vector<PaintedText>& texts() const { return texts_; }
+    // Whether the last frame painted this text, whole, in a window whose name contains `window`.
+    bool painted(std::string_view text, std::string_view window = {}) const;
+    // What the last frame painted inside a widget (a field's text), the pieces joined.
+    std::string text_in(std::string_view label, std::string_view window = {}) const;
+
     // A click on a widget, scrolling it into view first when its window scrolls.
     void click_on(std::string_view label, std::string_view window = {}, int nth = 0);
     // Clicks into a field and types; ends with `end` (Enter by default; 0 for nothing).
@@ -126,6 +142,7 @@ private:
     tavolinex::gui::Services services_;
     std::vector<std::string> dropped_;
     std::vector<Item> items_;
+    std::vector<PaintedText> texts_;
 };
 
 }  // namespace gui_driver

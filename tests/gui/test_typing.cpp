@@ -68,8 +68,8 @@ TEST_F(TypingTest, EveryNumberFieldOfTheQuoteTakesOneClickAndTyping) {
         {"order fee", "avvio>>##campo", "12,50", [](const AppState& s) { return s.open_quote.avvio_ordine; }, 12.5},
         {"order fee, euro sign and thousands", "avvio>>##campo", "€ 1.234,56",
          [](const AppState& s) { return s.open_quote.avvio_ordine; }, 1234.56},
-        {"order fee, a point groups thousands", "avvio>>##campo", "12.5",
-         [](const AppState& s) { return s.open_quote.avvio_ordine; }, 125},
+        {"order fee, the keypad's decimal point", "avvio>>##campo", "12.5",
+         [](const AppState& s) { return s.open_quote.avvio_ordine; }, 12.5},
         {"stitches", "##punti>>##campo", "15.000", [](const AppState& s) { return double(line0(s).punti); }, 15000},
         {"colours", "##colori>>##campo", "4", [](const AppState& s) { return double(line0(s).colori); }, 4},
         {"pieces", "##quantita>>##campo", "250", [](const AppState& s) { return double(line0(s).quantita); }, 250},
@@ -140,6 +140,71 @@ TEST_F(TypingTest, EveryNumberFieldOfThePriceListTakesOneClickAndTyping) {
         ui.click_on("Salva", "salvalistino");
         EXPECT_FALSE(settings_changed(s));
         EXPECT_DOUBLE_EQ(c.value(s), c.expected);
+    }
+}
+
+// A number typed with the numeric keypad's point into a euro field, a percent field and the
+// VAT field: the value kept, what the status line says and what the field shows afterwards.
+TEST_F(TypingTest, APointTypedIntoANumberFieldIsReadAsTheShopMeansIt) {
+    struct Field {
+        const char* path;
+        bool on_settings;
+        Value value;
+        const char* shown_at_start;  // each field starts at 7
+    };
+    const Field fee{"avvio>>##campo", false, [](const AppState& s) { return s.open_quote.avvio_ordine; }, "€ 7,00"};
+    const Field band{"[1]>>sconto>>##campo", true,
+                     [](const AppState& s) { return s.settings_edit.listino.sconti.at(1).sconto; }, "7,0 %"};
+    const Field vat{"IVA %>>##campo", true, [](const AppState& s) { return s.settings_edit.listino.iva; }, "7,0"};
+    struct Case {
+        const Field* field;
+        const char* typed;
+        double value;
+        const char* status;  // empty: the status line stays as it was
+        bool is_error;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {&fee, "9.50", 9.5, "", false, "€ 9,50"},
+        {&fee, "12.5", 12.5, "", false, "€ 12,50"},
+        {&fee, "1.234", 1234, "Letto come € 1.234,00 (per i decimali usa la virgola).", false, "€ 1.234,00"},
+        {&fee, "-5", 0, "Il valore va da € 0,00 a € 100.000,00: messo € 0,00.", false, "€ 0,00"},
+        {&fee, "abc", 7, "«abc» non è un importo: resta € 7,00.", true, "€ 7,00"},
+        {&band, "9.50", 9.5, "", false, "9,5 %"},
+        {&band, "12.5", 12.5, "", false, "12,5 %"},
+        {&band, "1.234", 90, "Letto come 1234,0 %: il valore va da 0,0 % a 90,0 %, messo 90,0 %.", false, "90,0 %"},
+        {&band, "-5", 0, "Il valore va da 0,0 % a 90,0 %: messo 0,0 %.", false, "0,0 %"},
+        {&band, "abc", 7, "«abc» non è un numero: resta 7,0 %.", true, "7,0 %"},
+        {&vat, "9.50", 9.5, "", false, "9,5"},
+        {&vat, "12.5", 12.5, "", false, "12,5"},
+        {&vat, "1.234", 50, "Letto come 1234,0: il valore va da 0,0 a 50,0, messo 50,0.", false, "50,0"},
+        {&vat, "-5", 0, "Il valore va da 0,0 a 50,0: messo 0,0.", false, "0,0"},
+        {&vat, "abc", 7, "«abc» non è un numero: resta 7,0.", true, "7,0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field->path) + " <- " + c.typed);
+        AppState s = quote_with_a_design(shop);
+        s.open_quote.avvio_ordine = 7;
+        s.saved_quote = s.open_quote;
+        s.store.settings.listino.sconti.at(1).sconto = 7;
+        s.store.settings.listino.iva = 7;
+        Driver ui(s);
+        if (c.field->on_settings) ui.click_on("Listino e impostazioni", "barra");
+        ui.settle();
+        EXPECT_EQ(ui.text_in(c.field->path), c.field->shown_at_start);
+        const std::string before = s.status ? s.status->text : "";
+        ui.type_into(c.field->path, c.typed);
+        ui.settle();
+        EXPECT_DOUBLE_EQ(c.field->value(s), c.value);
+        if (*c.status == '\0') {
+            EXPECT_EQ(s.status ? s.status->text : "", before);
+        } else {
+            ASSERT_TRUE(s.status);
+            EXPECT_EQ(s.status->text, c.status);
+            EXPECT_EQ(s.status->is_error, c.is_error);
+            EXPECT_TRUE(ui.painted(c.status, "stato")) << "the status line shows it";
+        }
+        EXPECT_EQ(ui.text_in(c.field->path), c.shown);
     }
 }
 

@@ -1,10 +1,12 @@
 // The paths a shop uses most, walked through the window's real input: a design picked in the
 // browser, an incoming design that cannot be read, every control within reach at the smallest
 // window, Escape, a screen drawn whole after each action, commands that stay in place, a
-// document no program can open, a damaged design's size, a new folder shown from its top.
+// document no program can open, a damaged design's size on its quote and incoming cards, a new
+// folder shown from its top, the settings' pace without machines.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <set>
@@ -527,6 +529,71 @@ TEST_F(UserPathTest, ADesignOverAMetreShowsItsSizeAndAWarning) {
     Riga fine = r;
     fine.larghezza_mm = fine.altezza_mm = 1000;
     EXPECT_FALSE(size_warning(fine));
+}
+
+// A DST read out of step (a copy that lost bytes on the way): its stitches walk 1210 mm. Its
+// incoming card warns as its quote card does; a sound design's card shows its colour count.
+TEST_F(UserPathTest, AnIncomingDesignOverAMetreWarnsAsItsQuoteCardDoes) {
+    DataStore store = shop.store();
+    store.settings.usa_scambio = true;
+    ASSERT_TRUE(save_settings(store));
+    std::string damaged(512, ' ');
+    for (int i = 0; i < 100; ++i) damaged += "\x05\x05\x07";  // a stitch of 12.1 mm to the right
+    const std::string warning =
+        "Attenzione: 1210.0 x 0.0 mm è più di un metro: il file potrebbe essere danneggiato, controlla punti e "
+        "misure prima di dare il prezzo.";
+    const auto warnings = [&](const Driver& ui) {
+        return std::count_if(ui.texts().begin(), ui.texts().end(),
+                             [&](const gui_driver::PaintedText& p) { return p.text == warning; });
+    };
+
+    for (const ImVec2 size : {kSmallest, ImVec2(1440.f, 920.f)}) {
+        SCOPED_TRACE(size.x);
+        write_file(shop.incoming() / "a_rovinato.dst", damaged);
+        write_file(shop.incoming() / "b_uno.dst", dst_design(12));
+        AppState s = shop.start();
+        Driver ui(s, size, textures.services());
+        ui.click_on(tab_label(s, Screen::Incoming), "barra");
+        ui.settle();
+        ASSERT_EQ(s.incoming.size(), 2u);
+        EXPECT_TRUE(ui.painted("100 punti · 1 colore · 1210.0 x 0.0 mm", "arrivi"));
+        EXPECT_TRUE(ui.painted("12 punti · 1 colore · 1.1 x 0.9 mm", "arrivi"));
+        EXPECT_EQ(warnings(ui), 1) << "the damaged design's card alone warns";
+
+        ui.click_on("Aggiungi al preventivo aperto");
+        ui.settle();
+        ASSERT_EQ(s.open_quote.righe.size(), 1u);
+        EXPECT_EQ(s.screen, Screen::Quote);
+        EXPECT_EQ(warnings(ui), 1) << "the quote card says the same";
+    }
+}
+
+// With no machine of its own the production plans with the price list's pace, said as a shop
+// says it.
+TEST_F(UserPathTest, TheSettingsSayThePriceListsPaceSensibly) {
+    struct Case {
+        double punti_ora;
+        const char* text;
+    };
+    const Case cases[] = {
+        {20000, "Nessuna macchina: la produzione usa una macchina a una testa con i tempi del listino (333,3 punti "
+                "al minuto)."},
+        {45000, "Nessuna macchina: la produzione usa una macchina a una testa con i tempi del listino (750 punti al "
+                "minuto)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.punti_ora);
+        AppState s = shop.start();
+        s.store.settings.listino.punti_ora = c.punti_ora;
+        Driver ui(s, kSmallest, textures.services());
+        ui.click_on("Listino e impostazioni", "barra");
+        ui.settle();
+        ASSERT_TRUE(s.production.machines_edit.empty());
+        // Down to the machines, at the end of the screen.
+        const ImVec2 over = ui.item("+ macchina").scroll_area.GetCenter();
+        for (int i = 0; i < 100 && !ui.painted(c.text, "centrale"); ++i) ui.wheel(over, -1.f);
+        EXPECT_TRUE(ui.painted(c.text, "centrale")) << "not on the screen";
+    }
 }
 
 }  // namespace

@@ -387,7 +387,8 @@ TEST(MoneyField, TypedTextTable) {
     };
     const Case cases[] = {
         {"€ 1.234,50", 1234.5},
-        {"1.5", 15},  // the point separates thousands
+        {"1.5", 1.5},  // the numeric keypad's decimal point
+        {"1.500", 1500},  // a point before three digits groups thousands
         {"abc", std::nullopt},
         {"12,5", 12.5},
         {"  €€  7 ", 7},

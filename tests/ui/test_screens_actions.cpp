@@ -641,7 +641,9 @@ TEST_F(ScreensTest, IncomingRowsShowWhatWasRead) {
     EXPECT_TRUE(rows[1].key_lines.empty());
 
     EXPECT_NE(rows[2].design, nullptr);
+    EXPECT_EQ(rows[2].stats, "12 punti · 1 colore · 1.1 x 0.9 mm");
     EXPECT_TRUE(rows[2].key_lines.empty());  // colour notes only
+    for (const IncomingRow& row : rows) EXPECT_FALSE(row.warning) << row.name;
 
     EXPECT_EQ(incoming_folder_text(s), "Cartella: " + shop.incoming().string());
 }

@@ -44,6 +44,7 @@ void draw_incoming(AppState& s) {
             strong(row.name, Size::S15);
             if (row.design != nullptr) {
                 ImGui::TextUnformatted(row.stats.c_str());
+                if (row.warning) text_coloured(*row.warning, ORANGE, true);
                 for (const std::string& line : row.key_lines) text_coloured(line, GREY);
             } else {
                 text_coloured(INCOMING_UNREADABLE_TEXT, RED);

@@ -3,12 +3,10 @@
 
 #include <optional>
 
-#include <fmt/format.h>
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
 #include "costing/calcolo.hpp"
-#include "costing/presentazione.hpp"
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
 #include "ui/gui/widgets.hpp"
@@ -35,10 +33,7 @@ void draw_machine_settings(AppState& s) {
     strong("Macchine da ricamo (per la produzione)", Size::S18, &BLUE);
     space(2.f);
     if (p.machines_edit.empty())
-        text_coloured(fmt::format("Nessuna macchina: la produzione usa una macchina a una testa con i tempi del "
-                                  "listino ({} punti al minuto).",
-                                  shortest_decimal(default_machine(s.settings_edit.listino).punti_minuto)),
-                      GREY, true);
+        text_coloured(no_machines_text(s.settings_edit.listino), GREY, true);
     std::optional<std::size_t> remove;
     if (!p.machines_edit.empty()) {
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(pt(4.f), pt(3.f)));
