@@ -120,7 +120,8 @@ bool quote_is_modified(const AppState& s) {
 }
 
 void request_quote_change(AppState& s, PendingAction action) {
-    if (quote_is_modified(s))
+    // An empty new quote has nothing to lose, whatever its date or state.
+    if (quote_is_modified(s) && !open_quote_is_empty(s))
         s.pending = std::move(action);
     else
         perform_action(s, action);

@@ -452,8 +452,8 @@ bool can_attach_approval_sheet(AppState& s) {
 
 std::string email_recipient_text(const AppState& s) {
     if (const auto address = email_address(s.open_quote.cliente)) return fmt::format("A: {}", *address);
-    return trim(s.open_quote.cliente.email).empty() ? "Il cliente non ha un'e-mail: il messaggio parte senza destinatario."
-                                                    : "L'e-mail del cliente non è valida: il messaggio parte senza destinatario.";
+    return trim(s.open_quote.cliente.email).empty() ? "Senza destinatario: il cliente non ha un'e-mail."
+                                                    : "Senza destinatario: l'e-mail del cliente non è valida.";
 }
 
 void send_quote_by_email(AppState& s, const std::string& numero) {

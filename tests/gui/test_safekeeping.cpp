@@ -172,7 +172,10 @@ TEST_F(SafekeepingUiTest, AnEmptyNewQuoteIsNotGivenANumber) {
     EXPECT_TRUE(s.store.quotes.empty());
     EXPECT_EQ(s.status->text, empty);
     EXPECT_TRUE(fs::is_empty(s.store.data_folder / "preventivi"));
-    // Nothing in it to lose: the window closes without a question.
+    // Nothing in it to lose: "Nuovo preventivo" and closing the window ask nothing.
+    ui.click_on("Nuovo preventivo", "riepilogo");
+    EXPECT_FALSE(s.pending);
+    ui.type_into("##data", "01/02/2027");
     request_close(s);
     EXPECT_TRUE(s.quit);
     EXPECT_FALSE(s.unsaved_question);

@@ -102,6 +102,15 @@ TEST(SendPrintWindow, TheMailCanCarryTheApprovalSheetToo) {
     Driver ui(s, kSmallest);
     ui.settle();
 
+    // Escape closes the menu and sends nothing.
+    ui.click_on("Invia per e-mail");
+    ui.settle();
+    ASSERT_TRUE(ui.shown("Il preventivo e il foglio di approvazione"));
+    ui.key(gui_driver::kEscape);
+    ui.settle();
+    EXPECT_FALSE(ui.shown("Il preventivo e il foglio di approvazione"));
+    EXPECT_TRUE(s.store.quotes.empty());
+
     ui.click_on("Invia per e-mail");
     ui.settle();
     ui.click_on("Il preventivo e il foglio di approvazione");

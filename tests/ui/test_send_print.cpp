@@ -247,9 +247,9 @@ TEST_F(SendByEmail, TheSheetNeedsADesignAndTheMenuNamesTheRecipient) {
     EXPECT_TRUE(s.store.quotes.empty());
     EXPECT_EQ(email_recipient_text(s), "A: mario@example.it");
     s.open_quote.cliente.email = "";
-    EXPECT_EQ(email_recipient_text(s), "Il cliente non ha un'e-mail: il messaggio parte senza destinatario.");
+    EXPECT_EQ(email_recipient_text(s), "Senza destinatario: il cliente non ha un'e-mail.");
     s.open_quote.cliente.email = "niente-chiocciola";
-    EXPECT_EQ(email_recipient_text(s), "L'e-mail del cliente non è valida: il messaggio parte senza destinatario.");
+    EXPECT_EQ(email_recipient_text(s), "Senza destinatario: l'e-mail del cliente non è valida.");
 }
 
 TEST(SendByEmailFailures, NoMailProgramAndNoXdgEmailAreReported) {

@@ -200,7 +200,12 @@ void send_and_print_row(AppState& s) {
     ImGui::SameLine();
     if (ImGui::Button("Stampa", ImVec2(-1.f, pt(32.f)))) ImGui::OpenPopup("stampamenu");
     ImGui::EndDisabled();
+    // Escape closes a menu as it closes any question in front.
+    const auto escape_closes = [] {
+        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) ImGui::CloseCurrentPopup();
+    };
     if (ImGui::BeginPopup("emailmenu")) {
+        escape_closes();
         text(email_recipient_text(s), Size::Body, false, &GREY);
         if (ImGui::Selectable("Il preventivo")) send_open_quote_by_email(s);
         ImGui::BeginDisabled(!can_attach_approval_sheet(s));
@@ -209,6 +214,7 @@ void send_and_print_row(AppState& s) {
         ImGui::EndPopup();
     }
     if (ImGui::BeginPopup("stampamenu")) {
+        escape_closes();
         text(fmt::format("Stampante: {}", printer_choice_text(s)), Size::Body, false, &GREY);
         if (ImGui::Selectable("Il preventivo")) print_open_quote(s);
         ImGui::BeginDisabled(!can_create_approval_sheet(s));
