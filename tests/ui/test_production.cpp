@@ -179,7 +179,8 @@ TEST(DeliveryQuestion, AJobThatCannotBeWrittenIsToldAndWrittenByTheNextSave) {
 
     fs::remove(file);
     ASSERT_TRUE(save_open_quote(s));
-    const Lavoro* job = find_job(load_production(s.store.data_folder).current, numero);
+    const ProductionStore on_disk = load_production(s.store.data_folder);
+    const Lavoro* job = find_job(on_disk.current, numero);
     ASSERT_NE(job, nullptr);
     EXPECT_EQ(job->consegna, "2027-03-15");
     EXPECT_FALSE(s.production.delivery_for_open_quote);
@@ -209,7 +210,8 @@ TEST(DeliveryQuestion, ADeletedQuoteTakesItsJobAlongAndItsNumberStartsAfresh) {
     s.production.delivery_input = "15/03/2027";
     ASSERT_TRUE(confirm_delivery(s));
     ASSERT_EQ(s.open_quote.numero, numero);
-    const Lavoro* job = find_job(load_production(s.store.data_folder).current, numero);
+    const ProductionStore on_disk = load_production(s.store.data_folder);
+    const Lavoro* job = find_job(on_disk.current, numero);
     ASSERT_NE(job, nullptr);
     EXPECT_EQ(job->stato, JobState::DaFare);
     EXPECT_EQ(job->consegna, "2027-03-15");
