@@ -17,6 +17,7 @@
 #include "ui/folder_memory.hpp"
 #include "ui/send_print.hpp"
 #include "util/dates.hpp"
+#include "util/text.hpp"
 
 extern char** environ;
 
@@ -119,7 +120,8 @@ bool quote_is_modified(const AppState& s) {
 }
 
 void request_quote_change(AppState& s, PendingAction action) {
-    if (quote_is_modified(s))
+    // An empty new quote has nothing to lose, whatever its date or state.
+    if (quote_is_modified(s) && !open_quote_is_empty(s))
         s.pending = std::move(action);
     else
         perform_action(s, action);
@@ -162,12 +164,14 @@ void perform_action(AppState& s, const PendingAction& action) {
                     return;
                 }
                 if (s.open_quote.numero == a.numero) start_new_quote(s);
-                // A later quote given the same number must not inherit the day it was sent.
+                set_info(s, fmt::format("Preventivo {} eliminato.", a.numero));
+                // A later quote given the same number must not inherit its job, nor the day it
+                // was sent.
+                forget_quote_job(s, a.numero);
                 if (s.sends.inviati.contains(a.numero))
                     if (auto kept = update_send_memory(s.store.data_folder,
                                                        [&](SendMemory& m) { m.inviati.erase(a.numero); }))
                         s.sends = std::move(*kept);
-                set_info(s, fmt::format("Preventivo {} eliminato.", a.numero));
             } else if constexpr (std::is_same_v<A, pending::DeleteCustomer>) {
                 if (auto done = delete_customer(s.store, a.id); !done) {
                     set_error(s, done.error());
@@ -246,10 +250,24 @@ void take_launch_failures(AppState& s) {
     take_finished_runs(s);
 }
 
+bool open_quote_is_empty(const AppState& s) {
+    const Preventivo& q = s.open_quote;
+    const Cliente& c = q.cliente;
+    const auto blank = [](std::string_view text) { return trim(text).empty(); };
+    return q.numero.empty() && q.righe.empty() && c.id == 0 && blank(c.nome) && blank(c.indirizzo) &&
+           blank(c.piva_cf) && blank(c.telefono) && blank(c.email) && blank(c.note) && blank(q.oggetto) &&
+           blank(q.consegna) && blank(q.note) && q.avvio_ordine == 0;
+}
+
 bool save_open_quote(AppState& s) {
+    if (open_quote_is_empty(s)) {
+        set_info(s, "Il preventivo è vuoto: niente da salvare.");
+        return false;
+    }
     Preventivo saved = s.open_quote;
     const Preventivo* before = saved.numero.empty() ? nullptr : find_quote(s.store, saved.numero);
     const bool was_sent = before != nullptr && before->stato == QuoteState::Inviato;
+    const bool was_accepted = before != nullptr && before->stato == QuoteState::Accettato;
     if (auto done = save_quote(s.store, saved); !done) {
         set_error(s, done.error());
         return false;
@@ -257,7 +275,7 @@ bool save_open_quote(AppState& s) {
     s.open_quote = saved;
     s.saved_quote = std::move(saved);
     set_info(s, fmt::format("Preventivo {} salvato.", s.open_quote.numero));
-    record_open_quote_job(s);
+    record_open_quote_job(s, was_accepted);
     // Marked "Inviato" by hand: the day it became so is the day it was sent.
     if (s.open_quote.stato == QuoteState::Inviato && (!was_sent || !s.sends.inviati.contains(s.open_quote.numero)))
         record_sent(s, s.open_quote.numero, today_iso());

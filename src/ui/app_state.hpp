@@ -220,7 +220,11 @@ void open_with_desktop(AppState& s, const std::filesystem::path& path);
 void take_launch_failures(AppState& s);
 
 // Saves the open quote ("Salva"); returns whether it succeeded and sets the status line.
+// An empty new quote is not saved: it would only use up a number (the status line says so).
 bool save_open_quote(AppState& s);
+// A new quote with nothing in it yet: no number, no lines, no customer and no text typed
+// (its date, state, signature box and price list do not count).
+bool open_quote_is_empty(const AppState& s);
 
 // Incoming designs: rescans at most every 5 seconds unless forced; empties the list while the
 // exchange is off. A listed design is read again only when its size or time changed.

@@ -278,11 +278,14 @@ bool confirm_delivery(AppState& s) {
     if (!date) return false;
     s.production.asking_delivery = false;
     s.production.delivery_for_open_quote = *date;
-    // A quote already in the archive gets its date at once; a new one when it is saved.
-    if (!s.open_quote.numero.empty())
-        record_open_quote_job(s, true);
-    else
-        set_info(s, fmt::format("Consegna il {}: vale quando salvi il preventivo.", iso_to_display(*date)));
+    // Acceptance and its job are one step: the quote is saved as accepted and its job written
+    // right after, so the production list shows it at once and no job ever waits for a quote
+    // that is not accepted on disk. A save that fails writes neither: the quote stays
+    // accepted on the screen, unsaved, and the next "Salva" writes both.
+    if (!save_open_quote(s)) return true;
+    if (!s.production.delivery_for_open_quote)
+        set_info(s, fmt::format("Preventivo {} accettato e salvato: il lavoro è in produzione, consegna il {}.",
+                                s.open_quote.numero, iso_to_display(*date)));
     return true;
 }
 
@@ -290,14 +293,49 @@ void cancel_delivery(AppState& s) {
     s.production.asking_delivery = false;
 }
 
-void record_open_quote_job(AppState& s, bool report) {
-    if (!s.production.delivery_for_open_quote || s.open_quote.numero.empty() ||
-        s.open_quote.stato != QuoteState::Accettato)
-        return;
-    const std::string date = *s.production.delivery_for_open_quote;
+namespace {
+
+// Takes a quote's job out of the production file; true when it had one there.
+std::expected<bool, std::string> drop_job(AppState& s, const std::string& numero) {
+    // Another computer may have written the job since the file was last looked at.
+    (void)refresh_production(s.production.store);
+    if (find_job(s.production.store.current, numero) == nullptr) return false;
+    const auto done = change_production(s.production.store, change::Job{numero}, [&](Produzione& p) {
+        std::erase_if(p.lavori, [&](const Lavoro& l) { return l.numero == numero; });
+    });
+    if (!done) return std::unexpected(change_error_text(done.error()));
+    return true;
+}
+
+}  // namespace
+
+void record_open_quote_job(AppState& s, bool was_accepted) {
     const std::string numero = s.open_quote.numero;
+    if (numero.empty()) return;
+    if (s.open_quote.stato != QuoteState::Accettato) {
+        // Set back from "Accettato": a job only exists for an accepted quote.
+        s.production.delivery_for_open_quote.reset();
+        const auto dropped = drop_job(s, numero);
+        if (!dropped)
+            set_error(s, fmt::format("Preventivo {} salvato, ma il suo lavoro resta in produzione ({}). Premi "
+                                     "\"Salva\" per riprovare.",
+                                     numero, dropped.error()));
+        else if (*dropped)
+            set_info(s, fmt::format("Preventivo {} salvato. Non è più accettato: il suo lavoro è tolto dalla "
+                                    "produzione.",
+                                    numero));
+        return;
+    }
+    if (!s.production.delivery_for_open_quote) return;
+    const std::string date = *s.production.delivery_for_open_quote;
     const auto done = change_production(s.production.store, change::Job{numero}, [&](Produzione& p) {
         Lavoro* l = find_job(p, numero);
+        // Newly accepted, the quote's job starts afresh: a record under its number can only be
+        // left from a deleted quote that had the number before.
+        if (l != nullptr && !was_accepted) {
+            *l = Lavoro{};
+            l->numero = numero;
+        }
         if (l == nullptr) {
             Lavoro fresh;
             fresh.numero = numero;
@@ -307,12 +345,20 @@ void record_open_quote_job(AppState& s, bool report) {
         l->consegna = date;
     });
     if (!done) {
-        set_error(s, change_error_text(done.error()));
+        // The quote is accepted on disk and listed as a job with the proposed date; the date
+        // chosen waits for the next save.
+        set_error(s, fmt::format("Preventivo {} salvato come \"Accettato\", ma la consegna del lavoro non è "
+                                 "scritta ({}). Premi \"Salva\" per riprovare.",
+                                 numero, change_error_text(done.error())));
         return;
     }
     s.production.delivery_for_open_quote.reset();
-    // After "Salva" the status line keeps the save's own message.
-    if (report) set_info(s, fmt::format("Lavoro {}: consegna il {}.", numero, iso_to_display(date)));
+}
+
+void forget_quote_job(AppState& s, const std::string& numero) {
+    if (const auto dropped = drop_job(s, numero); !dropped)
+        set_error(s, fmt::format("Preventivo {} eliminato, ma il suo lavoro resta in produzione ({}).", numero,
+                                 dropped.error()));
 }
 
 // ---- Machines in the settings ---------------------------------------------------------------

@@ -73,12 +73,17 @@ void refresh_production_file(AppState& s, bool force);
 // its job already has).
 void choose_quote_state(AppState& s, QuoteState state);
 std::string proposed_delivery(const AppState& s);
-// "Conferma" of the question; false (and the question stays) when the text is no date.
+// "Conferma" of the question: the quote is saved as accepted with its job and its delivery
+// date (the status line says so); false (and the question stays) when the text is no date.
+// A save that fails keeps the date for the next save of the quote.
 bool confirm_delivery(AppState& s);
 void cancel_delivery(AppState& s);
-// After the open quote was saved: an accepted quote gets its job with the chosen date. A
-// failure is always reported; success only with `report`.
-void record_open_quote_job(AppState& s, bool report = false);
+// After the open quote was saved: an accepted quote gets its job with the date chosen, and a
+// quote saved in another state loses its job. `was_accepted`: the archive had it accepted
+// before this save. A failure is reported with what is on disk and what "Salva" does.
+void record_open_quote_job(AppState& s, bool was_accepted);
+// After a quote was deleted: its job goes too (a later quote may get its number).
+void forget_quote_job(AppState& s, const std::string& numero);
 
 // Machines in the settings (working copies, saved with "Salva le macchine").
 void begin_production_settings_edit(AppState& s);

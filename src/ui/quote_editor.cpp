@@ -288,6 +288,23 @@ void use_current_price_list(AppState& s) {
     s.open_quote.listino = s.store.settings.listino;
 }
 
+void new_quote_follows_price_list(AppState& s) {
+    if (!s.open_quote.numero.empty()) return;
+    const Listino& current = s.store.settings.listino;
+    s.open_quote.listino = current;
+    // Its saved copy is the quote as started (it has no number either): it follows too, so
+    // that only what the user did shows as unsaved.
+    if (s.saved_quote.numero.empty()) s.saved_quote.listino = current;
+    // The undo steps are this same quote: taking one back must not bring the old prices back.
+    QuoteHistory& h = s.history;
+    if (h.generation != s.quote_generation) return;
+    for (Preventivo& step : h.steps) {
+        h.bytes -= approximate_bytes(step);
+        step.listino = current;
+        h.bytes += approximate_bytes(step);
+    }
+}
+
 std::optional<std::string> size_warning(const Riga& line) {
     return size_warning(line.larghezza_mm, line.altezza_mm);
 }

@@ -104,6 +104,10 @@ bool can_send_to_machine(const AppState& s);
 bool uses_other_price_list(const AppState& s);
 // "Usa il listino attuale".
 void use_current_price_list(AppState& s);
+// The settings were saved: a new quote that was never saved takes the saved price list, as if
+// it were started now. That is no edit of it: no "Modifiche non salvate", no undo step. A
+// quote with a number keeps the prices it was made with.
+void new_quote_follows_price_list(AppState& s);
 
 // A card's warning for a design larger than any hoop (more than 1000 mm a side): the file is
 // likely damaged and its stitches and price not to be trusted. Nothing for a plausible size.

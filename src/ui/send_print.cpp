@@ -259,6 +259,15 @@ std::optional<std::filesystem::path> open_quote_document(AppState& s) {
     return *pdf;
 }
 
+// The open quote's approval sheet, written afresh from its designs as they are on disk now.
+std::expected<std::filesystem::path, std::string> approval_sheet_document(AppState& s) {
+    std::vector<const Design*> designs;
+    designs.reserve(s.open_quote.righe.size());
+    for (const Riga& r : s.open_quote.righe) designs.push_back(cached_design(s, r.file, true));
+    return write_approval_pdf(s.open_quote, settings_for_documents(s.store.settings), designs,
+                              effective_pdf_folder(s.store));
+}
+
 std::string copies_text(std::uint32_t n) {
     return n == 1 ? "1 copia" : fmt::format("{} copie", n);
 }
@@ -275,7 +284,8 @@ void start_print(AppState& s, const std::string& numero, const std::filesystem::
                     s, fmt::format("Mando in stampa {} ({})...", file.filename().string(), copies_text(choice.copie))));
 }
 
-void start_email(AppState& s, const std::string& numero, const std::filesystem::path& pdf) {
+void start_email(AppState& s, const std::string& numero, const std::filesystem::path& pdf,
+                 std::optional<std::filesystem::path> sheet = std::nullopt) {
     const Preventivo* q = find_quote(s.store, numero);
     if (q == nullptr) return;
     const auto address = email_address(q->cliente);
@@ -284,7 +294,12 @@ void start_email(AppState& s, const std::string& numero, const std::filesystem::
     run.numero = numero;
     run.what = address.value_or("");
     run.file = pdf.string();
-    const std::vector<std::string> argv = email_command(*q, settings_for_documents(s.store.settings), pdf);
+    EmailExtras extras;
+    extras.approval_sheet = std::move(sheet);
+    extras.today = today_iso();
+    extras.sent_before = unanswered_since(s, *q, extras.today);
+    const std::vector<std::string> argv =
+        email_command(*q, settings_for_documents(s.store.settings), pdf, extras);
     const bool had_text = !trim(q->cliente.email).empty();
     run_in_background(s, argv, std::move(run));
     if (!address)
@@ -292,6 +307,10 @@ void start_email(AppState& s, const std::string& numero, const std::filesystem::
                         s, had_text ? "L'e-mail del cliente non è un indirizzo valido: il messaggio si apre senza "
                                       "destinatario."
                                     : "Il cliente non ha un'e-mail: il messaggio si apre senza destinatario."));
+    else if (extras.approval_sheet)
+        set_info(s, with_header_note(s, fmt::format("Apro il programma di posta per {} (preventivo e foglio di "
+                                                    "approvazione)...",
+                                                    *address)));
     else
         set_info(s, with_header_note(s, fmt::format("Apro il programma di posta per {}...", *address)));
 }
@@ -354,15 +373,28 @@ std::string email_subject(const Preventivo& q, const Impostazioni& settings) {
     return fmt::format("Preventivo {} - {}", q.numero, ditta);
 }
 
-std::string email_body(const Preventivo& q, const Impostazioni& settings) {
+std::string email_body(const Preventivo& q, const Impostazioni& settings, const EmailExtras& extras) {
     const std::string_view nome = trim(q.cliente.nome);
+    const bool again = !extras.sent_before.empty();
     std::string body = nome.empty() ? "Buongiorno,\n\n" : fmt::format("Gentile {},\n\n", nome);
-    body += fmt::format("in allegato il preventivo {} del {}, per un totale di € {} IVA compresa.\n", q.numero,
-                        iso_to_display(q.data), format_euro(q.totale));
+    if (again)
+        body += fmt::format("Le riscrivo per il preventivo {} del {} che Le avevo inviato il {}, per un totale di € {} "
+                            "IVA compresa: lo trova di nuovo in allegato.\n",
+                            q.numero, iso_to_display(q.data), iso_to_display(extras.sent_before),
+                            format_euro(q.totale));
+    else
+        body += fmt::format("in allegato il preventivo {} del {}, per un totale di € {} IVA compresa.\n", q.numero,
+                            iso_to_display(q.data), format_euro(q.totale));
     if (settings.validita_giorni > 0) {
         const std::string until = iso_plus_days(q.data, settings.validita_giorni);
-        if (!until.empty()) body += fmt::format("Il preventivo è valido fino al {}.\n", iso_to_display(until));
+        // Written again after the quote ran out, the old date would only confuse.
+        const bool over = again && !extras.today.empty() && until < extras.today;
+        if (!until.empty() && !over) body += fmt::format("Il preventivo è valido fino al {}.\n", iso_to_display(until));
     }
+    if (extras.approval_sheet)
+        body += "In allegato trova anche il foglio di approvazione dei ricami: se va tutto bene, ce lo rimandi "
+                "firmato.\n";
+    if (again) body += "Quando ha un momento, mi farebbe piacere sapere cosa ne pensa.\n";
     body += "\nRestiamo a disposizione per qualsiasi domanda.\n\nCordiali saluti";
     if (const std::string_view ditta = trim(settings.ditta.nome); !ditta.empty()) body += fmt::format("\n{}", ditta);
     return body;
@@ -381,9 +413,13 @@ std::optional<std::string> email_address(const Cliente& c) {
 }
 
 std::vector<std::string> email_command(const Preventivo& q, const Impostazioni& settings,
-                                       const std::filesystem::path& pdf) {
+                                       const std::filesystem::path& pdf, const EmailExtras& extras) {
     std::vector<std::string> argv{"xdg-email", "--utf8", "--subject", email_subject(q, settings),
-                                  "--body",    email_body(q, settings), "--attach", pdf.string()};
+                                  "--body",    email_body(q, settings, extras), "--attach", pdf.string()};
+    if (extras.approval_sheet) {
+        argv.push_back("--attach");
+        argv.push_back(extras.approval_sheet->string());
+    }
     if (auto address = email_address(q.cliente)) {
         argv.push_back("--to");
         argv.push_back(*address);
@@ -391,10 +427,41 @@ std::vector<std::string> email_command(const Preventivo& q, const Impostazioni& 
     return argv;
 }
 
-void send_open_quote_by_email(AppState& s) {
+std::string unanswered_since(const AppState& s, const Preventivo& q, const std::string& today) {
+    if (q.stato != QuoteState::Inviato) return {};
+    const auto it = s.sends.inviati.find(q.numero);
+    // Sent today, it is the same message once more (the first one was perhaps not sent).
+    if (it == s.sends.inviati.end() || !(it->second < today)) return {};
+    return it->second;
+}
+
+void send_open_quote_by_email(AppState& s, bool with_approval_sheet) {
+    if (with_approval_sheet && !can_attach_approval_sheet(s)) {
+        set_error(s, "Nessuna riga ha un ricamo leggibile: non c'è un foglio di approvazione da allegare.");
+        return;
+    }
     const auto pdf = open_quote_document(s);
     if (!pdf) return;
-    start_email(s, s.open_quote.numero, *pdf);
+    std::optional<std::filesystem::path> sheet;
+    if (with_approval_sheet) {
+        auto written = approval_sheet_document(s);
+        if (!written) {
+            set_error(s, written.error());
+            return;
+        }
+        sheet = std::move(*written);
+    }
+    start_email(s, s.open_quote.numero, *pdf, std::move(sheet));
+}
+
+bool can_attach_approval_sheet(AppState& s) {
+    return can_create_approval_sheet(s);
+}
+
+std::string email_recipient_text(const AppState& s) {
+    if (const auto address = email_address(s.open_quote.cliente)) return fmt::format("A: {}", *address);
+    return trim(s.open_quote.cliente.email).empty() ? "Senza destinatario: il cliente non ha un'e-mail."
+                                                    : "Senza destinatario: l'e-mail del cliente non è valida.";
 }
 
 void send_quote_by_email(AppState& s, const std::string& numero) {
@@ -436,11 +503,7 @@ void print_open_approval_sheet(AppState& s) {
         return;
     }
     if ((quote_is_modified(s) || s.open_quote.numero.empty()) && !save_open_quote(s)) return;
-    std::vector<const Design*> designs;
-    designs.reserve(s.open_quote.righe.size());
-    for (const Riga& r : s.open_quote.righe) designs.push_back(cached_design(s, r.file));
-    auto written = write_approval_pdf(s.open_quote, settings_for_documents(s.store.settings), designs,
-                                      effective_pdf_folder(s.store));
+    auto written = approval_sheet_document(s);
     if (!written) {
         set_error(s, written.error());
         return;

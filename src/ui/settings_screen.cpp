@@ -10,6 +10,7 @@
 #include "costing/calcolo.hpp"
 #include "costing/presentazione.hpp"
 #include "exchange/scambio.hpp"
+#include "ui/quote_editor.hpp"
 #include "ui/screens_actions.hpp"
 
 namespace tavolinex {
@@ -94,6 +95,7 @@ bool save_settings_edit(AppState& s) {
         (void)ensure_exchange_tree(s.store);
         refresh_incoming(s, true);
     }
+    new_quote_follows_price_list(s);
     set_info(s, "Listino e impostazioni salvati. Valgono per i nuovi preventivi.");
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "ui/unsaved.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include <fmt/format.h>
@@ -16,9 +17,15 @@ namespace tavolinex {
 
 namespace {
 
+// "il preventivo P004 per Pizzeria Da Gino", "il preventivo nuovo per ...", "il preventivo P004".
 std::string quote_name(const AppState& s) {
-    return s.open_quote.numero.empty() ? std::string("il preventivo nuovo")
-                                       : fmt::format("il preventivo {}", s.open_quote.numero);
+    std::string name = s.open_quote.numero.empty() ? std::string("il preventivo nuovo")
+                                                   : fmt::format("il preventivo {}", s.open_quote.numero);
+    // The name as one line: an address pasted into it must not break the question.
+    std::string customer(trim(s.open_quote.cliente.nome));
+    std::replace_if(customer.begin(), customer.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
+    if (!customer.empty()) name += fmt::format(" per {}", customer);
+    return name;
 }
 
 std::string card_name(const AppState& s) {
@@ -67,7 +74,9 @@ bool customer_card_modified(const AppState& s) {
 
 UnsavedWork unsaved_work(const AppState& s) {
     // The machines are edited on the settings screen too, though saved apart.
-    return {quote_is_modified(s), customer_card_modified(s), settings_changed(s) || production_settings_changed(s)};
+    // An empty new quote holds nothing to lose, whatever its date or state.
+    return {quote_is_modified(s) && !open_quote_is_empty(s), customer_card_modified(s),
+            settings_changed(s) || production_settings_changed(s)};
 }
 
 UnsavedQuestionTexts unsaved_question_texts(const AppState& s, const UnsavedQuestion& q) {

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "gui/driver.hpp"
+#include "storage/archivio.hpp"
 #include "storage/produzione_store.hpp"
 #include "ui/production.hpp"
 #include "ui/quote_editor.hpp"
@@ -121,6 +122,80 @@ TEST_F(ProductionScreenTest, AcceptSetTheDateAndMoveTheJobThroughItsStates) {
     ASSERT_TRUE(s.status);
     EXPECT_FALSE(s.status->is_error) << s.status->text;
     EXPECT_TRUE(fs::is_regular_file(sheet)) << s.status->text;
+}
+
+// The quote as its file on disk says, read afresh.
+std::optional<QuoteState> state_on_disk(const AppState& s, const std::string& numero) {
+    const DataStore disk = load_data_store(s.store.data_folder.parent_path());
+    const Preventivo* q = find_quote(disk, numero);
+    return q ? std::optional<QuoteState>(q->stato) : std::nullopt;
+}
+
+TEST_F(ProductionScreenTest, ConfermaSavesTheAcceptanceWithItsJobAndNoJobOutlivesIt) {
+    AppState s = shop_with_quote();
+    s.open_quote.stato = QuoteState::Inviato;
+    ASSERT_TRUE(save_open_quote(s));
+    const std::string numero = s.open_quote.numero;
+    Driver ui(s);
+    ui.settle();
+    const auto accept = [&] {
+        ui.click_on("##stato");
+        ui.click_on("Accettato");
+        ui.settle();
+        ASSERT_TRUE(ui.shown("Conferma", "Consegna"));
+        ui.click_on("Conferma", "Consegna");
+        ui.settle();
+    };
+
+    // One step: the quote's file says "Accettato" and its job is there, without "Salva".
+    accept();
+    EXPECT_EQ(state_on_disk(s, numero), QuoteState::Accettato);
+    ASSERT_TRUE(job_on_disk(s, numero));
+    EXPECT_EQ(job_on_disk(s, numero)->consegna, iso_plus_working_days(today_iso(), 10));
+    EXPECT_FALSE(quote_is_modified(s));
+    ASSERT_TRUE(s.status);
+    EXPECT_FALSE(s.status->is_error) << s.status->text;
+    EXPECT_EQ(s.status->text, fmt::format("Preventivo {} accettato e salvato: il lavoro è in produzione, consegna il {}.",
+                                          numero, iso_to_display(iso_plus_working_days(today_iso(), 10))));
+    ui.click_on("Produzione", "barra");
+    ui.settle();
+    EXPECT_TRUE(ui.shown(fmt::format("{}>>Da fare##stato", numero))) << "the job is listed at once";
+
+    // Set back and saved: the job goes with the acceptance.
+    ui.click_on("Preventivo", "barra");
+    ui.settle();
+    ui.click_on("##stato");
+    ui.click_on("Inviato");
+    ui.click_on("Salva", "riepilogo");
+    EXPECT_EQ(state_on_disk(s, numero), QuoteState::Inviato);
+    EXPECT_FALSE(job_on_disk(s, numero)) << "a job left for a quote that is not accepted";
+    EXPECT_EQ(s.status->text,
+              fmt::format("Preventivo {} salvato. Non è più accettato: il suo lavoro è tolto dalla produzione.", numero));
+    ui.click_on("Produzione", "barra");
+    ui.settle();
+    EXPECT_FALSE(ui.shown(fmt::format("{}>>Da fare##stato", numero)));
+
+    // A save that fails writes no job: closing without saving leaves nothing behind.
+    ui.click_on("Preventivo", "barra");
+    ui.settle();
+    const fs::path archive = s.store.data_folder / "preventivi";
+    fs::rename(archive, shop.tmp / "preventivi_altrove");
+    write_file(archive, "al posto della cartella");
+    accept();
+    ASSERT_TRUE(s.status);
+    EXPECT_TRUE(s.status->is_error) << s.status->text;
+    EXPECT_FALSE(job_on_disk(s, numero));
+    EXPECT_EQ(s.open_quote.stato, QuoteState::Accettato);
+    EXPECT_TRUE(quote_is_modified(s));
+    request_close(s);
+    ui.settle();
+    ASSERT_TRUE(ui.shown("Chiudi senza salvare", "domanda"));
+    ui.click_on("Chiudi senza salvare", "domanda");
+    EXPECT_TRUE(s.quit);
+    EXPECT_FALSE(job_on_disk(s, numero));
+    fs::remove(archive);
+    fs::rename(shop.tmp / "preventivi_altrove", archive);
+    EXPECT_EQ(state_on_disk(s, numero), QuoteState::Inviato);
 }
 
 TEST_F(ProductionScreenTest, EscapeAnswersTheDeliveryQuestionLater) {

@@ -119,6 +119,76 @@ TEST_F(SafekeepingUiTest, ClosingWithNothingUnsavedEndsAtOnce) {
     EXPECT_TRUE(s.quit);
 }
 
+TEST_F(SafekeepingUiTest, TheClosingQuestionNamesTheQuoteByNumberAndCustomer) {
+    struct Case {
+        const char* name;
+        bool saved_first;
+        const char* customer;  // typed into the quote
+        const char* named;
+    };
+    const Case cases[] = {
+        {"saved, with a customer", true, "Pizzeria Da Gino", "il preventivo P001 per Pizzeria Da Gino"},
+        {"new, with a customer", false, "Pizzeria Da Gino", "il preventivo nuovo per Pizzeria Da Gino"},
+        {"saved, no customer", true, "", "il preventivo P001."},
+        {"new, no customer", false, "", "il preventivo nuovo."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shop fresh;
+        AppState s = fresh.start();
+        Driver ui(s);
+        ui.settle();
+        if (*c.customer != '\0') ui.type_into("##cliente", c.customer);
+        ui.type_into("##oggetto", "12 polo");
+        if (c.saved_first) {
+            ui.click_on("Salva", "riepilogo");
+            ui.type_into("##oggetto", " con logo", {}, kEnter);
+        }
+        request_close(s);
+        ui.settle();
+        ASSERT_TRUE(s.unsaved_question);
+        const std::string text = unsaved_question_texts(s, *s.unsaved_question).text;
+        EXPECT_NE(text.find(fmt::format("Ci sono modifiche non salvate: {}", c.named)), std::string::npos) << text;
+    }
+}
+
+TEST_F(SafekeepingUiTest, AnEmptyNewQuoteIsNotGivenANumber) {
+    AppState s = shop.start();
+    Driver ui(s);
+    ui.settle();
+    const std::string empty = "Il preventivo è vuoto: niente da salvare.";
+    ui.key(kKeyS, kCtrl);
+    ui.settle();
+    EXPECT_TRUE(s.store.quotes.empty());
+    ASSERT_TRUE(s.status);
+    EXPECT_EQ(s.status->text, empty);
+    EXPECT_FALSE(s.status->is_error);
+    // "Salva" the same, also with another date and state: they are no content.
+    ui.type_into("##data", "01/02/2027");
+    ui.click_on("##stato");
+    ui.click_on("Inviato");
+    ui.click_on("Salva", "riepilogo");
+    ui.settle();
+    EXPECT_TRUE(s.store.quotes.empty());
+    EXPECT_EQ(s.status->text, empty);
+    EXPECT_TRUE(fs::is_empty(s.store.data_folder / "preventivi"));
+    // Nothing in it to lose: "Nuovo preventivo" and closing the window ask nothing.
+    ui.click_on("Nuovo preventivo", "riepilogo");
+    EXPECT_FALSE(s.pending);
+    ui.type_into("##data", "01/02/2027");
+    request_close(s);
+    EXPECT_TRUE(s.quit);
+    EXPECT_FALSE(s.unsaved_question);
+
+    // Anything typed is content: the quote gets its number.
+    s.quit = false;
+    ui.type_into("##cliente", "Pizzeria Da Gino");
+    ui.key(kKeyS, kCtrl);
+    ui.settle();
+    ASSERT_EQ(s.store.quotes.size(), 1u);
+    EXPECT_EQ(s.store.quotes[0].numero, "P001");
+}
+
 TEST_F(SafekeepingUiTest, AnotherCustomerDoesNotReplaceAnEditedCardWithoutAsking) {
     AppState s = shop.start();
     for (const char* name : {"Bianchi", "Rossi"}) {

@@ -48,7 +48,12 @@ TEST(SendPrintWindow, EmailThenTheQuestionMarksTheQuoteSent) {
     Driver ui(s, kSmallest);
     ui.settle();
 
+    // The mail asks which documents, as "Stampa" does; without a design only the quote.
     ui.click_on("Invia per e-mail");
+    ui.settle();
+    ASSERT_TRUE(ui.shown("Il preventivo e il foglio di approvazione"));
+    EXPECT_TRUE(ui.item("Il preventivo e il foglio di approvazione").disabled);
+    ui.click_on("Il preventivo");
     until_reported(ui);
     ASSERT_TRUE(wait_for_file(desktop.mail_args));
     auto fields = mailto_fields(recorded_args(desktop.mail_args).at(0));
@@ -70,6 +75,8 @@ TEST(SendPrintWindow, EmailThenTheQuestionMarksTheQuoteSent) {
     s.open_quote.stato = QuoteState::Bozza;
     ui.click_on("Salva");
     ui.click_on("Invia per e-mail");
+    ui.settle();
+    ui.click_on("Il preventivo");
     until_reported(ui);
     ASSERT_TRUE(s.pending);
     ui.click_on("No", "Conferma");
@@ -81,6 +88,108 @@ TEST(SendPrintWindow, EmailThenTheQuestionMarksTheQuoteSent) {
     ui.click_on("Apri la cartella dei PDF");
     ASSERT_TRUE(wait_for_file(desktop.viewer_args));
     EXPECT_EQ(recorded_args(desktop.viewer_args), std::vector<std::string>{effective_pdf_folder(s.store).string()});
+}
+
+TEST(SendPrintWindow, TheMailCanCarryTheApprovalSheetToo) {
+    DesktopSandbox desktop;
+    Shop shop;
+    AppState s = shop.start();
+    const fs::path design = shop.tmp / "ricami" / "logo.dst";
+    testing_support::write_file(design, ui_support::dst_design(900, 2));
+    import_design_file(s, design, LineTarget{});
+    s.open_quote.cliente.nome = "Bar Rosa";
+    s.open_quote.cliente.email = "bar.rosa@example.it";
+    Driver ui(s, kSmallest);
+    ui.settle();
+
+    // Escape closes the menu and sends nothing.
+    ui.click_on("Invia per e-mail");
+    ui.settle();
+    ASSERT_TRUE(ui.shown("Il preventivo e il foglio di approvazione"));
+    ui.key(gui_driver::kEscape);
+    ui.settle();
+    EXPECT_FALSE(ui.shown("Il preventivo e il foglio di approvazione"));
+    EXPECT_TRUE(s.store.quotes.empty());
+
+    ui.click_on("Invia per e-mail");
+    ui.settle();
+    ui.click_on("Il preventivo e il foglio di approvazione");
+    until_reported(ui);
+    ASSERT_TRUE(wait_for_file(desktop.mail_args)) << (s.status ? s.status->text : "no status");
+    const std::string uri = recorded_args(desktop.mail_args).at(0);
+    const std::vector<std::string> attached = testing_support::mailto_values(uri, "attach");
+    ASSERT_EQ(attached.size(), 2u) << uri;
+    const Preventivo* saved = find_quote(s.store, "P001");
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(attached[0], fs::canonical(saved->pdf).string());
+    // The sheet is written for the message, beside the quote's document.
+    EXPECT_NE(attached[1], attached[0]);
+    EXPECT_EQ(fs::path(attached[1]).parent_path(), fs::path(attached[0]).parent_path());
+    EXPECT_EQ(read_file(attached[1]).substr(0, 8), "%PDF-1.4");
+    EXPECT_NE(mailto_fields(uri)["body"].find("In allegato trova anche il foglio di approvazione dei ricami: se va "
+                                              "tutto bene, ce lo rimandi firmato."),
+              std::string::npos);
+
+    // The quote alone, as before.
+    ui.click_on("No", "Conferma");
+    fs::remove(desktop.mail_args);
+    ui.click_on("Invia per e-mail");
+    ui.settle();
+    ui.click_on("Il preventivo");
+    until_reported(ui);
+    ASSERT_TRUE(wait_for_file(desktop.mail_args));
+    EXPECT_EQ(testing_support::mailto_values(recorded_args(desktop.mail_args).at(0), "attach").size(), 1u);
+}
+
+TEST(SendPrintWindow, AQuoteSentAgainAfterDaSollecitareSaysSo) {
+    DesktopSandbox desktop;
+    Shop shop;
+    AppState s = shop.start();
+    const std::string today = today_iso();
+    Preventivo q = new_quote(s.store.settings.listino, iso_plus_days(today, -40));
+    q.cliente.nome = "Pizzeria Da Gino";
+    q.cliente.email = "gino@example.it";
+    q.righe.push_back(new_manual_line(q));
+    q.stato = QuoteState::Inviato;
+    ASSERT_TRUE(save_quote(s.store, q));
+    ASSERT_TRUE(record_sent(s, q.numero, iso_plus_days(today, -38)));
+    Driver ui(s, kSmallest);
+    ui.settle();
+    const auto body_sent = [&] {
+        until_reported(ui);
+        EXPECT_TRUE(wait_for_file(desktop.mail_args)) << (s.status ? s.status->text : "no status");
+        const std::string body = mailto_fields(recorded_args(desktop.mail_args).at(0))["body"];
+        fs::remove(desktop.mail_args);
+        return body;
+    };
+    const std::string expected_start =
+        fmt::format("Gentile Pizzeria Da Gino,\n\nLe riscrivo per il preventivo {} del {} che Le avevo inviato il {}, "
+                    "per un totale di € ",
+                    q.numero, iso_to_display(q.data), iso_to_display(iso_plus_days(today, -38)));
+
+    // From the follow-up list.
+    ui.click_on(tab_label(s, Screen::Archive), "barra");
+    ui.settle();
+    ui.click_on("##filtrostato");
+    ui.settle();
+    ui.click_on("Da sollecitare");
+    ui.settle();
+    ui.click_on("Invia per e-mail", "tabarch", 0);
+    std::string body = body_sent();
+    EXPECT_EQ(body.rfind(expected_start, 0), 0u) << body;
+    EXPECT_NE(body.find("IVA compresa: lo trova di nuovo in allegato.\n"), std::string::npos) << body;
+    EXPECT_NE(body.find("Quando ha un momento, mi farebbe piacere sapere cosa ne pensa."), std::string::npos) << body;
+    EXPECT_EQ(body.find("in allegato il preventivo"), std::string::npos) << body;
+
+    // Opened in the editor and sent from there: the same.
+    ui.click_on("Apri", "tabarch", 0);
+    ui.settle();
+    ASSERT_EQ(s.open_quote.numero, q.numero);
+    ui.click_on("Invia per e-mail", "riepilogo");
+    ui.settle();
+    ui.click_on("Il preventivo");
+    body = body_sent();
+    EXPECT_EQ(body.rfind(expected_start, 0), 0u) << body;
 }
 
 TEST(SendPrintWindow, StampaAsksWhichDocumentAndPrintsIt) {

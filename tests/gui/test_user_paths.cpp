@@ -467,6 +467,51 @@ TEST_F(UserPathTest, TheSummarysCommandsKeepTheirPlaces) {
     EXPECT_TRUE(s.open_quote.numero.empty());
 }
 
+TEST_F(UserPathTest, APriceListSavedReachesTheNewQuoteThatWasNeverSaved) {
+    AppState s = shop.start();
+    Driver ui(s);
+    ui.settle();
+    const auto save_vat = [&](const char* vat) {
+        ui.click_on("Listino e impostazioni", "barra");
+        ui.settle();
+        ui.type_into("IVA %>>##campo", vat);
+        ui.click_on("Salva", "salvalistino");
+        ui.click_on("Preventivo", "barra");
+        ui.settle();
+    };
+
+    // Untouched: it takes the new prices, and that is no change of it.
+    save_vat("10");
+    EXPECT_EQ(s.open_quote.listino.iva, 10);
+    EXPECT_EQ(s.open_quote.listino, s.store.settings.listino);
+    EXPECT_FALSE(quote_is_modified(s));
+    EXPECT_FALSE(ui.shown("Usa il listino attuale"));
+    request_close(s);
+    EXPECT_TRUE(s.quit) << "asked about a quote nobody touched";
+    s.quit = false;
+
+    // With a line added: the prices follow all the same, and undoing the line leaves them.
+    ui.click_on("Aggiungi ricamo a mano");
+    ui.settle();
+    save_vat("4");
+    EXPECT_EQ(s.open_quote.listino.iva, 4);
+    EXPECT_TRUE(quote_is_modified(s));
+    ui.click_on("###annulla");
+    ui.settle();
+    EXPECT_TRUE(s.open_quote.righe.empty());
+    EXPECT_EQ(s.open_quote.listino.iva, 4);
+    EXPECT_FALSE(quote_is_modified(s));
+
+    // Saved, a quote keeps the prices it was made with.
+    ui.click_on("Aggiungi ricamo a mano");
+    ui.click_on("Salva", "riepilogo");
+    ASSERT_EQ(s.open_quote.numero, "P001");
+    save_vat("22");
+    EXPECT_EQ(s.open_quote.listino.iva, 4);
+    EXPECT_FALSE(quote_is_modified(s));
+    EXPECT_TRUE(ui.shown("Usa il listino attuale"));
+}
+
 TEST_F(UserPathTest, ADocumentNoProgramCanOpenIsReported) {
     const fs::path bin = shop.tmp / "bin";
     write_file(bin / "xdg-open", "#!/bin/sh\nexit 3\n");

@@ -148,6 +148,8 @@ TEST_F(Welcome, LaterClosesItForGoodAndTheDocumentsNameNoMadeUpCompany) {
 
     // The e-mail is not signed with it either.
     ui.click_on("Invia per e-mail");
+    ui.settle();
+    ui.click_on("Il preventivo");
     ASSERT_TRUE(wait_for_runs(s, 20s));
     ui.settle();
     ASSERT_TRUE(wait_for_file(desktop.mail_args));

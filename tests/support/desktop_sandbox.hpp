@@ -167,6 +167,23 @@ inline std::map<std::string, std::string> mailto_fields(const std::string& uri) 
     return out;
 }
 
+// Every value of one field of a mailto: URI, in order (a message carries one "attach" per file).
+inline std::vector<std::string> mailto_values(const std::string& uri, std::string_view key) {
+    std::vector<std::string> out;
+    const std::size_t q = uri.find('?');
+    if (q == std::string::npos) return out;
+    std::string_view rest = std::string_view(uri).substr(q + 1);
+    while (!rest.empty()) {
+        const std::size_t amp = rest.find('&');
+        const std::string_view pair = rest.substr(0, amp);
+        const std::size_t eq = pair.find('=');
+        if (eq != std::string_view::npos && pair.substr(0, eq) == key) out.push_back(percent_decode(pair.substr(eq + 1)));
+        if (amp == std::string_view::npos) break;
+        rest.remove_prefix(amp + 1);
+    }
+    return out;
+}
+
 // A CUPS server of the test's own. Its printer "registro" hands every job to a backend that
 // keeps the file it was given and the copies asked for. Not started where cupsd is missing
 // or cannot run: `error` then says why.

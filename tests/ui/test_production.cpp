@@ -6,15 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "costing/calcolo.hpp"
 #include "storage/produzione_store.hpp"
 #include "ui/quote_editor.hpp"
+#include "ui/screens_actions.hpp"
 #include "ui_support.hpp"
 #include "util/dates.hpp"
 
 namespace tavolinex {
 namespace {
 
+namespace fs = std::filesystem;
 using ui_support::Shop;
 
 Preventivo quote(const AppState& s, const std::string& customer, QuoteState state, std::uint32_t pieces) {
@@ -94,7 +98,7 @@ TEST(ProductionView, DeliveredJobsLeaveTheListAfterTheSettingsDaysButStayInTheFi
     EXPECT_TRUE(s.status->is_error);
 }
 
-TEST(DeliveryQuestion, AcceptingAsksAndTheDateGoesWithTheSave) {
+TEST(DeliveryQuestion, AcceptingAsksAndConfermaSavesTheQuoteWithItsJob) {
     Shop shop;
     AppState s = shop.start();
     s.open_quote = quote(s, "Bar Rosa", QuoteState::Bozza, 10);
@@ -110,14 +114,18 @@ TEST(DeliveryQuestion, AcceptingAsksAndTheDateGoesWithTheSave) {
     s.production.delivery_input = "15/03/2027";
     ASSERT_TRUE(confirm_delivery(s));
     EXPECT_FALSE(s.production.asking_delivery);
-    EXPECT_TRUE(s.production.store.current.lavori.empty());  // no number yet
 
-    ASSERT_TRUE(save_open_quote(s));
+    // A new quote too: "Conferma" saves it, accepted, and writes its job.
+    ASSERT_FALSE(s.open_quote.numero.empty());
+    EXPECT_FALSE(quote_is_modified(s));
+    EXPECT_EQ(find_quote(load_data_store(s.store.data_folder.parent_path()), s.open_quote.numero)->stato,
+              QuoteState::Accettato);
     const ProductionStore on_disk = load_production(s.store.data_folder);
     const Lavoro* job = find_job(on_disk.current, s.open_quote.numero);
     ASSERT_NE(job, nullptr);
     EXPECT_EQ(job->consegna, "2027-03-15");
-    EXPECT_EQ(s.status->text, "Preventivo " + s.open_quote.numero + " salvato.");
+    EXPECT_EQ(s.status->text, "Preventivo " + s.open_quote.numero +
+                                  " accettato e salvato: il lavoro è in produzione, consegna il 15/03/2027.");
 
     // Already accepted: no question. Accepted again later: the job's own date is proposed.
     choose_quote_state(s, QuoteState::Accettato);
@@ -125,18 +133,89 @@ TEST(DeliveryQuestion, AcceptingAsksAndTheDateGoesWithTheSave) {
     choose_quote_state(s, QuoteState::Inviato);
     choose_quote_state(s, QuoteState::Accettato);
     EXPECT_EQ(s.production.delivery_input, "15/03/2027");
-    // Confirmed for a quote with its number, the date is recorded at once.
+    // Set back and accepted again before a save: the job keeps what was done, with the new date.
+    ASSERT_TRUE(set_job_state(s, s.open_quote.numero, JobState::InMacchina));
     s.production.delivery_input = "20/03/2027";
     ASSERT_TRUE(confirm_delivery(s));
     EXPECT_EQ(find_job(s.production.store.current, s.open_quote.numero)->consegna, "2027-03-20");
-    EXPECT_EQ(s.status->text, "Lavoro " + s.open_quote.numero + ": consegna il 20/03/2027.");
+    EXPECT_EQ(find_job(s.production.store.current, s.open_quote.numero)->stato, JobState::InMacchina);
 
-    // A date chosen and not yet saved belongs to its quote only.
+    // A date whose save failed belongs to its quote only.
+    fs::remove_all(s.store.data_folder / "preventivi");
+    testing_support::write_file(s.store.data_folder / "preventivi", "al posto della cartella");
     s.open_quote = quote(s, "Hotel", QuoteState::Bozza, 10);
     choose_quote_state(s, QuoteState::Accettato);
     ASSERT_TRUE(confirm_delivery(s));
+    EXPECT_TRUE(s.status->is_error);
+    EXPECT_TRUE(s.production.delivery_for_open_quote);
     perform_action(s, pending::NewQuote{});
     EXPECT_FALSE(s.production.delivery_for_open_quote);
+}
+
+TEST(DeliveryQuestion, AJobThatCannotBeWrittenIsToldAndWrittenByTheNextSave) {
+    Shop shop;
+    AppState s = shop.start();
+    s.open_quote = quote(s, "Bar Rosa", QuoteState::Inviato, 10);
+    ASSERT_TRUE(save_open_quote(s));
+    const std::string numero = s.open_quote.numero;
+    // The production file cannot be written: a folder stands where it goes.
+    const fs::path file = s.store.data_folder / kProductionFile;
+    fs::create_directories(file);
+    choose_quote_state(s, QuoteState::Accettato);
+    s.production.delivery_input = "15/03/2027";
+    ASSERT_TRUE(confirm_delivery(s));
+    // The acceptance is saved; the job is listed with the proposed date meanwhile.
+    EXPECT_EQ(find_quote(load_data_store(s.store.data_folder.parent_path()), numero)->stato, QuoteState::Accettato);
+    ASSERT_TRUE(s.status);
+    EXPECT_TRUE(s.status->is_error);
+    EXPECT_EQ(s.status->text.rfind(fmt::format("Preventivo {} salvato come \"Accettato\", ma la consegna del lavoro "
+                                               "non è scritta (",
+                                               numero),
+                                   0),
+              0u)
+        << s.status->text;
+    EXPECT_NE(s.status->text.find("Premi \"Salva\" per riprovare."), std::string::npos) << s.status->text;
+    EXPECT_EQ(listed(s), std::vector<std::string>{numero});
+
+    fs::remove(file);
+    ASSERT_TRUE(save_open_quote(s));
+    const ProductionStore on_disk = load_production(s.store.data_folder);
+    const Lavoro* job = find_job(on_disk.current, numero);
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->consegna, "2027-03-15");
+    EXPECT_FALSE(s.production.delivery_for_open_quote);
+}
+
+TEST(DeliveryQuestion, ADeletedQuoteTakesItsJobAlongAndItsNumberStartsAfresh) {
+    Shop shop;
+    AppState s = shop.start();
+    s.open_quote = quote(s, "Bar Rosa", QuoteState::Inviato, 10);
+    choose_quote_state(s, QuoteState::Accettato);
+    ASSERT_TRUE(confirm_delivery(s));
+    const std::string numero = s.open_quote.numero;
+    ASSERT_TRUE(set_job_state(s, numero, JobState::Consegnato));
+
+    ask_delete_quote(s, numero);
+    answer_confirmation(s, true);
+    EXPECT_EQ(find_quote(s.store, numero), nullptr);
+    EXPECT_EQ(find_job(load_production(s.store.data_folder).current, numero), nullptr);
+    EXPECT_EQ(s.status->text, fmt::format("Preventivo {} eliminato.", numero));
+
+    // A record left under the number (by an earlier version) is not the next quote's job.
+    ASSERT_TRUE(change_production(s.production.store, change::Job{numero}, [&](Produzione& p) {
+        p.lavori.push_back(Lavoro{numero, "2027-01-05", JobState::Consegnato, 0, "2027-01-05"});
+    }));
+    s.open_quote = quote(s, "Hotel", QuoteState::Inviato, 5);
+    choose_quote_state(s, QuoteState::Accettato);
+    s.production.delivery_input = "15/03/2027";
+    ASSERT_TRUE(confirm_delivery(s));
+    ASSERT_EQ(s.open_quote.numero, numero);
+    const ProductionStore on_disk = load_production(s.store.data_folder);
+    const Lavoro* job = find_job(on_disk.current, numero);
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->stato, JobState::DaFare);
+    EXPECT_EQ(job->consegna, "2027-03-15");
+    EXPECT_EQ(job->consegnato_il, "");
 }
 
 TEST(ProductionSettings, MachinesFromTheSettingsPlanTheJobs) {

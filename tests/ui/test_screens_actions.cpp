@@ -432,8 +432,10 @@ TEST_F(ScreensTest, SavingKeepsTheSavedMarginSwitchAndWritesTheFile) {
     const auto on_disk = impostazioni_from_json(read_file(s.store.data_folder / "impostazioni.json"));
     ASSERT_TRUE(on_disk) << on_disk.error();
     EXPECT_EQ(*on_disk, s.store.settings);
-    // Prices saved now are for new quotes; the open one keeps its own.
-    EXPECT_EQ(s.open_quote.listino.iva, 22);
+    // Prices saved now are for new quotes, also the open one that was never saved (it counts
+    // as new, and following them is no edit of it).
+    EXPECT_EQ(s.open_quote.listino.iva, 10);
+    EXPECT_FALSE(quote_is_modified(s));
 }
 
 TEST_F(ScreensTest, SavingWithTheExchangeOnMakesItsFoldersAndRescans) {

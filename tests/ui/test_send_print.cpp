@@ -165,6 +165,93 @@ TEST_F(SendByEmail, AnAcceptedQuoteFromTheArchiveIsSentAndLeftAsItIs) {
     EXPECT_EQ(q->stato, QuoteState::Accettato);
 }
 
+TEST(EmailText, TheSheetToSignAndAMessageWrittenAgainAreSaid) {
+    Impostazioni settings;
+    settings.ditta.nome = "Ricami Rossi";
+    settings.validita_giorni = 30;
+    Preventivo q = new_quote(settings.listino, "2027-03-01");
+    q.numero = "P004";
+    q.cliente.nome = "Pizzeria Da Gino";
+    q.totale = 1234.5;
+    const std::string first = "Gentile Pizzeria Da Gino,\n\n"
+                              "in allegato il preventivo P004 del 01/03/2027, per un totale di € 1.234,50 IVA "
+                              "compresa.\nIl preventivo è valido fino al 31/03/2027.\n";
+    const std::string again = "Gentile Pizzeria Da Gino,\n\n"
+                              "Le riscrivo per il preventivo P004 del 01/03/2027 che Le avevo inviato il 02/03/2027, "
+                              "per un totale di € 1.234,50 IVA compresa: lo trova di nuovo in allegato.\n";
+    const std::string sheet =
+        "In allegato trova anche il foglio di approvazione dei ricami: se va tutto bene, ce lo rimandi firmato.\n";
+    const std::string asked = "Quando ha un momento, mi farebbe piacere sapere cosa ne pensa.\n";
+    const std::string end = "\nRestiamo a disposizione per qualsiasi domanda.\n\nCordiali saluti\nRicami Rossi";
+    const std::string valid = "Il preventivo è valido fino al 31/03/2027.\n";
+    const fs::path sheet_file = "/dati/PDF/Approvazione_P004.pdf";
+    struct Case {
+        const char* name;
+        EmailExtras extras;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"first message", {}, first + end},
+        {"first, with the sheet", {sheet_file, "", "2027-03-02"}, first + sheet + end},
+        {"again, still valid", {std::nullopt, "2027-03-02", "2027-03-20"}, again + valid + asked + end},
+        {"again, with the sheet", {sheet_file, "2027-03-02", "2027-03-31"}, again + valid + sheet + asked + end},
+        // The validity is over: the old date is not repeated.
+        {"again, no longer valid", {std::nullopt, "2027-03-02", "2027-04-01"}, again + asked + end},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(email_body(q, settings, c.extras), c.body);
+        const auto argv = email_command(q, settings, "/dati/PDF/Preventivo_P004.pdf", c.extras);
+        std::vector<std::string> attached;
+        for (std::size_t i = 0; i + 1 < argv.size(); ++i)
+            if (argv[i] == "--attach") attached.push_back(argv[i + 1]);
+        std::vector<std::string> expected{"/dati/PDF/Preventivo_P004.pdf"};
+        if (c.extras.approval_sheet) expected.push_back(sheet_file.string());
+        EXPECT_EQ(attached, expected);
+    }
+}
+
+TEST(EmailText, OnlyAQuoteSentOnAnEarlierDayAndUnansweredIsWrittenAgain) {
+    Shop shop;
+    AppState s = shop.start();
+    s.sends.inviati["P001"] = "2027-03-02";
+    Preventivo q;
+    q.numero = "P001";
+    struct Case {
+        QuoteState stato;
+        const char* today;
+        const char* since;
+    };
+    const Case cases[] = {
+        {QuoteState::Inviato, "2027-03-20", "2027-03-02"},
+        {QuoteState::Inviato, "2027-03-02", ""},  // sent today: the same message once more
+        {QuoteState::Accettato, "2027-03-20", ""},
+        {QuoteState::Rifiutato, "2027-03-20", ""},
+        {QuoteState::Bozza, "2027-03-20", ""},
+    };
+    for (const Case& c : cases) {
+        q.stato = c.stato;
+        EXPECT_EQ(unanswered_since(s, q, c.today), c.since) << to_text(c.stato) << " " << c.today;
+    }
+    q.numero = "P002";  // no day kept
+    q.stato = QuoteState::Inviato;
+    EXPECT_EQ(unanswered_since(s, q, "2027-03-20"), "");
+}
+
+TEST_F(SendByEmail, TheSheetNeedsADesignAndTheMenuNamesTheRecipient) {
+    // No line has a readable design: nothing is saved or sent.
+    send_open_quote_by_email(s, true);
+    ASSERT_TRUE(s.status);
+    EXPECT_TRUE(s.status->is_error);
+    EXPECT_EQ(s.status->text, "Nessuna riga ha un ricamo leggibile: non c'è un foglio di approvazione da allegare.");
+    EXPECT_TRUE(s.store.quotes.empty());
+    EXPECT_EQ(email_recipient_text(s), "A: mario@example.it");
+    s.open_quote.cliente.email = "";
+    EXPECT_EQ(email_recipient_text(s), "Senza destinatario: il cliente non ha un'e-mail.");
+    s.open_quote.cliente.email = "niente-chiocciola";
+    EXPECT_EQ(email_recipient_text(s), "Senza destinatario: l'e-mail del cliente non è valida.");
+}
+
 TEST(SendByEmailFailures, NoMailProgramAndNoXdgEmailAreReported) {
     Shop shop;
     AppState s = shop.start();
@@ -277,6 +364,7 @@ TEST(FollowUp, SentQuotesWaitingLongerThanTheDelayOldestFirst) {
 TEST(FollowUp, MarkedSentByHandTheDayIsRememberedOnceAndAQuoteSentEarlierCountsFromItsDate) {
     Shop shop;
     AppState s = shop.start();
+    s.open_quote.oggetto = "12 polo";  // an empty quote is not saved
     s.open_quote.stato = QuoteState::Inviato;
     ASSERT_TRUE(save_open_quote(s));
     EXPECT_EQ(s.sends.inviati.at("P001"), today_iso());

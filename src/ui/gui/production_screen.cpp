@@ -333,6 +333,7 @@ void draw_delivery_question(AppState& s) {
                  ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
     text("Preventivo accettato: quando va consegnato?", Size::S15);
+    text_coloured("\"Conferma\" salva il preventivo e mette il lavoro in produzione.", GREY);
     space(6.f);
     ImGui::SetNextItemWidth(pt(100.f));
     ImGui::InputTextWithHint("##data_consegna", "gg/mm/aaaa", &s.production.delivery_input);

@@ -191,15 +191,30 @@ bool wide_button(const char* label, bool text15 = false) {
     return pressed;
 }
 
-// "Invia per e-mail" and "Stampa" share one row; "Stampa" asks which document.
+// "Invia per e-mail" and "Stampa" share one row; each asks which documents, as one menu
+// under its button: the quote, or with the approval sheet (which needs a readable design).
 void send_and_print_row(AppState& s) {
     const float half = (ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x) / 2.f;
     ImGui::BeginDisabled(!can_create_pdf(s));
-    if (ImGui::Button("Invia per e-mail", ImVec2(half, pt(32.f)))) send_open_quote_by_email(s);
+    if (ImGui::Button("Invia per e-mail", ImVec2(half, pt(32.f)))) ImGui::OpenPopup("emailmenu");
     ImGui::SameLine();
     if (ImGui::Button("Stampa", ImVec2(-1.f, pt(32.f)))) ImGui::OpenPopup("stampamenu");
     ImGui::EndDisabled();
+    // Escape closes a menu as it closes any question in front.
+    const auto escape_closes = [] {
+        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) ImGui::CloseCurrentPopup();
+    };
+    if (ImGui::BeginPopup("emailmenu")) {
+        escape_closes();
+        text(email_recipient_text(s), Size::Body, false, &GREY);
+        if (ImGui::Selectable("Il preventivo")) send_open_quote_by_email(s);
+        ImGui::BeginDisabled(!can_attach_approval_sheet(s));
+        if (ImGui::Selectable("Il preventivo e il foglio di approvazione")) send_open_quote_by_email(s, true);
+        ImGui::EndDisabled();
+        ImGui::EndPopup();
+    }
     if (ImGui::BeginPopup("stampamenu")) {
+        escape_closes();
         text(fmt::format("Stampante: {}", printer_choice_text(s)), Size::Body, false, &GREY);
         if (ImGui::Selectable("Il preventivo")) print_open_quote(s);
         ImGui::BeginDisabled(!can_create_approval_sheet(s));
