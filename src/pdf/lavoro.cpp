@@ -107,7 +107,7 @@ public:
         const float top = y_;
         doc_.stroke_rect(kFrame, 0.6f, kLeft, top - kPicture, kPicture, kPicture);
         if (d != nullptr)
-            picture(*d, top);
+            picture(*d, drawing_threads(r, *d), top);
         else
             doc_.draw_text("file non leggibile", false, kGrey, kLeft + 10.0f, top - kPicture / 2.0f, 9.0f);
 
@@ -139,7 +139,7 @@ public:
 
         if (d != nullptr) {
             const ThreadUsage usage = thread_usage(*d);
-            chart(*d, usage, title);
+            chart(r, *d, usage, title);
             totals(r, usage, title);
         }
         rounds(r, title);
@@ -152,7 +152,7 @@ public:
     }
 
 private:
-    void picture(const Design& d, float top) {
+    void picture(const Design& d, const std::vector<Filo>& colours, float top) {
         const DesignOutline outline = design_outline(d);
         const float room = kPicture - 16.0f;
         const double w = std::max<double>(outline.width_mm, 0.1), h = std::max<double>(outline.height_mm, 0.1);
@@ -160,7 +160,7 @@ private:
         const float x0 = kLeft + (kPicture - static_cast<float>(w) * scale) / 2.0f;
         const float y0 = top - (kPicture - static_cast<float>(h) * scale) / 2.0f;
         for (std::size_t i = 0; i < outline.blocks.size(); ++i)
-            doc_.draw_polylines(pdf_colour(block_colour(d, i)), 0.5f, x0, y0, scale / 10.0f, outline.blocks[i]);
+            doc_.draw_polylines(pdf_colour(block_colour(colours, i)), 0.5f, x0, y0, scale / 10.0f, outline.blocks[i]);
     }
 
     void chart_header() {
@@ -173,17 +173,17 @@ private:
         y_ -= 19.0f;
     }
 
-    void chart(const Design& d, const ThreadUsage& usage, const std::string& title) {
+    void chart(const Riga& r, const Design& d, const ThreadUsage& usage, const std::string& title) {
+        const std::vector<ChartThread> threads = chart_threads(r, d);
         chart_header();
         for (std::size_t i = 0; i < usage.blocks.size(); ++i) {
             if (y_ - kRowHeight < kBottom) {
                 continue_page(title);
                 chart_header();
             }
-            const ChartThread t = chart_thread(d, i);
+            const ChartThread& t = threads[i];
             doc_.draw_text(fmt::format("{}", i + 1), false, kDark, kNumberX, y_, 9.5f);
-            doc_.fill_rect(pdf_colour(t.chip), kChipX, y_ - 2.5f, 26.0f, 10.0f);
-            doc_.stroke_rect(kGrey, 0.4f, kChipX, y_ - 2.5f, 26.0f, 10.0f);
+            chart_chip(doc_, t, kChipX, y_);
             doc_.draw_text(fitted(t.label, false, 9.5f, kThreadWidth), false, kDark, kThreadX, y_, 9.5f);
             doc_.draw_text_to(stitch_count_text(static_cast<std::uint32_t>(
                                   std::min<std::uint64_t>(usage.blocks[i].stitches, 0xFFFFFFFFu))),
@@ -192,6 +192,11 @@ private:
                               9.5f);
             doc_.draw_line(kPale, kLeft, y_ - 5.0f, y_ - 5.0f, 0.4f);
             y_ -= kRowHeight;
+        }
+        if (std::any_of(threads.begin(), threads.end(), [](const ChartThread& t) { return !t.coloured; })) {
+            if (y_ - 13.0f < kBottom) continue_page(title);
+            doc_.draw_text(kUnnamedThreadsNote, false, kGrey, kLeft, y_ - 2.0f, 8.5f);
+            y_ -= 13.0f;
         }
         y_ -= 8.0f;
     }

@@ -116,7 +116,7 @@ TEST(WorkOrder, TextsColourSequenceThreadAndRoundsAgreeWithTheApprovalSheet) {
     for (std::size_t i = 0; i < usage.blocks.size(); ++i) {
         for (const std::string& piece : {i == 0   ? std::string("Rosso 1147 (Madeira)")
                                          : i == 1 ? std::string("Blu navy")
-                                                  : std::string("#F0C800"),
+                                                  : std::string("nome non indicato"),
                                          fmt::format("{} m", metres_text(usage.blocks[i].top_mm))}) {
             const std::size_t a = text.find(piece, here), b = approval.find(piece, there);
             ASSERT_NE(a, std::string::npos) << piece;
