@@ -29,6 +29,8 @@ bool all_digits(std::string_view s) {
 
 // Codes that are numbers go by value ("2" before "10"); any other code by its text.
 bool code_before(std::string_view a, std::string_view b) {
+    a = trim(a);
+    b = trim(b);
     if (all_digits(a) && all_digits(b)) {
         const auto strip = [](std::string_view s) {
             while (s.size() > 1 && s.front() == '0') s.remove_prefix(1);

@@ -44,7 +44,7 @@ std::string needle_text(const Filo& f, std::size_t i) {
 
 void needles(AppState& s, float height) {
     ThreadWindow& w = *s.thread_window;
-    ImGui::BeginChild("aghi", ImVec2(pt(kNeedlesWidth), height), true);
+    ImGui::BeginChild("aghi", ImVec2(std::min(pt(kNeedlesWidth), ImGui::GetContentRegionAvail().x * 0.36f), height), true);
     std::optional<std::size_t> picked;
     for (std::size_t i = 0; i < w.threads.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
@@ -84,46 +84,55 @@ void listed(AppState& s, float height) {
     if (chosen) choose_listed_thread(s, *chosen);
 }
 
+// The height of the typed thread's part: its title, two rows of fields, the button, a message.
+float typed_height() {
+    return ImGui::GetTextLineHeightWithSpacing() * 2.f + ImGui::GetFrameHeightWithSpacing() * 3.f + pt(4.f);
+}
+
 void typed(AppState& s) {
     ThreadWindow& w = *s.thread_window;
     strong("Oppure scrivilo");
     bool use = false;
     const ImGuiInputTextFlags enter = ImGuiInputTextFlags_EnterReturnsTrue;
-    if (ImGui::BeginTable("scrivi", 4, ImGuiTableFlags_SizingStretchProp)) {
-        ImGui::TableSetupColumn("a", ImGuiTableColumnFlags_WidthFixed);
-        ImGui::TableSetupColumn("b", ImGuiTableColumnFlags_WidthStretch);
-        ImGui::TableSetupColumn("c", ImGuiTableColumnFlags_WidthFixed);
-        ImGui::TableSetupColumn("d", ImGuiTableColumnFlags_WidthStretch);
-        const auto field = [&](const char* label, const char* id, const char* hint, std::string* value) {
-            ImGui::TableNextColumn();
-            ImGui::AlignTextToFramePadding();
-            ImGui::TextUnformatted(label);
-            ImGui::TableNextColumn();
-            ImGui::SetNextItemWidth(-1.f);
-            use = ImGui::InputTextWithHint(id, hint, value, enter) || use;
-        };
-        field("Marca", "##marca", "Madeira", &w.marca);
-        field("Codice", "##codice", "1147", &w.codice);
-        field("Nome", "##nome", "Rosso", &w.nome);
-        ImGui::TableNextColumn();
+    const ImGuiStyle& st = ImGui::GetStyle();
+    // Two labelled fields a row, the labels in one column so that the fields line up.
+    const float label_w = std::max({ImGui::CalcTextSize("Marca").x, ImGui::CalcTextSize("Nome").x}) + st.ItemSpacing.x;
+    const float second_w = std::max(ImGui::CalcTextSize("Codice").x, ImGui::CalcTextSize("Colore").x) + st.ItemSpacing.x;
+    const float field_w =
+        std::max(pt(80.f), (ImGui::GetContentRegionAvail().x - label_w - second_w - st.ItemSpacing.x) / 2.f);
+    const float x0 = ImGui::GetCursorPosX();
+    const float x1 = x0 + label_w + field_w + st.ItemSpacing.x;
+    const auto label = [&](const char* text, float x) {
+        ImGui::SetCursorPosX(x);
         ImGui::AlignTextToFramePadding();
-        ImGui::TextUnformatted("Colore");
-        ImGui::TableNextColumn();
-        // Typed as #RRGGBB or R;G;B, or picked on the colour square beside it.
-        const auto parsed = parse_colour_text(w.colour);
-        float picked[3] = {0.5f, 0.5f, 0.5f};
-        if (parsed)
-            for (int k = 0; k < 3; ++k) picked[k] = static_cast<float>((*parsed)[static_cast<std::size_t>(k)]) / 255.f;
-        ImGui::SetNextItemWidth(std::max(pt(60.f), ImGui::GetContentRegionAvail().x - ImGui::GetFrameHeight() -
-                                                       ImGui::GetStyle().ItemInnerSpacing.x));
-        use = ImGui::InputTextWithHint("##colore", "#C81E1E", &w.colour, enter) || use;
-        ImGui::SameLine(0.f, ImGui::GetStyle().ItemInnerSpacing.x);
-        if (ImGui::ColorEdit3("##tavolozza", picked, ImGuiColorEditFlags_NoInputs | ImGuiColorEditFlags_NoLabel)) {
-            const auto byte = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); };
-            w.colour = fmt::format("#{:02X}{:02X}{:02X}", byte(picked[0]), byte(picked[1]), byte(picked[2]));
-        }
-        ImGui::EndTable();
+        ImGui::TextUnformatted(text);
+        ImGui::SameLine(x + (x == x0 ? label_w : second_w));
+    };
+    label("Marca", x0);
+    ImGui::SetNextItemWidth(field_w);
+    use = ImGui::InputTextWithHint("##marca", "Madeira", &w.marca, enter) || use;
+    ImGui::SameLine();
+    label("Codice", x1);
+    ImGui::SetNextItemWidth(field_w);
+    use = ImGui::InputTextWithHint("##codice", "1147", &w.codice, enter) || use;
+    label("Nome", x0);
+    ImGui::SetNextItemWidth(field_w);
+    use = ImGui::InputTextWithHint("##nome", "Rosso", &w.nome, enter) || use;
+    ImGui::SameLine();
+    label("Colore", x1);
+    // Typed as #RRGGBB or R;G;B, or picked on the colour square beside it.
+    const auto parsed = parse_colour_text(w.colour);
+    float picked[3] = {0.5f, 0.5f, 0.5f};
+    if (parsed)
+        for (int k = 0; k < 3; ++k) picked[k] = static_cast<float>((*parsed)[static_cast<std::size_t>(k)]) / 255.f;
+    ImGui::SetNextItemWidth(std::max(pt(60.f), field_w - ImGui::GetFrameHeight() - st.ItemInnerSpacing.x));
+    use = ImGui::InputTextWithHint("##colore", "#C81E1E", &w.colour, enter) || use;
+    ImGui::SameLine(0.f, st.ItemInnerSpacing.x);
+    if (ImGui::ColorEdit3("##tavolozza", picked, ImGuiColorEditFlags_NoInputs | ImGuiColorEditFlags_NoLabel)) {
+        const auto byte = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); };
+        w.colour = fmt::format("#{:02X}{:02X}{:02X}", byte(picked[0]), byte(picked[1]), byte(picked[2]));
     }
+    hover_text("Scegli il colore, o scrivilo nel campo accanto.");
     if (ImGui::Button("Usa questo filo")) use = true;
     hover_text("Il filo va al colore scelto a sinistra ed entra nel tuo elenco.");
     if (use) use_typed_thread(s);
@@ -147,11 +156,7 @@ void needle_editor(AppState& s, float height) {
     strong("Dal tuo elenco");
     ImGui::SetNextItemWidth(-1.f);
     ImGui::InputTextWithHint("##cerca", "cerca per marca, codice o nome", &w.search);
-    // Under the list: the typed thread's title, two rows of fields, its button and a message.
-    const ImGuiStyle& st = ImGui::GetStyle();
-    const float typed_h = ImGui::GetTextLineHeightWithSpacing() * 2.f + ImGui::GetFrameHeightWithSpacing() * 3.f +
-                          st.CellPadding.y * 4.f + pt(8.f);
-    listed(s, std::max(pt(80.f), ImGui::GetContentRegionAvail().y - typed_h));
+    listed(s, std::max(pt(80.f), ImGui::GetContentRegionAvail().y - typed_height()));
     space(4.f);
     typed(s);
     if (!s.thread_window->message.empty())
@@ -226,7 +231,8 @@ void draw_thread_window(AppState& s) {
     const std::string title = thread_window_title(s) + "###fili";
     if (ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
         keep_inside_main_window();
-        const float bottom = ImGui::GetFrameHeightWithSpacing() + pt(4.f);
+        // Under the two columns: a little space and the row of buttons.
+        const float bottom = pt(2.f) + ImGui::GetStyle().ItemSpacing.y * 2.f + ImGui::GetFrameHeight();
         const float height = std::max(pt(200.f), ImGui::GetContentRegionAvail().y - bottom);
         needles(s, height);
         ImGui::SameLine();
