@@ -551,6 +551,16 @@ std::vector<ChartThread> chart_threads(const Riga& r, const Design& d) {
     return out;
 }
 
+std::string needles_text(const Riga& r) {
+    const std::vector<NeedleThread> needles =
+        needle_threads(r.fili, r.note_colori, nullptr, needle_count(r.fili, r.colori, nullptr));
+    if (std::none_of(needles.begin(), needles.end(), [](const NeedleThread& n) { return n.known; })) return {};
+    std::vector<std::string> parts;
+    for (std::size_t i = 0; i < needles.size(); ++i)
+        parts.push_back(fmt::format("{}. {}", i + 1, needles[i].known ? thread_label(needles[i].thread) : "non indicato"));
+    return join(parts, ", ");
+}
+
 std::vector<Filo> drawing_threads(const Riga& r, const Design& d) {
     return threads_in_force(r.fili, &d, d.blocks.size());
 }

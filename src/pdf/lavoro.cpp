@@ -125,6 +125,8 @@ public:
         } else {
             fact("Punti", stitch_count_text(r.punti));
             fact("Colori", fmt::format("{}", r.colori));
+            // Without the design there is no chart: the threads the shop gave are listed here.
+            if (std::string threads = needles_text(r); !threads.empty()) fact("Fili", threads);
         }
         std::string positions = plural(r.posizioni, "posizione", "posizioni");
         if (!r.supplementi.empty()) positions += fmt::format(": {}", join(r.supplementi, ", "));

@@ -33,6 +33,9 @@ struct ChartThread {
     bool coloured;  // false: the chip is left empty
 };
 std::vector<ChartThread> chart_threads(const Riga& r, const Design& d);
+// The line's own threads in needle order, "1. 1147 Rosso (Madeira), 2. non indicato", for a
+// line whose design cannot be read; empty when none is named.
+std::string needles_text(const Riga& r);
 // The colours the design is drawn in, block by block (unknown threads keep the fallback ones).
 std::vector<Filo> drawing_threads(const Riga& r, const Design& d);
 // The chip of a chart row at (x, y): the thread's colour, or an empty box crossed once.

@@ -142,6 +142,21 @@ TEST(WorkOrder, TextsColourSequenceThreadAndRoundsAgreeWithTheApprovalSheet) {
     EXPECT_EQ(boxes, 15u);
 }
 
+TEST(WorkOrder, ALineWhoseDesignCannotBeReadListsTheThreadsTheShopGave) {
+    Preventivo q = job_quote();
+    q.righe.resize(1);
+    q.righe[0].colori = 2;
+    q.righe[0].fili = {Filo{"1147 Rosso", "Madeira", {200, 30, 30}}, Filo{"", "", {26, 79, 138}}};
+    const Lavoro job{"P042", "2027-01-15", JobState::DaFare, 0, ""};
+    const std::vector<const Design*> none{nullptr};
+    const std::string text = pdf_check::checked_text(build_work_order_pdf(q, job, Macchina{}, Impostazioni{}, none));
+    EXPECT_NE(text.find("1. 1147 Rosso (Madeira), 2. non indicato"), std::string::npos) << text;
+    // Nothing to say when no thread is named.
+    q.righe[0].fili.clear();
+    const std::string plain = pdf_check::checked_text(build_work_order_pdf(q, job, Macchina{}, Impostazioni{}, none));
+    EXPECT_EQ(plain.find("non indicato"), std::string::npos) << plain;
+}
+
 TEST(WorkOrder, ManyRoundsRunOntoMorePagesAndTheFileIsNamedAfterTheJob) {
     const Design d = three_colours();
     Preventivo q = job_quote();
