@@ -6,13 +6,13 @@
 #include <fmt/format.h>
 
 #include "threads/thread_list.hpp"
+#include "threads/words.hpp"
 #include "util/text.hpp"
 
 namespace tavolinex {
 
 namespace {
 
-constexpr std::size_t kLongestText = 120;
 constexpr std::size_t kShownRow = 80;  // characters of a refused row kept to show it
 
 // Windows-1252's characters 0x80 to 0x9F; the five it leaves free become U+FFFD.
@@ -42,12 +42,6 @@ std::string from_windows_1252(std::string_view bytes) {
         append_utf8(out, b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<char32_t>(b));
     }
     return out;
-}
-
-std::size_t characters(std::string_view s) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < s.size(); i += decode_utf8_at(s, i).len) ++n;
-    return n;
 }
 
 std::string shown_row(std::string_view row) {
@@ -119,8 +113,8 @@ std::expected<ShopThread, std::string> row_thread(const std::vector<std::string>
     if (t.marca.empty()) return std::unexpected("manca la marca");
     if (t.codice.empty() && t.nome.empty()) return std::unexpected("mancano codice e nome");
     for (const std::string* s : {&t.marca, &t.codice, &t.nome})
-        if (characters(*s) > kLongestText)
-            return std::unexpected(fmt::format("testo troppo lungo (al massimo {} caratteri)", kLongestText));
+        if (characters(*s) > kLongestThreadText)
+            return std::unexpected(fmt::format("testo troppo lungo (al massimo {} caratteri)", kLongestThreadText));
     if (hex) {
         const auto rgb = parse_colour_text(f[3]);
         if (!rgb) return std::unexpected(fmt::format("il colore \"{}\" non si legge (si scrive #C81E1E)", f[3]));

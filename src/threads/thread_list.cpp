@@ -20,9 +20,6 @@ namespace {
 using Json = nlohmann::json;
 using OJson = nlohmann::ordered_json;
 
-// Typed names longer than this are no thread names (a paste gone wrong).
-constexpr std::size_t kLongestText = 120;
-
 bool all_digits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -41,12 +38,6 @@ bool code_before(std::string_view a, std::string_view b) {
         return x < y;
     }
     return folded(a) < folded(b);
-}
-
-std::size_t characters(std::string_view s) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < s.size(); i += decode_utf8_at(s, i).len) ++n;
-    return n;
 }
 
 // A repeated key makes the read fail: the library would keep the last of the two silently.
@@ -223,8 +214,8 @@ std::expected<ShopThread, std::string> typed_thread(std::string_view marca, std:
     if (t.marca.empty()) return std::unexpected("Scrivi la marca del filo (per esempio Madeira).");
     if (t.codice.empty() && t.nome.empty()) return std::unexpected("Scrivi il codice o il nome del filo.");
     for (const std::string* s : {&t.marca, &t.codice, &t.nome})
-        if (characters(*s) > kLongestText)
-            return std::unexpected(fmt::format("Testo troppo lungo: al massimo {} caratteri.", kLongestText));
+        if (characters(*s) > kLongestThreadText)
+            return std::unexpected(fmt::format("Testo troppo lungo: al massimo {} caratteri.", kLongestThreadText));
     if (trim(colour).empty()) return std::unexpected("Scrivi il colore del filo, per esempio #C81E1E, o sceglilo.");
     const auto rgb = parse_colour_text(colour);
     if (!rgb) return std::unexpected("Il colore si scrive come #C81E1E oppure come 200;30;30.");

@@ -24,4 +24,10 @@ std::string folded(std::string_view text) {
     return to_lower(spaced);
 }
 
+std::size_t characters(std::string_view text) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); i += decode_utf8_at(text, i).len) ++n;
+    return n;
+}
+
 }  // namespace tavolinex
