@@ -23,7 +23,7 @@ cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
   -DTAVOLINEX_TSAN=ON -DTAVOLINEX_GUI=OFF -DTAVOLINEX_BENCH=OFF >/dev/null
 cmake --build "$root/build/tsan" -j "$jobs" --target tavolinex_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  "$root/build/tsan/tests/tavolinex_tests" --gtest_filter='Sfoglia*:AppStateTest.OpenWithDesktop*:SafekeepingTest.*:ProductionStore.TwoComputersWritingAtTheSameTimeLoseNoChange:SendMemory.TwoComputers*:PdfWriter.CompressedPages*:ApprovalSheet.TwoHundredThousand*:SendByEmail*:Printing*'
+  "$root/build/tsan/tests/tavolinex_tests" --gtest_filter='Sfoglia*:AppStateTest.OpenWithDesktop*:SafekeepingTest.*:ProductionStore.TwoComputersWritingAtTheSameTimeLoseNoChange:ThreadListStore.TwoComputers*:SendMemory.TwoComputers*:PdfWriter.CompressedPages*:ApprovalSheet.TwoHundredThousand*:SendByEmail*:Printing*'
 
 cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build/release" -j "$jobs"

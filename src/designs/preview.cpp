@@ -176,8 +176,11 @@ std::string stitch_count_text(std::uint32_t n) {
 }
 
 std::array<std::uint8_t, 3> block_colour(const Design& d, std::size_t i) {
-    std::array<std::uint8_t, 3> rgb =
-        i < d.threads.size() ? d.threads[i].rgb : PREVIEW_COLOURS[i % PREVIEW_COLOURS.size()];
+    return block_colour(d.threads, i);
+}
+
+std::array<std::uint8_t, 3> block_colour(std::span<const Filo> threads, std::size_t i) {
+    std::array<std::uint8_t, 3> rgb = i < threads.size() ? threads[i].rgb : PREVIEW_COLOURS[i % PREVIEW_COLOURS.size()];
     const float brightness =
         0.299f * static_cast<float>(rgb[0]) + 0.587f * static_cast<float>(rgb[1]) + 0.114f * static_cast<float>(rgb[2]);
     if (brightness > 215.0f) {
@@ -295,6 +298,10 @@ std::expected<DesignPreview, std::string> build_preview(const std::filesystem::p
 }
 
 DesignPainting design_painting(const Design& d, float side) {
+    return design_painting(d, side, d.threads);
+}
+
+DesignPainting design_painting(const Design& d, float side, std::span<const Filo> threads) {
     DesignPainting out;
     const Box box = bounding_box(d);
     if (box.points == 0) return out;
@@ -306,7 +313,7 @@ DesignPainting design_painting(const Design& d, float side) {
 
     out.step = thinning_step(box);
     for (std::size_t i = 0; i < d.blocks.size(); ++i) {
-        const auto rgb = block_colour(d, i);
+        const auto rgb = block_colour(threads, i);
         for (const StitchRun& run : d.blocks[i]) {
             if (run.size() < 2) continue;
             const std::size_t used = (run.size() + out.step - 1) / out.step;

@@ -179,6 +179,8 @@ inline constexpr std::array<std::array<std::uint8_t, 3>, 10> PREVIEW_COLOURS = {
 // The drawing colour of block `i`: its thread's colour, else a fallback colour; threads brighter
 // than 215 are darkened so they stay visible on a light background.
 std::array<std::uint8_t, 3> block_colour(const Design& d, std::size_t i);
+// The same with the threads given for the blocks (a quote line's own, chosen by the shop).
+std::array<std::uint8_t, 3> block_colour(std::span<const Filo> threads, std::size_t i);
 
 // A design drawn into a 220 x 220 RGBA picture (row by row from the top, not premultiplied,
 // transparent where nothing is sewn) with the facts the browser shows beside it.
@@ -224,6 +226,8 @@ struct DesignPainting {
     std::size_t step = 1;          // every step-th point of each run is used
 };
 DesignPainting design_painting(const Design& d, float side);
+// The same with the blocks in the colours of `threads`.
+DesignPainting design_painting(const Design& d, float side, std::span<const Filo> threads);
 
 // The needle points thinned as for design_painting, for drawing at a chosen scale: positions
 // in whole tenths of a millimetre from the top-left corner of the points' box.

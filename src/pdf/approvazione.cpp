@@ -11,6 +11,7 @@
 #include "costing/calcolo.hpp"
 #include "costing/presentazione.hpp"
 #include "designs/consumo.hpp"
+#include "threads/needle_threads.hpp"
 #include "pdf/documento.hpp"
 #include "pdf/house_style.hpp"
 #include "pdf/pdf.hpp"
@@ -122,14 +123,16 @@ public:
 
         const ThreadUsage usage = thread_usage(d);
         const std::size_t rows = std::min(usage.blocks.size(), kMostChartRows);
-        const float tail = tail_height(r, d, usage, rows);
+        const std::vector<ChartThread> threads = chart_threads(r, d);
+        const bool unnamed = std::any_of(threads.begin(), threads.end(), [](const ChartThread& t) { return !t.coloured; });
+        const float tail = tail_height(r, usage, rows, unnamed);
         const DesignOutline outline = design_outline(d);
         const std::vector<std::string> fact_lines = facts_text(d, machine_minutes);
         const DrawingPlan plan = plan_drawing(d, outline, fact_lines, tail);
 
         const float top = y_;
         if (plan.drawable)
-            drawing(d, outline, plan);
+            drawing(d, drawing_threads(r, d), outline, plan);
         else
             damaged_note(d);
         facts(fact_lines, plan.box_width);
@@ -144,18 +147,16 @@ public:
             // split: it moves whole with the totals and the signature.
             float whole = kChartHeaderHeight + tail;
             for (std::size_t i = 0; i < rows; ++i)
-                whole += row_height(label_lines(chart_thread(d, i).label, columns.thread_width).size());
+                whole += row_height(label_lines(threads[i].label, columns.thread_width).size());
             const float least = rows <= kShortChartRows ? whole : kChartHeaderHeight + kRowHeight;
             if (y_ - least < kBottom) continue_on_new_page();
         }
         const std::size_t first_page = doc_.pages.size();
         chart_header(columns);
-        bool unnamed = false;
         for (std::size_t i = 0; i < rows; ++i) {
             const bool last = i + 1 == rows;
             const bool beside_now = plan.beside && doc_.pages.size() == first_page;
-            const ChartThread t = chart_thread(d, i);
-            unnamed = unnamed || !t.named;
+            const ChartThread& t = threads[i];
             std::vector<std::string> label = label_lines(t.label, columns.thread_width);
             float end = y_ - row_height(label.size());
             if (last && beside_now) end = std::min(end, left_bottom);
@@ -169,7 +170,6 @@ public:
         }
         if (plan.beside && doc_.pages.size() == first_page) y_ = std::min(y_, left_bottom);
         if (rows == 0 && y_ - tail < kBottom) continue_on_new_page();
-        for (std::size_t i = rows; i < usage.blocks.size() && !unnamed; ++i) unnamed = !chart_thread(d, i).named;
         chart_notes(usage, rows, unnamed);
         totals(r, usage);
         signature();
@@ -263,7 +263,8 @@ private:
     }
 
     // The box with the design, its scale and its dimension lines.
-    void drawing(const Design& d, const DesignOutline& outline, const DrawingPlan& p) {
+    void drawing(const Design& d, const std::vector<Filo>& colours, const DesignOutline& outline,
+                 const DrawingPlan& p) {
         const float top = y_;
         const float height = kScaleBand + p.drawn_h + kDimensionBand;
         const float bottom = top - height;
@@ -284,7 +285,7 @@ private:
         // A stitch line about as wide as a thread at real size, thinner when reduced.
         const float thickness = std::max(0.25f, 0.8f / static_cast<float>(std::sqrt(reduction)));
         for (std::size_t i = 0; i < outline.blocks.size(); ++i)
-            doc_.draw_polylines(pdf_colour(block_colour(d, i)), thickness, x0, y0, unit, outline.blocks[i]);
+            doc_.draw_polylines(pdf_colour(block_colour(colours, i)), thickness, x0, y0, unit, outline.blocks[i]);
 
         // Width under the design, height on its right, each with end ticks and its measure.
         const float dim_y = y0 - drawn_h - 12.0f;
@@ -371,8 +372,7 @@ private:
     void chart_row(const ThreadUsage& usage, std::size_t i, const ChartThread& t, const std::vector<std::string>& label,
                    const ChartColumns& c) {
         doc_.draw_text(group_thousands(std::to_string(i + 1)), false, kDark, c.number_x, y_, 9.5f);
-        doc_.fill_rect(pdf_colour(t.chip), c.chip_x, y_ - 2.5f, 26.0f, 10.0f);
-        doc_.stroke_rect(kGrey, 0.4f, c.chip_x, y_ - 2.5f, 26.0f, 10.0f);
+        chart_chip(doc_, t, c.chip_x, y_);
         for (std::size_t k = 0; k < label.size(); ++k)
             doc_.draw_text(label[k], false, kDark, c.thread_x, y_ - 11.0f * static_cast<float>(k), 9.5f);
         doc_.draw_text_to(group_thousands(std::to_string(usage.blocks[i].stitches)), false, kDark, c.stitches_end, y_,
@@ -409,12 +409,10 @@ private:
     }
 
     // Everything after the chart's last row, which must stay on that row's page.
-    float tail_height(const Riga& r, const Design& d, const ThreadUsage& usage, std::size_t rows) const {
+    float tail_height(const Riga& r, const ThreadUsage& usage, std::size_t rows, bool unnamed) const {
         float h = 0;
         if (rows < usage.blocks.size())
             h += 11.0f * static_cast<float>(wrap_text(left_out_text(usage, rows), false, 8.5f, kBodyWidth).size()) + 2.0f;
-        bool unnamed = false;
-        for (std::size_t i = 0; i < usage.blocks.size() && !unnamed; ++i) unnamed = !chart_thread(d, i).named;
         if (unnamed) h += 13.0f;
         h += 8.0f;
         h += 14.0f * (r.posizioni > 1 ? 3.0f : 2.0f) + 22.0f;
@@ -430,8 +428,7 @@ private:
             y_ -= 2.0f;
         }
         if (unnamed) {
-            doc_.draw_text("Il file non dice il nome di tutti i fili: per quelli il colore è indicativo.", false, kGrey,
-                           kLeft, y_ - 2.0f, 8.5f);
+            doc_.draw_text(kUnnamedThreadsNote, false, kGrey, kLeft, y_ - 2.0f, 8.5f);
             y_ -= 13.0f;
         }
         y_ -= 8.0f;
@@ -541,21 +538,38 @@ std::string plural(std::uint64_t n, std::string_view one, std::string_view many)
     return fmt::format("{} {}", group_thousands(std::to_string(n)), n == 1 ? one : many);
 }
 
-ChartThread chart_thread(const Design& d, std::size_t i) {
-    if (i < d.threads.size()) {
-        const Filo& f = d.threads[i];
-        const std::string_view nome = trim(f.nome);
-        const std::string_view marca = trim(f.marca);
-        std::string label;
-        if (!nome.empty() && !marca.empty())
-            label = fmt::format("{} ({})", nome, marca);
-        else
-            label = std::string(nome.empty() ? marca : nome);
-        if (label.empty()) return {hex_colour(f.rgb), f.rgb, false};
-        return {std::move(label), f.rgb, true};
+std::vector<ChartThread> chart_threads(const Riga& r, const Design& d) {
+    std::vector<ChartThread> out;
+    out.reserve(d.blocks.size());
+    for (NeedleThread& n : needle_threads(r.fili, r.note_colori, &d, d.blocks.size())) {
+        std::string label = n.known      ? thread_label(n.thread)
+                            : n.coloured ? std::string("nome non indicato")
+                                         : std::string("non indicato");
+        if (!n.note.empty()) label += fmt::format(" - nelle note: {}", n.note);
+        out.push_back({std::move(label), n.thread.rgb, n.coloured});
     }
-    const auto rgb = block_colour(d, i);
-    return {hex_colour(rgb), rgb, false};
+    return out;
+}
+
+std::string needles_text(const Riga& r) {
+    const std::vector<NeedleThread> needles =
+        needle_threads(r.fili, r.note_colori, nullptr, needle_count(r.fili, r.colori, nullptr));
+    if (std::none_of(needles.begin(), needles.end(), [](const NeedleThread& n) { return n.known; })) return {};
+    std::vector<std::string> parts;
+    for (std::size_t i = 0; i < needles.size(); ++i)
+        parts.push_back(fmt::format("{}. {}", i + 1, needles[i].known ? thread_label(needles[i].thread) : "non indicato"));
+    return join(parts, ", ");
+}
+
+std::vector<Filo> drawing_threads(const Riga& r, const Design& d) {
+    return threads_in_force(r.fili, &d, d.blocks.size());
+}
+
+void chart_chip(PdfDocument& doc, const ChartThread& t, float x, float y) {
+    constexpr PdfColour kWhite{1.0f, 1.0f, 1.0f};
+    doc.fill_rect(t.coloured ? pdf_colour(t.chip) : kWhite, x, y - 2.5f, 26.0f, 10.0f);
+    doc.stroke_rect(house::kGrey, 0.4f, x, y - 2.5f, 26.0f, 10.0f);
+    if (!t.coloured) doc.stroke_line(house::kGrey, 0.4f, x, y - 2.5f, x + 26.0f, y + 7.5f);
 }
 
 void page_footer(PdfDocument& doc, const Ditta& ditta, std::string_view document) {

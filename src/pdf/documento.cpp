@@ -272,9 +272,11 @@ void embroidery_row(QuoteLayout& L, const Riga& r, const LineCost& c) {
     if (r.fili_da_scheda && !r.fili.empty()) {
         std::vector<std::string> threads;
         threads.reserve(r.fili.size());
+        // A needle the shop left without a thread has nothing to say here.
         for (const auto& f : r.fili)
-            threads.push_back(f.marca.empty() ? f.nome : fmt::format("{} ({})", f.nome, f.marca));
-        details.push_back("Fili: " + join(threads, ", "));
+            if (!f.nome.empty() || !f.marca.empty())
+                threads.push_back(f.marca.empty() ? f.nome : fmt::format("{} ({})", f.nome, f.marca));
+        if (!threads.empty()) details.push_back("Fili: " + join(threads, ", "));
     }
     if (!r.supplementi.empty()) details.push_back("Comprende: " + to_lower(join(r.supplementi, ", ")));
     if (auto discount = discount_applied_note(c)) details.push_back(std::move(*discount));

@@ -49,6 +49,7 @@ constexpr float kFactLeading = 13.0f;
 constexpr float kUnderPicture = 18.0f;
 constexpr float kChartHead = 19.0f;
 constexpr float kChartGap = 8.0f;                    // under the chart's last row
+constexpr float kUnnamedNoteHeight = 13.0f;          // the note under a chart with needles not named
 constexpr float kTotalsHeight = 14.0f + 13.0f + 20.0f;  // the design's thread, the order's, the note
 constexpr float kRoundsHeading = 16.0f;
 constexpr float kRoundsStart = 14.0f + kBoxStep;     // room for the rounds' heading and their first row
@@ -143,7 +144,7 @@ public:
         const float top = y_;
         doc_.stroke_rect(kFrame, 0.6f, kLeft, top - kPicture, kPicture, kPicture);
         if (d != nullptr)
-            picture(*d, top);
+            picture(*d, drawing_threads(r, *d), top);
         else
             doc_.draw_text("file non leggibile", false, kGrey, kLeft + 10.0f, top - kPicture / 2.0f, 9.0f);
 
@@ -156,7 +157,7 @@ public:
         y_ = std::min(top - kPicture, fy) - kUnderPicture;
 
         if (d != nullptr) {
-            chart(*d, usage, title);
+            chart(r, *d, usage, title);
             totals(r, usage, title);
         }
         rounds(r, title);
@@ -180,6 +181,8 @@ private:
         } else {
             out.emplace_back("Punti", stitch_count_text(r.punti));
             out.emplace_back("Colori", fmt::format("{}", r.colori));
+            // Without the design there is no chart: the threads the shop gave are listed here.
+            if (std::string threads = needles_text(r); !threads.empty()) out.emplace_back("Fili", threads);
         }
         out.emplace_back("Posizioni", plural(r.posizioni, "posizione", "posizioni"));
         // A supplement names what makes a position dearer ("Posizione scomoda", "Cappello"),
@@ -203,7 +206,8 @@ private:
                 static_cast<float>(wrap_text(fact.second, true, 10.0f, kFactsWidth).size()) * kFactLeading + 2.0f;
         float h = kDesignHeading + std::max(kPicture, facts_height) + kUnderPicture;
         if (d != nullptr)
-            h += kChartHead + static_cast<float>(usage.blocks.size()) * kRowHeight + kChartGap + kTotalsHeight;
+            h += kChartHead + static_cast<float>(usage.blocks.size()) * kRowHeight + unnamed_note_height(r, *d) +
+                 kChartGap + kTotalsHeight;
         const std::uint64_t rows = std::max<std::uint64_t>(
             (rounds_of(r, m_) + kBoxesPerRow - 1) / static_cast<std::uint64_t>(kBoxesPerRow), 1);
         // Past ~40,000 rows of boxes a float no longer counts them; such a block fits no page anyway.
@@ -211,7 +215,15 @@ private:
         return h + std::max(kRoundsStart, kRoundsHeading + (box_rows - 1.0f) * kBoxStep + kBox);
     }
 
-    void picture(const Design& d, float top) {
+    // The note under a chart that names a needle it cannot colour.
+    static bool has_unnamed_thread(const std::vector<ChartThread>& threads) {
+        return std::any_of(threads.begin(), threads.end(), [](const ChartThread& t) { return !t.coloured; });
+    }
+    static float unnamed_note_height(const Riga& r, const Design& d) {
+        return has_unnamed_thread(chart_threads(r, d)) ? kUnnamedNoteHeight : 0.0f;
+    }
+
+    void picture(const Design& d, const std::vector<Filo>& colours, float top) {
         const DesignOutline outline = design_outline(d);
         const float room = kPicture - 16.0f;
         const double w = std::max<double>(outline.width_mm, 0.1), h = std::max<double>(outline.height_mm, 0.1);
@@ -219,7 +231,7 @@ private:
         const float x0 = kLeft + (kPicture - static_cast<float>(w) * scale) / 2.0f;
         const float y0 = top - (kPicture - static_cast<float>(h) * scale) / 2.0f;
         for (std::size_t i = 0; i < outline.blocks.size(); ++i)
-            doc_.draw_polylines(pdf_colour(block_colour(d, i)), 0.5f, x0, y0, scale / 10.0f, outline.blocks[i]);
+            doc_.draw_polylines(pdf_colour(block_colour(colours, i)), 0.5f, x0, y0, scale / 10.0f, outline.blocks[i]);
     }
 
     void chart_header() {
@@ -232,11 +244,14 @@ private:
         y_ -= kChartHead;
     }
 
-    void chart(const Design& d, const ThreadUsage& usage, const std::string& title) {
-        // The last row keeps the totals and the first boxes with it, so that a chart running
-        // over a page never leaves them alone on the next; the first row keeps the header.
+    void chart(const Riga& r, const Design& d, const ThreadUsage& usage, const std::string& title) {
+        const std::vector<ChartThread> threads = chart_threads(r, d);
+        const float note = has_unnamed_thread(threads) ? kUnnamedNoteHeight : 0.0f;
+        // The last row keeps the note, the totals and the first boxes with it, so that a chart
+        // running over a page never leaves them alone on the next; the first row keeps the header.
         const auto room_for = [&](std::size_t i) {
-            return kRowHeight + (i + 1 == usage.blocks.size() ? kChartGap + kTotalsHeight + kRoundsStart : 0.0f);
+            return kRowHeight +
+                   (i + 1 == usage.blocks.size() ? note + kChartGap + kTotalsHeight + kRoundsStart : 0.0f);
         };
         if (!usage.blocks.empty() && y_ - kChartHead - room_for(0) < kBottom) continue_page(title);
         chart_header();
@@ -245,10 +260,9 @@ private:
                 continue_page(title);
                 chart_header();
             }
-            const ChartThread t = chart_thread(d, i);
+            const ChartThread& t = threads[i];
             doc_.draw_text(fmt::format("{}", i + 1), false, kDark, kNumberX, y_, 9.5f);
-            doc_.fill_rect(pdf_colour(t.chip), kChipX, y_ - 2.5f, 26.0f, 10.0f);
-            doc_.stroke_rect(kGrey, 0.4f, kChipX, y_ - 2.5f, 26.0f, 10.0f);
+            chart_chip(doc_, t, kChipX, y_);
             doc_.draw_text(fitted(t.label, false, 9.5f, kThreadWidth), false, kDark, kThreadX, y_, 9.5f);
             doc_.draw_text_to(stitch_count_text(static_cast<std::uint32_t>(
                                   std::min<std::uint64_t>(usage.blocks[i].stitches, 0xFFFFFFFFu))),
@@ -257,6 +271,11 @@ private:
                               9.5f);
             doc_.draw_line(kPale, kLeft, y_ - 5.0f, y_ - 5.0f, 0.4f);
             y_ -= kRowHeight;
+        }
+        if (note > 0.0f) {
+            if (y_ - note < kBottom) continue_page(title);
+            doc_.draw_text(kUnnamedThreadsNote, false, kGrey, kLeft, y_ - 2.0f, 8.5f);
+            y_ -= note;
         }
         y_ -= kChartGap;
     }

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "costing/listino.hpp"
+#include "costing/preventivo.hpp"
 #include "designs/ricamo.hpp"
 #include "pdf/pdf.hpp"
 
@@ -20,14 +22,27 @@ std::string millimetres(double mm);
 // "1 capo", "30 capi".
 std::string plural(std::uint64_t n, std::string_view one, std::string_view many);
 
-// The thread of block i as the charts name it ("Rosso 1234 (Madeira)", or its colour code
-// when the file names none), and the colour of its chip.
+// The thread of each block as the charts name it: the line's own threads (the shop's choice)
+// while the design's colour count is what they were given for, else the design's. "1147 Rosso
+// (Madeira)"; "nome non indicato" for a colour the file gives without a name; "non indicato"
+// where nobody named the thread, with an empty chip rather than a colour nobody chose; and
+// what the colour notes say of a needle when they name another thread.
 struct ChartThread {
     std::string label;
     std::array<std::uint8_t, 3> chip;
-    bool named;
+    bool coloured;  // false: the chip is left empty
 };
-ChartThread chart_thread(const Design& d, std::size_t i);
+std::vector<ChartThread> chart_threads(const Riga& r, const Design& d);
+// The line's own threads in needle order, "1. 1147 Rosso (Madeira), 2. non indicato", for a
+// line whose design cannot be read; empty when none is named.
+std::string needles_text(const Riga& r);
+// The colours the design is drawn in, block by block (unknown threads keep the fallback ones).
+std::vector<Filo> drawing_threads(const Riga& r, const Design& d);
+// The chip of a chart row at (x, y): the thread's colour, or an empty box crossed once.
+void chart_chip(PdfDocument& doc, const ChartThread& t, float x, float y);
+// Under a chart with a needle whose thread nobody named.
+inline constexpr const char* kUnnamedThreadsNote =
+    "Fili non indicati: nel disegno i loro colori sono solo di prova, non quelli del ricamo.";
 
 // The foot of a page: a rule, then the company's footer line and "{document} - pag. {n}".
 void page_footer(PdfDocument& doc, const Ditta& ditta, std::string_view document);

@@ -16,6 +16,7 @@
 #include "exchange/scambio.hpp"
 #include "ui/folder_memory.hpp"
 #include "ui/send_print.hpp"
+#include "ui/thread_window.hpp"
 #include "util/dates.hpp"
 #include "util/text.hpp"
 
@@ -68,6 +69,7 @@ AppState create_app_state(DataStore store, ClockFn clock) {
     s.production.store = load_production(s.store.data_folder);
     begin_production_settings_edit(s);
     s.sends = read_send_memory(s.store.data_folder);
+    refresh_thread_list(s);
     // Only sending to the machine reports a tree that cannot be made.
     if (s.store.settings.usa_scambio) (void)ensure_exchange_tree(s.store);
     look_for_recovery(s);

@@ -20,6 +20,7 @@
 #include "storage/archivio.hpp"
 #include "ui/recovery.hpp"
 #include "ui/production_state.hpp"
+#include "ui/thread_window_state.hpp"
 #include "storage/invii.hpp"
 #include "ui/sfoglia.hpp"
 #include "ui/undo.hpp"
@@ -187,6 +188,9 @@ struct AppState {
     RecoveryState recovery;
     ProductionState production;
     std::optional<WelcomeForm> welcome;
+    // The shop's threads (fili.json) and the "Fili..." window of a line, while open.
+    ThreadListState thread_list;
+    std::optional<ThreadWindow> thread_window;
 };
 
 // Creating the state from the loaded data store: starts a new quote, picks the browser's start

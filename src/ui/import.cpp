@@ -10,6 +10,7 @@
 
 #include "exchange/scambio.hpp"
 #include "ui/app_state.hpp"
+#include "ui/thread_window.hpp"
 #include "util/text.hpp"
 
 namespace tavolinex {
@@ -112,6 +113,8 @@ void import_read_design(AppState& s, const std::filesystem::path& path, DesignRe
         target.line = q.righe.size() - 1;
     }
     Riga& line = q.righe[*target.line];
+    // The threads the shop gave this line, kept while the design's colour count stays the same.
+    const std::vector<Filo> before = std::move(line.fili);
     // Only what the design says replaces the line; prices, quantities and names stay.
     const Riga from_design = line_from_design(q.listino, d, path.string(), line.nome);
     line.file = from_design.file;
@@ -122,6 +125,12 @@ void import_read_design(AppState& s, const std::filesystem::path& path, DesignRe
     line.fili = from_design.fili;
     line.fili_da_scheda = from_design.fili_da_scheda;
     line.note_colori = std::string(trim(join(sidecar.colour_notes, "\n")));
+    // Threads of the shop's list: those it gave before, and those the colour notes name.
+    refresh_thread_list(s);
+    if (auto chosen = threads_with_shop_choices(d, line.fili, before, line.note_colori, s.thread_list.threads)) {
+        line.fili = std::move(*chosen);
+        line.fili_da_scheda = true;
+    }
 
     if (line.nome.empty()) {
         if (sidecar.ricamo) {

@@ -57,7 +57,8 @@ void vary(Riga& r, std::size_t i) {
     r.costo_capo = i % 9 == 0 ? 30.0 : 4.0;  // sometimes sold below cost
     if (i % 5 == 0) r.supplementi = {"Cappello", "Filo speciale", "Supplemento tolto"};
     if (i % 2 == 1) {
-        r.fili = {Filo{"Nero", "Madeira 1800", {200, static_cast<std::uint8_t>(30 + i), 30}},
+        // The card paints a design in its line's threads: the first one keeps the card's colour.
+        r.fili = {Filo{"Nero", "Madeira 1800", design_colour(i)},
                   Filo{"Bianco ottico con un nome molto lungo", "", {255, 255, 255}}};
         r.fili_da_scheda = i % 4 == 1;
     }

@@ -440,13 +440,16 @@ TEST(ApprovalSheet, DamagedDesignsGetANoteAndAShortChart) {
     EXPECT_NE(m.text.find("Approvato da"), std::string::npos);
 }
 
-TEST(ApprovalSheet, WhiteAndUnnamedThreadsStayVisibleAndAreNamedByColour) {
+TEST(ApprovalSheet, WhiteAndUnnamedThreadsStayVisibleAndAreSaidToBeUnnamed) {
     const Filo white{"", "", {255, 255, 255}};
     const Design d = build({{rectangle(400, 400)}, {rectangle(100, 100)}}, {white});
     const Sheet s = sheet_of(sheet_quote(1), {&d});
-    EXPECT_NE(s.text.find("#FFFFFF"), std::string::npos);
-    EXPECT_NE(s.text.find("#C62828"), std::string::npos);  // no thread: the drawing's colour
-    EXPECT_NE(s.text.find("per quelli il colore è indicativo"), std::string::npos);
+    // A colour code is no thread: the sheet says what is not known instead of "#FFFFFF".
+    EXPECT_EQ(s.text.find("#FFFFFF"), std::string::npos);
+    EXPECT_EQ(s.text.find("#C62828"), std::string::npos);
+    EXPECT_NE(s.text.find("nome non indicato"), std::string::npos);  // the file gives its colour only
+    EXPECT_NE(s.text.find("\nnon indicato"), std::string::npos);       // no thread at all
+    EXPECT_NE(s.text.find("nel disegno i loro colori sono solo di prova"), std::string::npos);
     // White thread is drawn darkened, so it shows on white paper; its chip keeps pure white.
     const auto drawn = block_colour(d, 0);
     EXPECT_LT(drawn[0], 210);

@@ -117,7 +117,7 @@ TEST(WorkOrder, TextsColourSequenceThreadAndRoundsAgreeWithTheApprovalSheet) {
     for (std::size_t i = 0; i < usage.blocks.size(); ++i) {
         for (const std::string& piece : {i == 0   ? std::string("Rosso 1147 (Madeira)")
                                          : i == 1 ? std::string("Blu navy")
-                                                  : std::string("#F0C800"),
+                                                  : std::string("nome non indicato"),
                                          fmt::format("{} m", metres_text(usage.blocks[i].top_mm))}) {
             const std::size_t a = text.find(piece, here), b = approval.find(piece, there);
             ASSERT_NE(a, std::string::npos) << piece;
@@ -240,6 +240,21 @@ TEST(WorkOrder, EveryDesignKeepsItsBoxesToTickWithIt) {
         EXPECT_EQ(page_of(pages, "Ricamo: Secondo (segue)"), -1);
         EXPECT_EQ(page_of(pages, "Giri fatti", 1), page_of(pages, "Ricamo: Secondo"));
     }
+}
+
+TEST(WorkOrder, ALineWhoseDesignCannotBeReadListsTheThreadsTheShopGave) {
+    Preventivo q = job_quote();
+    q.righe.resize(1);
+    q.righe[0].colori = 2;
+    q.righe[0].fili = {Filo{"1147 Rosso", "Madeira", {200, 30, 30}}, Filo{"", "", {26, 79, 138}}};
+    const Lavoro job{"P042", "2027-01-15", JobState::DaFare, 0, ""};
+    const std::vector<const Design*> none{nullptr};
+    const std::string text = pdf_check::checked_text(build_work_order_pdf(q, job, Macchina{}, Impostazioni{}, none));
+    EXPECT_NE(text.find("1. 1147 Rosso (Madeira), 2. non indicato"), std::string::npos) << text;
+    // Nothing to say when no thread is named.
+    q.righe[0].fili.clear();
+    const std::string plain = pdf_check::checked_text(build_work_order_pdf(q, job, Macchina{}, Impostazioni{}, none));
+    EXPECT_EQ(plain.find("non indicato"), std::string::npos) << plain;
 }
 
 TEST(WorkOrder, ManyRoundsRunOntoMorePagesAndTheFileIsNamedAfterTheJob) {

@@ -209,18 +209,6 @@ void selected_panel(FileBrowser& b, float height) {
     ImGui::EndChild();
 }
 
-// Moves the current window back inside the main window when it sticks out (it was dragged
-// off, or the main window became smaller).
-void keep_inside_main_window() {
-    const ImGuiViewport* vp = ImGui::GetMainViewport();
-    const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
-    const ImVec2 lo = vp->WorkPos;
-    const ImVec2 hi(vp->WorkPos.x + vp->WorkSize.x, vp->WorkPos.y + vp->WorkSize.y);
-    ImVec2 fixed(std::clamp(pos.x, lo.x, std::max(lo.x, hi.x - size.x)),
-                 std::clamp(pos.y, lo.y, std::max(lo.y, hi.y - size.y)));
-    if (fixed.x != pos.x || fixed.y != pos.y) ImGui::SetWindowPos(fixed);
-}
-
 void folder_editor(FileBrowser& b) {
     if (!b.editor) return;
     const ImGuiViewport* vp = ImGui::GetMainViewport();

@@ -11,6 +11,7 @@
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
 #include "ui/gui/widgets.hpp"
+#include "ui/thread_window.hpp"
 
 namespace tavolinex::gui {
 
@@ -183,19 +184,37 @@ void garments(Riga& line) {
     money_field("costo_capo", &line.costo_capo);
 }
 
-void threads(const Riga& line) {
-    if (line.fili.empty()) return;
+// The needles' threads, with the button that gives them.
+void threads(AppState& s, std::size_t index) {
+    const std::vector<NeedleThread> needles = line_needles(s, index);
+    const bool any_known = std::any_of(needles.begin(), needles.end(), [](const NeedleThread& n) { return n.known; });
     space(2.f);
-    strong(line.fili_da_scheda ? "Fili (dal file colori)" : "Fili (scritti nel ricamo)");
-    for (std::size_t i = 0; i < line.fili.size(); ++i) {
-        const Filo& f = line.fili[i];
-        const std::string name = fmt::format("{}. {}", i + 1, f.nome);
+    ImGui::AlignTextToFramePadding();
+    strong(threads_heading(s, index, needles));
+    if (!any_known) {
+        ImGui::SameLine();
+        ImGui::AlignTextToFramePadding();
+        text_coloured(no_threads_text(s.open_quote.righe[index]), GREY);
+    }
+    ImGui::SameLine(0.f, pt(10.f));
+    if (ImGui::Button("Fili...")) open_thread_window(s, index);
+    hover_text("Scegli il filo di ogni colore dal tuo elenco, o scrivilo.");
+    if (!any_known) return;
+    for (std::size_t i = 0; i < needles.size(); ++i) {
+        const NeedleThread& n = needles[i];
+        // A colour the file gives without a name keeps its chip.
+        Filo shown = n.thread;
+        if (!n.known) shown.nome = n.coloured ? "senza nome" : "non indicato";
+        const std::string name = fmt::format("{}. {}", i + 1, shown.nome);
         const float w = pt(16.f + 4.f) + ImGui::CalcTextSize(name.c_str()).x +
-                        (f.marca.empty() ? 0.f : pt(4.f) + ImGui::CalcTextSize(f.marca.c_str()).x);
+                        (shown.marca.empty() ? 0.f : pt(4.f) + ImGui::CalcTextSize(shown.marca.c_str()).x);
         if (i > 0) same_line_wrapping(w, 8.f);
         ImGui::PushID(static_cast<int>(i));
         ImGui::BeginGroup();
-        thread_chip(i + 1, f);
+        if (n.coloured)
+            thread_chip(i + 1, shown);
+        else
+            unknown_thread_chip(i + 1);
         ImGui::EndGroup();
         ImGui::PopID();
     }
@@ -238,7 +257,7 @@ void draw_line_card(AppState& s, std::size_t index, const LineCost& cost, LineAc
     if (const auto warning = size_warning(line)) text_coloured(*warning, ORANGE, true);
     space(4.f);
     if (design != nullptr) {
-        paint_design(*design, 170.f);
+        paint_design(*design, 170.f, line_drawing_threads(s, index));
         // Beside the details where they have room, else above them.
         if (ImGui::GetContentRegionAvail().x >= pt(170.f + 10.f + kDetailsWidth)) ImGui::SameLine(0.f, pt(10.f));
     }
@@ -247,7 +266,7 @@ void draw_line_card(AppState& s, std::size_t index, const LineCost& cost, LineAc
     supplements(line, l);
     digitizing(line, l);
     garments(line);
-    threads(line);
+    threads(s, index);
     colour_notes(line);
     ImGui::EndGroup();
     space(4.f);

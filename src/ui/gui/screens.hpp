@@ -42,6 +42,9 @@ void draw_welcome(AppState& s);
 // The "Credits" content.
 void draw_about(AppState& s);
 
+// The "Fili..." window of a line, while open.
+void draw_thread_window(AppState& s);
+
 // The "Apri un ricamo" window while the browser is open.
 struct Services;
 void draw_browser(AppState& s, const Services& services);

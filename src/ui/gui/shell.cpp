@@ -16,6 +16,7 @@
 #include "ui/gui/widgets.hpp"
 #include "ui/screens_actions.hpp"
 #include "ui/production.hpp"
+#include "ui/thread_window.hpp"
 
 namespace tavolinex::gui {
 
@@ -404,7 +405,8 @@ void draw_credits(AppState& s, const Services& services) {
 }
 
 // Escape: the "Conferma" question is answered "No", the delivery question "Più tardi", else
-// the browser's folder editor, its memorise form or the browser itself closes, else "Credits".
+// the browser's folder editor, its memorise form or the browser itself closes, else the
+// threads window's CSV import or the window itself, else "Credits".
 void escape_floating_window(AppState& s) {
     if (s.unsaved_question) {
         answer_unsaved(s, UnsavedAnswer::Stay);
@@ -422,6 +424,11 @@ void escape_floating_window(AppState& s) {
             close_memorise_form(b);
         else
             cancel_browser(b);
+    } else if (s.thread_window) {
+        if (s.thread_window->csv)
+            close_thread_csv(s);
+        else
+            cancel_thread_window(s);
     } else {
         s.show_credits = false;
     }
@@ -479,6 +486,7 @@ void draw_frame(AppState& s, std::vector<std::string>& dropped, const Services& 
     draw_status_line(s, ImVec2(origin.x, origin.y + size.y - bottom), size.x);
     draw_central(s, ImVec2(origin.x, origin.y + top), ImVec2(size.x, std::max(1.f, size.y - top - bottom)));
 
+    draw_thread_window(s);
     draw_browser(s, services);
     draw_confirmation(s);
     draw_delivery_question(s);

@@ -121,7 +121,38 @@ void thread_chip(std::size_t number, const Filo& f) {
     }
 }
 
+void keep_inside_main_window() {
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+    const ImVec2 lo = vp->WorkPos;
+    const ImVec2 hi(vp->WorkPos.x + vp->WorkSize.x, vp->WorkPos.y + vp->WorkSize.y);
+    ImVec2 fixed(std::clamp(pos.x, lo.x, std::max(lo.x, hi.x - size.x)),
+                 std::clamp(pos.y, lo.y, std::max(lo.y, hi.y - size.y)));
+    if (fixed.x != pos.x || fixed.y != pos.y) ImGui::SetWindowPos(fixed);
+}
+
+void unknown_thread_chip(std::size_t number) {
+    const float side = pt(16.f);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float line = ImGui::GetTextLineHeight();
+    const ImVec2 top(at.x, at.y + std::max(0.f, (line - side) / 2.f));
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddRectFilled(top, ImVec2(top.x + side, top.y + side), IM_COL32_WHITE, pt(3.f));
+    dl->AddRect(top, ImVec2(top.x + side, top.y + side), rgb(150, 150, 150), pt(3.f), 0, pt(1.f));
+    // Crossed once: no colour is claimed for a thread nobody named.
+    dl->AddLine(ImVec2(top.x + pt(3.f), top.y + side - pt(3.f)), ImVec2(top.x + side - pt(3.f), top.y + pt(3.f)),
+                rgb(150, 150, 150), pt(1.f));
+    ImGui::Dummy(ImVec2(side, std::max(side, line)));
+    ImGui::SameLine(0.f, pt(4.f));
+    text_coloured(fmt::format("{}. non indicato", number), GREY);
+    hover_text("Nessuno ha detto quale filo usare per questo colore: indicalo con \"Fili...\".");
+}
+
 bool paint_design(const Design& d, float side) {
+    return paint_design(d, side, d.threads);
+}
+
+bool paint_design(const Design& d, float side, std::span<const Filo> threads) {
     const ImVec2 corner = ImGui::GetCursorScreenPos();
     const float px = pt(side);
     ImGui::InvisibleButton("##disegno", ImVec2(px, px));
@@ -129,7 +160,7 @@ bool paint_design(const Design& d, float side) {
     if (ImGui::IsItemVisible()) {
         ImDrawList* dl = ImGui::GetWindowDrawList();
         dl->AddRectFilled(corner, ImVec2(corner.x + px, corner.y + px), IM_COL32_WHITE, pt(6.f));
-        const DesignPainting painting = design_painting(d, side);
+        const DesignPainting painting = design_painting(d, side, threads);
         std::vector<ImVec2> pts;
         for (const PaintedRun& run : painting.runs) {
             const ImU32 colour = rgb(run.rgb[0], run.rgb[1], run.rgb[2]);

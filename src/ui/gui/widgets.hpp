@@ -3,6 +3,7 @@
 // design picture.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,11 +35,19 @@ struct FieldMessage {
 };
 std::vector<FieldMessage> take_field_messages();
 
+// Moves the current window back inside the main window when it sticks out (it was dragged
+// off, or the main window became smaller).
+void keep_inside_main_window();
+
 // A thread: colour chip, "{n}. {nome}" with the colour code as hover text, and its brand.
 void thread_chip(std::size_t number, const Filo& f);
+// A needle nobody gave a thread: an empty chip and "{n}. non indicato".
+void unknown_thread_chip(std::size_t number);
 
 // The design drawn in a white rounded square of `side` points, with its facts as hover text.
 // The stitches are painted only while the square is visible.
 bool paint_design(const Design& d, float side);
+// The same with the blocks in the colours of `threads`.
+bool paint_design(const Design& d, float side, std::span<const Filo> threads);
 
 }  // namespace tavolinex::gui
