@@ -17,6 +17,7 @@
 #include "costing/preventivo.hpp"
 #include "designs/consumo.hpp"
 #include "designs/ricamo.hpp"
+#include "logo/picture.hpp"
 #include "storage/archivio.hpp"
 #include "ui/recovery.hpp"
 #include "ui/production_state.hpp"
@@ -131,11 +132,30 @@ struct PrinterList {
     std::string error;         // why the list could not be read
 };
 
+// A picture the window shows (the shop's logo): its pixels, and a number no other shown
+// picture has, by which the window keeps the texture it made of them.
+struct ShownPicture {
+    RgbaImage image;
+    std::uint64_t serial = 0;
+};
+
 // The fields of the first start's window, while it is shown (see ui/welcome.hpp).
 struct WelcomeForm {
     std::string nome;
     std::string indirizzo;  // one printed line per line
     std::string partita_iva;
+    std::string logo_path;              // the logo field as typed
+    std::optional<ShownPicture> logo;   // the logo taken from it, kept by "Salva"
+    std::string logo_from;              // the field's text it was taken from
+};
+
+// The shop's logo on the settings screen (see ui/logo_choice.hpp).
+struct ShopLogoView {
+    bool read = false;                    // logo_ditta.png looked at since the screen was opened
+    std::optional<ShownPicture> picture;  // the logo kept in the data folder
+    std::string problem;                  // why the file there cannot be used, when it cannot
+    std::string path_input;               // the field for a picture's path
+    std::string document_note;            // why the last document went out without the logo
 };
 
 struct AppState {
@@ -187,6 +207,7 @@ struct AppState {
     RecoveryState recovery;
     ProductionState production;
     std::optional<WelcomeForm> welcome;
+    ShopLogoView shop_logo;
 };
 
 // Creating the state from the loaded data store: starts a new quote, picks the browser's start

@@ -20,6 +20,7 @@
 #include "pdf/approvazione.hpp"
 #include "pdf/documento.hpp"
 #include "ui/folder_memory.hpp"
+#include "ui/logo_choice.hpp"
 #include "ui/quote_editor.hpp"
 #include "ui/screens_actions.hpp"
 #include "ui/welcome.hpp"
@@ -227,7 +228,8 @@ std::expected<std::filesystem::path, std::string> quote_document(AppState& s, co
     const Preventivo* found = find_quote(s.store, numero);
     if (found == nullptr) return std::unexpected(fmt::format("Il preventivo {} non è più nell'archivio.", numero));
     Preventivo q = *found;
-    auto written = write_quote_pdf(q, settings_for_documents(s.store.settings), effective_pdf_folder(s.store));
+    const Impostazioni settings = settings_for_documents(s.store.settings);
+    auto written = write_quote_pdf(q, settings, effective_pdf_folder(s.store), document_logo(s, settings));
     if (!written) return std::unexpected(written.error());
     if (q.pdf != written->string()) {
         const bool open_is_this = s.open_quote.numero == numero;
@@ -439,8 +441,9 @@ void print_open_approval_sheet(AppState& s) {
     std::vector<const Design*> designs;
     designs.reserve(s.open_quote.righe.size());
     for (const Riga& r : s.open_quote.righe) designs.push_back(cached_design(s, r.file));
-    auto written = write_approval_pdf(s.open_quote, settings_for_documents(s.store.settings), designs,
-                                      effective_pdf_folder(s.store));
+    const Impostazioni settings = settings_for_documents(s.store.settings);
+    auto written =
+        write_approval_pdf(s.open_quote, settings, designs, effective_pdf_folder(s.store), document_logo(s, settings));
     if (!written) {
         set_error(s, written.error());
         return;

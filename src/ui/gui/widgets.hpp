@@ -1,6 +1,6 @@
 #pragma once
-// Widgets several screens share: the euro field, whole-number fields, thread chips and the
-// design picture.
+// Widgets several screens share: the euro field, whole-number fields, thread chips, the
+// design picture and the shop's logo.
 
 #include <cstdint>
 #include <string>
@@ -9,6 +9,7 @@
 #include <imgui.h>
 
 #include "designs/ricamo.hpp"
+#include "ui/app_state.hpp"
 #include "ui/typed_fields.hpp"
 
 namespace tavolinex::gui {
@@ -40,5 +41,15 @@ void thread_chip(std::size_t number, const Filo& f);
 // The design drawn in a white rounded square of `side` points, with its facts as hover text.
 // The stitches are painted only while the square is visible.
 bool paint_design(const Design& d, float side);
+
+// The shop's logo fitted into `width` x `height` points (never enlarged past its pixels), on
+// white in a thin frame as on paper; where the window has made no texture of it (the
+// headless frames) the frame alone.
+void logo_picture(const ShownPicture& picture, float width_pt, float height_pt);
+
+struct Services;
+// Textures of the logo pictures the state holds: made for a picture shown for the first time,
+// deleted once no picture of the state has its number. Called once a frame.
+void update_logo_textures(const AppState& s, const Services& services);
 
 }  // namespace tavolinex::gui
