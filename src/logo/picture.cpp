@@ -1,4 +1,10 @@
-// PNG and JPEG pictures: checked from their bytes, then decoded and scaled by stb.
+// PNG and JPEG pictures: checked from their bytes, then decoded (PNG by stb, JPEG by
+// libjpeg-turbo) and scaled by stb.
+//
+// JPEG is not left to stb: the stb_image of Debian 12 (2.27) trusts a JPEG's Huffman table
+// counts and writes past its arrays when they add up to more than a table holds, and the
+// logo's fuzzer found undefined shifts in its bit reader on the next inputs; both are mended
+// only in later stb versions. libjpeg-turbo is the decoder every Linux desktop uses.
 
 #include "logo/picture.hpp"
 
@@ -14,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "designs/bytes.hpp"
+#include "logo/jpeg.hpp"
 #include "util/text.hpp"
 
 // The decoder and the scaler are compiled here, private to this file, so no other library that
@@ -31,7 +38,6 @@
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
@@ -79,43 +85,50 @@ bool png_chunks_hold(const ByteReader& r) {
     }
 }
 
-// A JPEG ends its last scan with the end-of-image marker; a file cut short does not, and the
-// decoder would fill the missing part with grey. Inside a scan the byte 0xFF is always
-// followed by 0x00 or a restart marker, so the two markers cannot be mistaken there.
-bool jpeg_ends(std::span<const std::uint8_t> bytes) {
-    const ByteReader r(bytes);
-    std::optional<std::uint64_t> last_scan;
-    for (std::uint64_t i = 0; i + 1 < r.size(); ++i)
-        if (r.u8(i) == 0xFF && r.u8(i + 1) == 0xDA) last_scan = i;
-    if (!last_scan) return false;
-    for (std::uint64_t i = *last_scan + 2; i + 1 < r.size(); ++i)
-        if (r.u8(i) == 0xFF && r.u8(i + 1) == 0xD9) return true;
-    return false;
+// Width and height as a PNG's header states them.
+std::optional<PictureSize> png_size(const ByteReader& r) {
+    const auto w = r.u32be(16), h = r.u32be(20);
+    if (!w || !h || *w > 0x7FFFFFFFu || *h > 0x7FFFFFFFu) return std::nullopt;
+    return PictureSize{*w, *h};
 }
 
-// Width and height as the header states them: a PNG's IHDR, a JPEG's frame header.
-std::optional<std::pair<std::uint32_t, std::uint32_t>> stated_size(std::span<const std::uint8_t> bytes,
-                                                                   PictureFormat format) {
+std::string too_large(std::string_view name, std::uint32_t width, std::uint32_t height) {
+    return fmt::format("L'immagine {} è troppo grande ({} x {} pixel): al massimo {} milioni di pixel, {} per lato.",
+                       name, group_thousands(std::to_string(width)), group_thousands(std::to_string(height)),
+                       PICTURE_MOST_PIXELS / 1'000'000, group_thousands(std::to_string(PICTURE_MOST_SIDE)));
+}
+
+bool within_bounds(std::uint32_t width, std::uint32_t height) {
+    return width <= static_cast<std::uint32_t>(PICTURE_MOST_SIDE) &&
+           height <= static_cast<std::uint32_t>(PICTURE_MOST_SIDE) &&
+           std::uint64_t{width} * height <= PICTURE_MOST_PIXELS;
+}
+
+std::expected<RgbaImage, std::string> decode_png(std::span<const std::uint8_t> bytes, std::string_view name) {
     const ByteReader r(bytes);
-    if (format == PictureFormat::Png) {
-        const auto w = r.u32be(16), h = r.u32be(20);
-        if (!w || !h || *w > 0x7FFFFFFFu || *h > 0x7FFFFFFFu) return std::nullopt;
-        return std::pair{*w, *h};
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX) || !png_chunks_hold(r)) return std::unexpected(damaged(name));
+    const int size = static_cast<int>(bytes.size());
+    int width = 0, height = 0, channels = 0;
+    if (!stbi_info_from_memory(bytes.data(), size, &width, &height, &channels)) {
+        // The decoder refuses a picture past its largest side as it refuses a damaged one;
+        // the header tells which it is.
+        const auto stated = png_size(r);
+        if (stated && stated->width > 0 && stated->height > 0 && !within_bounds(stated->width, stated->height))
+            return std::unexpected(too_large(name, stated->width, stated->height));
+        return std::unexpected(damaged(name));
     }
-    // Markers from the start of image on, each with its length, until a start of frame
-    // (0xC0 to 0xCF, less the tables 0xC4, 0xC8 and 0xCC).
-    for (std::uint64_t at = 2; r.u8(at) == 0xFF;) {
-        const auto marker = r.u8(at + 1);
-        const auto length = r.u16be(at + 2);
-        if (!marker || !length) return std::nullopt;
-        if (*marker >= 0xC0 && *marker <= 0xCF && *marker != 0xC4 && *marker != 0xC8 && *marker != 0xCC) {
-            const auto h = r.u16be(at + 5), w = r.u16be(at + 7);
-            if (!w || !h) return std::nullopt;
-            return std::pair<std::uint32_t, std::uint32_t>{*w, *h};
-        }
-        at += 2 + std::uint64_t{*length};
-    }
-    return std::nullopt;
+    if (width <= 0 || height <= 0) return std::unexpected(damaged(name));
+    if (!within_bounds(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)))
+        return std::unexpected(too_large(name, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)));
+    int w = 0, h = 0;
+    const std::unique_ptr<stbi_uc, void (*)(void*)> decoded(
+        stbi_load_from_memory(bytes.data(), size, &w, &h, &channels, 4), stbi_image_free);
+    if (!decoded || w != width || h != height) return std::unexpected(damaged(name));
+    RgbaImage out;
+    out.width = w;
+    out.height = h;
+    out.pixels.assign(decoded.get(), decoded.get() + std::size_t(w) * std::size_t(h) * 4);
+    return out;
 }
 
 }  // namespace
@@ -130,39 +143,12 @@ std::optional<PictureFormat> picture_format(std::span<const std::uint8_t> bytes)
 std::expected<RgbaImage, std::string> decode_picture(std::span<const std::uint8_t> bytes, std::string_view name) {
     const auto format = picture_format(bytes);
     if (!format) return std::unexpected(fmt::format("{} non è un'immagine PNG o JPEG.", name));
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return std::unexpected(damaged(name));
-    const bool whole = *format == PictureFormat::Png ? png_chunks_hold(ByteReader(bytes)) : jpeg_ends(bytes);
-    if (!whole) return std::unexpected(damaged(name));
-
-    const int size = static_cast<int>(bytes.size());
-    int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_memory(bytes.data(), size, &width, &height, &channels)) {
-        // The decoder refuses a picture past its largest side as it refuses a damaged one;
-        // the header tells which it is.
-        const auto stated = stated_size(bytes, *format);
-        if (!stated || (stated->first <= PICTURE_MOST_SIDE && stated->second <= PICTURE_MOST_SIDE))
-            return std::unexpected(damaged(name));
-        width = static_cast<int>(stated->first);
-        height = static_cast<int>(stated->second);
-    }
-    if (width <= 0 || height <= 0) return std::unexpected(damaged(name));
-    const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
-    if (width > PICTURE_MOST_SIDE || height > PICTURE_MOST_SIDE || pixels > PICTURE_MOST_PIXELS)
-        return std::unexpected(fmt::format("L'immagine {} è troppo grande ({} x {} pixel): al massimo {} milioni "
-                                           "di pixel, {} per lato.",
-                                           name, group_thousands(std::to_string(width)),
-                                           group_thousands(std::to_string(height)), PICTURE_MOST_PIXELS / 1'000'000,
-                                           group_thousands(std::to_string(PICTURE_MOST_SIDE))));
-
-    int w = 0, h = 0;
-    const std::unique_ptr<stbi_uc, void (*)(void*)> decoded(
-        stbi_load_from_memory(bytes.data(), size, &w, &h, &channels, 4), stbi_image_free);
-    if (!decoded || w != width || h != height) return std::unexpected(damaged(name));
-    RgbaImage out;
-    out.width = w;
-    out.height = h;
-    out.pixels.assign(decoded.get(), decoded.get() + pixels * 4);
-    return out;
+    if (*format == PictureFormat::Png) return decode_png(bytes, name);
+    const auto size = jpeg_size(bytes, name);
+    if (!size) return std::unexpected(size.error());
+    if (size->width == 0 || size->height == 0) return std::unexpected(damaged(name));
+    if (!within_bounds(size->width, size->height)) return std::unexpected(too_large(name, size->width, size->height));
+    return decode_jpeg(bytes, name);
 }
 
 std::optional<RgbaImage> fit_picture(RgbaImage image, int max_width, int max_height) {
@@ -187,9 +173,8 @@ std::optional<RgbaImage> fit_picture(RgbaImage image, int max_width, int max_hei
     out.pixels.resize(std::size_t(w) * std::size_t(h) * 4);
     // The alpha channel is named, so colours are weighted by it: the edge of a transparent
     // logo does not turn dark.
-    if (!stbir_resize_uint8_generic(image.pixels.data(), width, height, 0, out.pixels.data(), out.width, out.height,
-                                    0, 4, 3, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR,
-                                    nullptr))
+    if (!stbir_resize_uint8_generic(image.pixels.data(), width, height, 0, out.pixels.data(), out.width, out.height, 0,
+                                    4, 3, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr))
         return std::nullopt;
     return out;
 }

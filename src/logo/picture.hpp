@@ -1,7 +1,7 @@
 #pragma once
 // Pictures from outside: a PNG or JPEG checked, decoded into RGBA and scaled down. The one
-// place the image decoder and scaler are compiled; the "Credits" logo and the shop's logo
-// both come through here.
+// place pictures are decoded and scaled; the "Credits" logo and the shop's logo both come
+// through here.
 
 #include <cstdint>
 #include <expected>

@@ -162,6 +162,8 @@ struct AppState {
     std::optional<OpenBrowser> browser;
     // The window's texture of the "Credits" logo, once made.
     std::optional<std::uint64_t> logo_texture;
+    // The window's textures of the shown pictures of the shop's logo, by their numbers.
+    std::map<std::uint64_t, std::uint64_t> picture_textures;
     std::optional<PendingAction> pending;
     DataStore store;
     Preventivo open_quote;

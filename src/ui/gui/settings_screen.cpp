@@ -182,10 +182,19 @@ void logo_row(AppState& s, LogoClicks& clicks) {
     if (!s.shop_logo.read) refresh_shop_logo(s);
     ShopLogoView& v = s.shop_logo;
     grid_label("Logo");
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const auto button_width = [&](const char* label) {
+        return ImGui::CalcTextSize(label).x + 2.f * style.FramePadding.x;
+    };
+    // The column is narrow in a small window: a button goes under what it follows when the
+    // two would not fit side by side.
+    const float column = ImGui::GetContentRegionAvail().x;
     if (v.picture) {
-        logo_picture(*v.picture, 200.f, 60.f);
-        ImGui::SameLine();
-        clicks.remove = ImGui::Button("Togli il logo");
+        const float button = button_width("Togli il logo");
+        const bool beside = column - button - style.ItemSpacing.x >= pt(120.f);
+        const float room = (beside ? column - button - style.ItemSpacing.x : column) / pt(1.f) - 8.f;
+        logo_picture(s, *v.picture, std::min(200.f, room), 60.f);
+        clicks.remove = beside ? button_beside_picture("Togli il logo") : ImGui::Button("Togli il logo");
     } else if (!v.problem.empty()) {
         text_coloured(fmt::format("{} Scegli di nuovo il logo: finché non c'è, i documenti escono senza.", v.problem),
                       RED, true);
@@ -194,16 +203,15 @@ void logo_row(AppState& s, LogoClicks& clicks) {
         text_coloured("Nessun logo: i documenti hanno solo il nome e le righe della ditta.", GREY, true);
     }
     const char* choose = "Scegli il logo...";
-    const float button = ImGui::CalcTextSize(choose).x + 2.f * ImGui::GetStyle().FramePadding.x;
-    ImGui::SetNextItemWidth(std::max(pt(80.f), ImGui::GetContentRegionAvail().x - button -
-                                                   ImGui::GetStyle().ItemSpacing.x));
-    if (ImGui::InputTextWithHint("##logo", "percorso di un'immagine PNG o JPEG", &v.path_input,
+    const float button = button_width(choose);
+    const bool beside = column - button - style.ItemSpacing.x >= pt(150.f);
+    ImGui::SetNextItemWidth(beside ? column - button - style.ItemSpacing.x : -FLT_MIN);
+    if (ImGui::InputTextWithHint("##logo", "percorso del file", &v.path_input,
                                  ImGuiInputTextFlags_EnterReturnsTrue))
         clicks.choose = true;
-    ImGui::SameLine();
+    if (beside) ImGui::SameLine();
     if (ImGui::Button(choose)) clicks.choose = true;
-    text_coloured("Scrivi il percorso e premi Invio, o trascina il file sulla finestra. Il logo si salva subito, "
-                  "senza \"Salva\".",
+    text_coloured("PNG o JPEG: Invio nel campo, o trascina il file sulla finestra. Si salva subito, senza \"Salva\".",
                   GREY, true);
 }
 

@@ -70,7 +70,7 @@ void draw_welcome(AppState& s) {
         const char* choose = "Scegli il logo...";
         const float button = ImGui::CalcTextSize(choose).x + 2.f * ImGui::GetStyle().FramePadding.x;
         ImGui::SetNextItemWidth(pt(kFieldPt) - button - ImGui::GetStyle().ItemSpacing.x);
-        if (ImGui::InputTextWithHint("##logo", "percorso dell'immagine (facoltativo)", &f.logo_path,
+        if (ImGui::InputTextWithHint("##logo", "percorso del file (facoltativo)", &f.logo_path,
                                      ImGuiInputTextFlags_EnterReturnsTrue))
             pick = true;
         ImGui::SameLine();
@@ -82,9 +82,8 @@ void draw_welcome(AppState& s) {
             ImGui::PopTextWrapPos();
         }
         if (f.logo) {
-            logo_picture(*f.logo, kFieldPt - 130.f, 60.f);
-            ImGui::SameLine();
-            drop = ImGui::Button("Togli il logo");
+            logo_picture(s, *f.logo, kFieldPt - 130.f, 60.f);
+            drop = button_beside_picture("Togli il logo");
         }
         ImGui::EndTable();
     }

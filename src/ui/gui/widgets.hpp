@@ -45,11 +45,13 @@ bool paint_design(const Design& d, float side);
 // The shop's logo fitted into `width` x `height` points (never enlarged past its pixels), on
 // white in a thin frame as on paper; where the window has made no texture of it (the
 // headless frames) the frame alone.
-void logo_picture(const ShownPicture& picture, float width_pt, float height_pt);
+void logo_picture(const AppState& s, const ShownPicture& picture, float width_pt, float height_pt);
+// A button on the same line as the picture just drawn, level with its middle.
+bool button_beside_picture(const char* label);
 
 struct Services;
-// Textures of the logo pictures the state holds: made for a picture shown for the first time,
-// deleted once no picture of the state has its number. Called once a frame.
-void update_logo_textures(const AppState& s, const Services& services);
+// Textures of the logo pictures the state holds (`picture_textures`): made for a picture shown
+// for the first time, deleted once no picture of the state has its number. Once a frame.
+void update_logo_textures(AppState& s, const Services& services);
 
 }  // namespace tavolinex::gui
