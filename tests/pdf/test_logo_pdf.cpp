@@ -201,11 +201,14 @@ TEST(DocumentLogo, TheQuoteTheApprovalSheetAndTheWorkOrderCarryTheLogoAtTheTopRi
         ASSERT_NE(rule, std::string::npos);
         const double rule_y = std::stod(page.substr(rule + 34));
         EXPECT_LT(rule_y, p.y - 4.0);
-        for (const auto& t : draws)
-            if (pdf_check::utf8_of(t.literal).find("Ricami Bianchi") == std::string::npos &&
-                pdf_check::utf8_of(t.literal).find("Via Verdi") == std::string::npos &&
-                pdf_check::utf8_of(t.literal).find("20121") == std::string::npos && t.y > 100)
-                EXPECT_LT(t.y, rule_y) << pdf_check::utf8_of(t.literal);
+        for (const auto& t : draws) {
+            const std::string shown = pdf_check::utf8_of(t.literal);
+            const bool header = shown.starts_with("Ricami Bianchi di Anna Bianchi") && t.y > 700;
+            const bool lines = shown.starts_with("Via Verdi") || shown.starts_with("20121");
+            if (!header && !lines && t.y > 100) {
+                EXPECT_LT(t.y, rule_y) << shown;
+            }
+        }
 
         // Drawn where it was placed: the red field and the blue square, on white paper.
         const auto shown = rendered_page(pdf);
