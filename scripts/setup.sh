@@ -7,7 +7,7 @@ set -euo pipefail
 PACKAGES=(
   g++ cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libfmt-dev zlib1g-dev libdeflate-dev
+  nlohmann-json3-dev libfmt-dev zlib1g-dev libdeflate-dev libjpeg62-turbo-dev
   libglfw3-dev libgl-dev libgl1-mesa-dri libimgui-dev libstb-dev
   fonts-dejavu-core fonts-symbola
   clang-19 libclang-rt-19-dev

@@ -101,8 +101,8 @@ float side_room(const std::string& height_label) {
 
 class Sheet {
 public:
-    Sheet(const Preventivo& q, const Impostazioni& s)
-        : q_(q), s_(s), doc_(fmt::format("Foglio di approvazione {}", q.numero)) {
+    Sheet(const Preventivo& q, const Impostazioni& s, const DocumentLogo& logo)
+        : q_(q), s_(s), logo_(logo), doc_(fmt::format("Foglio di approvazione {}", q.numero)) {
         doc_.compress = true;
     }
 
@@ -111,7 +111,7 @@ public:
             footer();
             doc_.add_page();
         }
-        y_ = s_.intestazione ? draw_company_header(doc_, s_.ditta, kTop) : kTop;
+        y_ = s_.intestazione ? draw_company_header(doc_, s_.ditta, kTop, logo_) : kTop;
         heading();
         title_ = line_title(r);
         y_ = wrapped_text(doc_, title_, true, kDark, kLeft, y_, 13.0f, kBodyWidth, 15.0f);
@@ -469,6 +469,7 @@ private:
 
     const Preventivo& q_;
     const Impostazioni& s_;
+    const DocumentLogo& logo_;
     PdfDocument doc_;
     float y_ = kTop;
     int pages_started_ = 0;
@@ -496,8 +497,9 @@ std::string scale_text(double reduction) {
     return fmt::format("Scala 1:{}", n);
 }
 
-std::string build_approval_pdf(const Preventivo& q, const Impostazioni& s, std::span<const Design* const> designs) {
-    Sheet sheet(q, s);
+std::string build_approval_pdf(const Preventivo& q, const Impostazioni& s, std::span<const Design* const> designs,
+                               const DocumentLogo& logo) {
+    Sheet sheet(q, s, logo);
     // The machine time of one embroidery is the quote's own, colour changes and hooping included.
     const QuoteCost cost = compute_quote(q.righe, q.listino, q.avvio_ordine);
     for (std::size_t i = 0; i < q.righe.size() && i < designs.size(); ++i)
@@ -512,10 +514,11 @@ std::string approval_pdf_file_name(const Preventivo& q) {
 std::expected<std::filesystem::path, std::string> write_approval_pdf(const Preventivo& saved_quote,
                                                                      const Impostazioni& settings,
                                                                      std::span<const Design* const> designs,
-                                                                     const std::filesystem::path& folder) {
+                                                                     const std::filesystem::path& folder,
+                                                                     const DocumentLogo& logo) {
     if (std::none_of(designs.begin(), designs.end(), [](const Design* d) { return d != nullptr; }))
         return std::unexpected("Nessuna riga ha un ricamo leggibile: non c'è niente da approvare.");
-    return write_pdf_file(build_approval_pdf(saved_quote, settings, designs), folder,
+    return write_pdf_file(build_approval_pdf(saved_quote, settings, designs, logo), folder,
                           approval_pdf_file_name(saved_quote));
 }
 

@@ -180,8 +180,8 @@ private:
 };
 
 // Company name, its lines and a blue rule; returns the top of the quote and customer blocks.
-float company_header(QuoteLayout& L, const Ditta& ditta) {
-    L.y() = draw_company_header(L.doc(), ditta, L.y());
+float company_header(QuoteLayout& L, const Ditta& ditta, const DocumentLogo& logo) {
+    L.y() = draw_company_header(L.doc(), ditta, L.y(), logo);
     return L.y();
 }
 
@@ -357,15 +357,62 @@ void signature(QuoteLayout& L) {
 
 }  // namespace
 
-float draw_company_header(PdfDocument& doc, const Ditta& ditta, float top) {
-    float y = top;
+namespace {
+
+// The logo's box in the header, in points.
+constexpr float kLogoHeight = 70.0f;        // 25 mm
+constexpr float kLogoWidth = 170.0f;        // 60 mm
+constexpr float kLogoAboveWidth = 300.0f;   // standing above the texts, a banner may be wider
+constexpr float kLogoLeastHeight = 28.0f;   // 10 mm: less than this beside the texts, it goes above
+constexpr float kLogoGap = 18.0f;           // from the widest text
+constexpr float kLogoOverRule = 6.0f;       // from the rule under it
+constexpr float kLogoOverName = 8.0f;       // from the name's capitals, standing above them
+constexpr float kNameCapitals = 0.718f * 20.0f;  // Helvetica-Bold's capital height at the name's size
+
+struct Box {
+    float width = 0;
+    float height = 0;
+};
+
+// The picture's size fitted into a box, its aspect kept.
+Box fitted_box(const PdfImage& image, float width, float height) {
+    if (image.width <= 0 || image.height <= 0 || width <= 0 || height <= 0) return {};
+    const float scale = std::min(width / static_cast<float>(image.width), height / static_cast<float>(image.height));
+    return {static_cast<float>(image.width) * scale, static_cast<float>(image.height) * scale};
+}
+
+}  // namespace
+
+float draw_company_header(PdfDocument& doc, const Ditta& ditta, float top, const DocumentLogo& logo) {
+    const std::vector<std::string_view> lines = text_lines(ditta.righe);
+    float name_at = top;  // the name's baseline
+    std::optional<float> logo_bottom;  // of a logo beside the texts
+    if (logo) {
+        float widest = text_width(ditta.nome, true, 20.0f);
+        for (const auto line : lines) widest = std::max(widest, text_width(line, false, 9.5f));
+        const float logo_top = top + kNameCapitals;
+        const Box beside =
+            fitted_box(*logo, std::min(kLogoWidth, kPdfRightMargin - kLeft - widest - kLogoGap), kLogoHeight);
+        if (beside.height >= kLogoLeastHeight) {
+            doc.draw_image(logo, kPdfRightMargin - beside.width, logo_top - beside.height, beside.width,
+                           beside.height);
+            logo_bottom = logo_top - beside.height;
+        } else {
+            const Box above = fitted_box(*logo, kLogoAboveWidth, kLogoHeight);
+            doc.draw_image(logo, kLeft, logo_top - above.height, above.width, above.height);
+            name_at = logo_top - above.height - kLogoOverName - kNameCapitals;
+        }
+    }
+    float y = name_at;
     doc.draw_text(ditta.nome, true, kBlue, kLeft, y, 20.0f);
     y -= 16.0f;
-    for (const auto line : text_lines(ditta.righe)) {
+    for (const auto line : lines) {
         doc.draw_text(line, false, kGrey, kLeft, y, 9.5f);
         y -= 12.0f;
     }
     y -= 4.0f;
+    // The rule goes under whichever reaches lower, the texts or the logo.
+    if (logo_bottom) y = std::min(y, *logo_bottom - kLogoOverRule);
     doc.draw_line(kBlue, kLeft, y, y, 1.2f);
     return y - 28.0f;
 }
@@ -382,11 +429,11 @@ std::optional<std::string> write_file(const std::filesystem::path& path, std::st
 
 }  // namespace
 
-std::string build_quote_pdf(const Preventivo& q, const Impostazioni& s) {
+std::string build_quote_pdf(const Preventivo& q, const Impostazioni& s, const DocumentLogo& logo) {
     const QuoteCost cost = compute_quote(q.righe, q.listino, q.avvio_ordine);
     QuoteLayout L(q, s.ditta);
 
-    const float top = s.intestazione ? company_header(L, s.ditta) : kTop;
+    const float top = s.intestazione ? company_header(L, s.ditta, logo) : kTop;
     const float quote_block_left = quote_block(L, q, s.validita_giorni, top);
     L.y() = top;
     customer_block(L, q.cliente, quote_block_left);
@@ -442,8 +489,9 @@ std::string quote_document_file_name(std::string_view kind, const Preventivo& q)
 
 std::expected<std::filesystem::path, std::string> write_quote_pdf(const Preventivo& saved_quote,
                                                                   const Impostazioni& settings,
-                                                                  const std::filesystem::path& folder) {
-    return write_pdf_file(build_quote_pdf(saved_quote, settings), folder, quote_pdf_file_name(saved_quote));
+                                                                  const std::filesystem::path& folder,
+                                                                  const DocumentLogo& logo) {
+    return write_pdf_file(build_quote_pdf(saved_quote, settings, logo), folder, quote_pdf_file_name(saved_quote));
 }
 
 std::expected<std::filesystem::path, std::string> write_pdf_file(const std::string& bytes,

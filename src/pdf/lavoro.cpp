@@ -79,13 +79,14 @@ std::string job_counts_text(const Preventivo& q) {
 
 class WorkOrder {
 public:
-    WorkOrder(const Preventivo& q, const Lavoro& job, const Macchina& m, const Impostazioni& s)
-        : q_(q), job_(job), m_(m), s_(s), doc_(fmt::format("Foglio di lavoro {}", q.numero)) {
+    WorkOrder(const Preventivo& q, const Lavoro& job, const Macchina& m, const Impostazioni& s,
+              const DocumentLogo& logo)
+        : q_(q), job_(job), m_(m), s_(s), logo_(logo), doc_(fmt::format("Foglio di lavoro {}", q.numero)) {
         doc_.compress = true;
     }
 
     void header() {
-        y_ = s_.intestazione ? draw_company_header(doc_, s_.ditta, kTop) : kTop;
+        y_ = s_.intestazione ? draw_company_header(doc_, s_.ditta, kTop, logo_) : kTop;
         doc_.draw_text("Foglio di lavoro", true, kBlue, kLeft, y_, 18.0f);
         doc_.draw_text_to(fmt::format("Preventivo N. {}", q_.numero), true, kDark, kRight, y_, 11.0f);
         doc_.draw_text_to(fmt::format("Consegna: {}", iso_to_display(job_.consegna)), true, kDark, kRight, y_ - 15.0f,
@@ -334,6 +335,7 @@ private:
     const Lavoro& job_;
     const Macchina& m_;
     const Impostazioni& s_;
+    const DocumentLogo& logo_;
     PdfDocument doc_;
     float y_ = kTop;
     bool page_has_design_ = false;  // a whole block can move on to a new page without leaving this one bare
@@ -342,8 +344,9 @@ private:
 }  // namespace
 
 std::string build_work_order_pdf(const Preventivo& quote, const Lavoro& job, const Macchina& machine,
-                                 const Impostazioni& settings, std::span<const Design* const> designs) {
-    WorkOrder sheet(quote, job, machine, settings);
+                                 const Impostazioni& settings, std::span<const Design* const> designs,
+                                 const DocumentLogo& logo) {
+    WorkOrder sheet(quote, job, machine, settings, logo);
     sheet.header();
     for (std::size_t i = 0; i < quote.righe.size(); ++i)
         sheet.design(quote.righe[i], i < designs.size() ? designs[i] : nullptr);
@@ -358,8 +361,9 @@ std::expected<std::filesystem::path, std::string> write_work_order_pdf(const Pre
                                                                        const Macchina& machine,
                                                                        const Impostazioni& settings,
                                                                        std::span<const Design* const> designs,
-                                                                       const std::filesystem::path& folder) {
-    return write_pdf_file(build_work_order_pdf(quote, job, machine, settings, designs), folder,
+                                                                       const std::filesystem::path& folder,
+                                                                       const DocumentLogo& logo) {
+    return write_pdf_file(build_work_order_pdf(quote, job, machine, settings, designs, logo), folder,
                           work_order_file_name(quote));
 }
 

@@ -16,6 +16,7 @@
 #include <libdeflate.h>
 
 #include "pdf/helvetica_widths.hpp"
+#include "util/png.hpp"
 #include "util/text.hpp"
 
 namespace tavolinex {
@@ -117,6 +118,23 @@ std::optional<std::string> deflate_bytes(const std::string& bytes) {
     return out;
 }
 
+// A picture's rows at libdeflate's best level but one: a logo is packed once per document,
+// and the best level costs twice the time for a percent or two.
+std::optional<std::string> deflate_picture(const std::string& rows) {
+    if (rows.empty()) return std::nullopt;
+    struct Free {
+        void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+    };
+    const std::unique_ptr<libdeflate_compressor, Free> compressor(libdeflate_alloc_compressor(9));
+    if (!compressor) return std::nullopt;
+    std::string out(libdeflate_zlib_compress_bound(compressor.get(), rows.size()), '\0');
+    const std::size_t size =
+        libdeflate_zlib_compress(compressor.get(), rows.data(), rows.size(), out.data(), out.size());
+    if (size == 0) return std::nullopt;
+    out.resize(size);
+    return out;
+}
+
 // Pages of this many bytes or more are compressed each on a thread of its own.
 constexpr std::size_t kPageWorthAThread = 64 * 1024;
 constexpr std::size_t kMostHelpers = 7;
@@ -154,6 +172,34 @@ void append_numbers(std::string& out, fmt::string_view pattern, fmt::format_args
 }
 
 }  // namespace
+
+std::optional<PdfImage> make_pdf_image(std::span<const std::uint8_t> rgba, int width, int height) {
+    if (width <= 0 || height <= 0 ||
+        rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+        return std::nullopt;
+    const std::size_t pixels = rgba.size() / 4;
+    std::vector<std::uint8_t> rgb(pixels * 3), alpha(pixels);
+    bool opaque = true;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        rgb[3 * i] = rgba[4 * i];
+        rgb[3 * i + 1] = rgba[4 * i + 1];
+        rgb[3 * i + 2] = rgba[4 * i + 2];
+        alpha[i] = rgba[4 * i + 3];
+        opaque = opaque && alpha[i] == 255;
+    }
+    PdfImage out;
+    out.width = width;
+    out.height = height;
+    auto colours = deflate_picture(png_filtered_rows(rgb, width, height, 3));
+    if (!colours) return std::nullopt;
+    out.rgb = std::move(*colours);
+    if (!opaque) {
+        auto mask = deflate_picture(png_filtered_rows(alpha, width, height, 1));
+        if (!mask) return std::nullopt;
+        out.alpha = std::move(*mask);
+    }
+    return out;
+}
 
 PdfDocument::PdfDocument(std::string document_title) : pages(1), title(std::move(document_title)) {}
 
@@ -234,6 +280,20 @@ void PdfDocument::draw_polylines(PdfColour c, float thickness, float x0, float y
     out += any ? "S Q\n" : "Q\n";
 }
 
+void PdfDocument::draw_image(const std::shared_ptr<const PdfImage>& image, float x, float y, float width,
+                             float height) {
+    if (!image) return;
+    const auto found = std::find(images.begin(), images.end(), image);
+    const std::size_t index = static_cast<std::size_t>(found - images.begin());
+    if (found == images.end()) images.push_back(image);
+    if (page_images.size() < pages.size()) page_images.resize(pages.size());
+    std::vector<std::size_t>& on_page = page_images[pages.size() - 1];
+    if (std::find(on_page.begin(), on_page.end(), index) == on_page.end()) on_page.push_back(index);
+    append_numbers(pages.back(), "q {:.2f} 0 0 {:.2f} {:.2f} {:.2f} cm /Im{} Do Q\n",
+                   fmt::make_format_args(static_cast<double>(width), static_cast<double>(height),
+                                         static_cast<double>(x), static_cast<double>(y), index + 1));
+}
+
 void PdfDocument::draw_text(std::string_view text, bool bold, PdfColour c, float x, float y, float size) {
     if (text.empty()) return;
     std::string& out = pages.back();
@@ -281,13 +341,28 @@ std::string PdfDocument::to_bytes() const {
     object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>");
     object("<< /Producer (TAVOLINEX) /Title " + encode_pdf_text(title) + " >>");
 
+    // The pictures follow the pages: each its colours, then its mask when it has one.
+    std::vector<std::size_t> image_objects;
+    std::size_t next_object = 6 + 2 * pages.size();
+    for (const auto& image : images) {
+        image_objects.push_back(next_object);
+        next_object += image->alpha.empty() ? 1 : 2;
+    }
+
     const std::vector<std::optional<std::string>> packed_pages =
         compress ? compress_pages(pages) : std::vector<std::optional<std::string>>(pages.size());
     for (std::size_t k = 0; k < pages.size(); ++k) {
+        std::string pictures;
+        if (k < page_images.size() && !page_images[k].empty()) {
+            pictures = " /XObject <<";
+            for (const std::size_t i : page_images[k])
+                fmt::format_to(std::back_inserter(pictures), " /Im{} {} 0 R", i + 1, image_objects[i]);
+            pictures += " >>";
+        }
         object(
             fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {} {}] /Resources << /Font << /F1 3 0 R "
-                        "/F2 4 0 R >> >> /Contents {} 0 R >>",
-                        kPageWidth, kPageHeight, 7 + 2 * k));
+                        "/F2 4 0 R >>{} >> /Contents {} 0 R >>",
+                        kPageWidth, kPageHeight, pictures, 7 + 2 * k));
         begin_object();
         if (const auto& packed = packed_pages[k]) {
             fmt::format_to(std::back_inserter(out), "<< /Length {} /Filter /FlateDecode >>\nstream\n", packed->size());
@@ -297,6 +372,26 @@ std::string PdfDocument::to_bytes() const {
             out += pages[k];
         }
         out += "\nendstream\nendobj\n";
+    }
+    const auto picture_object = [&](const PdfImage& image, bool mask, std::size_t mask_object) {
+        begin_object();
+        const std::string& data = mask ? image.alpha : image.rgb;
+        fmt::format_to(std::back_inserter(out), "<< /Type /XObject /Subtype /Image /Width {} /Height {} /ColorSpace {} "
+                                                "/BitsPerComponent 8",
+                       image.width, image.height, mask ? "/DeviceGray" : "/DeviceRGB");
+        if (mask_object != 0) fmt::format_to(std::back_inserter(out), " /SMask {} 0 R", mask_object);
+        fmt::format_to(std::back_inserter(out),
+                       " /Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors {} /BitsPerComponent 8 /Columns {} "
+                       ">> /Length {} >>\nstream\n",
+                       mask ? 1 : 3, image.width, data.size());
+        out += data;
+        out += "\nendstream\nendobj\n";
+    };
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const PdfImage& image = *images[i];
+        const bool masked = !image.alpha.empty();
+        picture_object(image, false, masked ? image_objects[i] + 1 : 0);
+        if (masked) picture_object(image, true, 0);
     }
 
     const std::size_t xref = out.size();

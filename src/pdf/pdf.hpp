@@ -1,11 +1,14 @@
 #pragma once
 // A small writer of A4 PDF 1.4 documents: filled and outlined rectangles, straight lines,
-// polylines and single lines of text in Helvetica and Helvetica-Bold (never embedded, WinAnsi
-// encoded). Page contents are written as they are unless the document asks for Flate
-// compression. It knows nothing about quotes; each document drives it from top to bottom.
+// polylines, pictures and single lines of text in Helvetica and Helvetica-Bold (never
+// embedded, WinAnsi encoded). Page contents are written as they are unless the document asks
+// for Flate compression. It knows nothing about quotes; each document drives it from top to
+// bottom. A document without pictures is written exactly as before pictures existed.
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +24,20 @@ struct PdfColour {
     float b = 0;
 };
 
+// A picture made ready for pages once, to be drawn on any number of them: its colours and,
+// unless every pixel is opaque, its alpha (a soft mask), each as rows predicted as in a PNG
+// and Flate-compressed, as a /FlateDecode filter with /Predictor 15 undoes them.
+struct PdfImage {
+    int width = 0;
+    int height = 0;
+    std::string rgb;    // 8-bit DeviceRGB
+    std::string alpha;  // 8-bit DeviceGray; empty when the picture is opaque
+};
+
+// The picture of `width` x `height` RGBA pixels (row by row from the top, not premultiplied);
+// nothing when the sizes do not match the pixels or no compressor can be had.
+std::optional<PdfImage> make_pdf_image(std::span<const std::uint8_t> rgba, int width, int height);
+
 // Every line drawn ends at this x: the right margin of the quote layout.
 inline constexpr float kPdfRightMargin = 545.0f;
 
@@ -29,6 +46,10 @@ struct PdfDocument {
     float cursor = 0;                // vertical layout position, moved only by the caller
     std::string title;               // written into the information dictionary
     bool compress = false;           // Flate-compress every page's contents
+    // The pictures drawn, each written once however many pages show it, and for each page
+    // (by index) the pictures it draws, by their index in `images`.
+    std::vector<std::shared_ptr<const PdfImage>> images;
+    std::vector<std::vector<std::size_t>> page_images;
 
     // A document with one empty page.
     explicit PdfDocument(std::string document_title);
@@ -46,6 +67,9 @@ struct PdfDocument {
     // colour, with round caps and joins; lines of fewer than two points are left out.
     using Polyline = std::vector<std::array<std::int32_t, 2>>;
     void draw_polylines(PdfColour c, float thickness, float x0, float y0, float unit, std::span<const Polyline> lines);
+    // The picture stretched over the rectangle from (x, y), its lower left corner, to
+    // (x + width, y + height). A null picture draws nothing.
+    void draw_image(const std::shared_ptr<const PdfImage>& image, float x, float y, float width, float height);
     // (x, y) is the start of the baseline; an empty text writes nothing.
     void draw_text(std::string_view text, bool bold, PdfColour c, float x, float y, float size);
     // The same text ending at `end`.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <expected>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "costing/preventivo.hpp"
 #include "designs/consumo.hpp"
 #include "designs/ricamo.hpp"
+#include "logo/picture.hpp"
 #include "storage/archivio.hpp"
 #include "ui/recovery.hpp"
 #include "ui/production_state.hpp"
@@ -132,17 +134,38 @@ struct PrinterList {
     std::string error;         // why the list could not be read
 };
 
+// A picture the window shows (the shop's logo): its pixels, and a number no other shown
+// picture has, by which the window keeps the texture it made of them.
+struct ShownPicture {
+    RgbaImage image;
+    std::uint64_t serial = 0;
+};
+
 // The fields of the first start's window, while it is shown (see ui/welcome.hpp).
 struct WelcomeForm {
     std::string nome;
     std::string indirizzo;  // one printed line per line
     std::string partita_iva;
+    std::string logo_path;              // the logo field as typed
+    std::optional<ShownPicture> logo;   // the logo taken from it, kept by "Salva"
+    std::string logo_from;              // the field's text it was taken from
+};
+
+// The shop's logo on the settings screen (see ui/logo_choice.hpp).
+struct ShopLogoView {
+    bool read = false;                    // logo_ditta.png looked at since the screen was opened
+    std::optional<ShownPicture> picture;  // the logo kept in the data folder
+    std::string problem;                  // why the file there cannot be used, when it cannot
+    std::string path_input;               // the field for a picture's path
+    std::string document_note;            // why the last document went out without the logo
 };
 
 struct AppState {
     std::optional<OpenBrowser> browser;
     // The window's texture of the "Credits" logo, once made.
     std::optional<std::uint64_t> logo_texture;
+    // The window's textures of the shown pictures of the shop's logo, by their numbers.
+    std::map<std::uint64_t, std::uint64_t> picture_textures;
     std::optional<PendingAction> pending;
     DataStore store;
     Preventivo open_quote;
@@ -191,6 +214,7 @@ struct AppState {
     // The shop's threads (fili.json) and the "Fili..." window of a line, while open.
     ThreadListState thread_list;
     std::optional<ThreadWindow> thread_window;
+    ShopLogoView shop_logo;
 };
 
 // Creating the state from the loaded data store: starts a new quote, picks the browser's start
@@ -249,6 +273,8 @@ void create_quote_pdf(AppState& s);
 // "Crea il foglio di approvazione": saves the open quote, writes the approval sheet of its
 // designs into the PDF folder and opens it. The quote's own document is not touched.
 void create_approval_sheet(AppState& s);
+// Writes the approval sheet of the open quote as it stands (already saved) into the PDF folder.
+std::expected<std::filesystem::path, std::string> write_open_approval_sheet(AppState& s);
 
 // "Manda a Guidatela": copies the accepted quote's designs and reports in the status line.
 void send_open_quote_to_machine(AppState& s);

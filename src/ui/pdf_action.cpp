@@ -7,6 +7,7 @@
 #include "pdf/approvazione.hpp"
 #include "pdf/documento.hpp"
 #include "ui/app_state.hpp"
+#include "ui/logo_choice.hpp"
 #include "ui/quote_editor.hpp"
 #include "ui/welcome.hpp"
 
@@ -16,8 +17,9 @@ void create_quote_pdf(AppState& s) {
     // The document always shows a saved quote, so its number exists and matches the archive.
     if (!save_open_quote(s)) return;
 
+    const Impostazioni settings = settings_for_documents(s.store.settings);
     auto written =
-        write_quote_pdf(s.open_quote, settings_for_documents(s.store.settings), effective_pdf_folder(s.store));
+        write_quote_pdf(s.open_quote, settings, effective_pdf_folder(s.store), document_logo(s, settings));
     if (!written) {
         // The quote stays saved and keeps its previous `pdf`.
         set_error(s, written.error());
@@ -35,6 +37,15 @@ void create_quote_pdf(AppState& s) {
     set_info(s, with_header_note(s, fmt::format("PDF creato: {}", written->string())));
 }
 
+std::expected<std::filesystem::path, std::string> write_open_approval_sheet(AppState& s) {
+    std::vector<const Design*> designs;
+    designs.reserve(s.open_quote.righe.size());
+    for (const Riga& r : s.open_quote.righe) designs.push_back(cached_design(s, r.file, true));
+    const Impostazioni settings = settings_for_documents(s.store.settings);
+    return write_approval_pdf(s.open_quote, settings, designs, effective_pdf_folder(s.store),
+                              document_logo(s, settings));
+}
+
 void create_approval_sheet(AppState& s) {
     if (!can_create_approval_sheet(s)) {
         set_error(s, "Nessuna riga ha un ricamo leggibile: non c'è niente da approvare.");
@@ -45,11 +56,7 @@ void create_approval_sheet(AppState& s) {
     const bool had_changes = quote_is_modified(s) || s.open_quote.numero.empty();
     if (!save_open_quote(s)) return;
 
-    std::vector<const Design*> designs;
-    designs.reserve(s.open_quote.righe.size());
-    for (const Riga& r : s.open_quote.righe) designs.push_back(cached_design(s, r.file, true));
-    auto written = write_approval_pdf(s.open_quote, settings_for_documents(s.store.settings), designs,
-                                      effective_pdf_folder(s.store));
+    auto written = write_open_approval_sheet(s);
     if (!written) {
         set_error(s, written.error());
         return;

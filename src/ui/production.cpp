@@ -10,6 +10,7 @@
 
 #include "pdf/documento.hpp"
 #include "pdf/lavoro.hpp"
+#include "ui/logo_choice.hpp"
 #include "ui/quote_editor.hpp"
 #include "ui/typed_fields.hpp"
 #include "util/dates.hpp"
@@ -239,14 +240,15 @@ void create_work_order(AppState& s, const std::string& numero) {
     std::vector<const Design*> designs;
     designs.reserve(q.righe.size());
     for (const Riga& r : q.righe) designs.push_back(cached_design(s, r.file));
-    auto written = write_work_order_pdf(q, job, machine, settings_for_documents(s.store.settings), designs,
-                                        effective_pdf_folder(s.store));
+    const Impostazioni settings = settings_for_documents(s.store.settings);
+    auto written = write_work_order_pdf(q, job, machine, settings, designs, effective_pdf_folder(s.store),
+                                        document_logo(s, settings));
     if (!written) {
         set_error(s, written.error());
         return;
     }
     open_with_desktop(s, *written);
-    set_info(s, fmt::format("Foglio di lavoro creato: {}", written->string()));
+    set_info(s, with_logo_note(s, fmt::format("Foglio di lavoro creato: {}", written->string())));
 }
 
 void refresh_production_file(AppState& s, bool force) {

@@ -12,7 +12,9 @@
 #include <fmt/format.h>
 
 #include "exchange/scambio.hpp"
+#include "logo/shop_logo.hpp"
 #include "ui/folder_memory.hpp"
+#include "ui/logo_choice.hpp"
 #include "ui/production.hpp"
 #include "ui/typed_fields.hpp"
 #include "util/dates.hpp"
@@ -60,6 +62,7 @@ void click_tab(AppState& s, Screen screen) {
     if (screen == Screen::PriceList) {
         s.settings_edit = s.store.settings;
         begin_production_settings_edit(s);
+        refresh_shop_logo(s);
         // Printers come and go, and another computer may have changed the shared choices.
         refresh_printers(s);
         s.sends = read_send_memory(s.store.data_folder);
@@ -72,6 +75,8 @@ void take_dropped_files(AppState& s, std::span<const std::string> paths) {
     for (const std::string& p : paths) {
         if (p.empty()) continue;
         const std::filesystem::path path(p);
+        // A picture on the welcome window or the settings screen is the shop's logo.
+        if (is_logo_extension(path) && take_dropped_logo(s, path)) continue;
         if (is_design_extension(path))
             import_design_file(s, path, LineTarget{});
         else

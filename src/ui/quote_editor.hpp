@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "logo/picture.hpp"
 #include "ui/app_state.hpp"
 
 namespace tavolinex {
@@ -22,8 +23,9 @@ bool incoming_tab_attention(const AppState& s);
 // A click on a tab (also the current one).
 void click_tab(AppState& s, Screen screen);
 
-// Files dropped on the window, in the toolkit's order: design files become new lines, anything
-// else sets the drop error. Empty paths are skipped.
+// Files dropped on the window, in the toolkit's order: design files become new lines, a PNG or
+// JPEG becomes the shop's logo while the welcome window is open or the settings screen is
+// shown (see take_dropped_logo), anything else sets the drop error. Empty paths are skipped.
 void take_dropped_files(AppState& s, std::span<const std::string> paths);
 
 // Opens the design browser for a target (a new line, or the line whose design is replaced).
@@ -37,11 +39,6 @@ void close_browser(AppState& s);
 
 // The logo of the "Credits" window: the embedded PNG decoded and scaled to at most 840 pixels
 // wide with a linear filter; nothing when it does not decode.
-struct RgbaImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> pixels;  // width * height * 4, row by row
-};
 std::optional<RgbaImage> decode_logo(std::span<const std::uint8_t> png);
 
 // ---- Quote screen ---------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "pdf/approvazione.hpp"
 #include "pdf/documento.hpp"
 #include "ui/folder_memory.hpp"
+#include "ui/logo_choice.hpp"
 #include "ui/quote_editor.hpp"
 #include "ui/screens_actions.hpp"
 #include "ui/welcome.hpp"
@@ -227,7 +228,8 @@ std::expected<std::filesystem::path, std::string> quote_document(AppState& s, co
     const Preventivo* found = find_quote(s.store, numero);
     if (found == nullptr) return std::unexpected(fmt::format("Il preventivo {} non è più nell'archivio.", numero));
     Preventivo q = *found;
-    auto written = write_quote_pdf(q, settings_for_documents(s.store.settings), effective_pdf_folder(s.store));
+    const Impostazioni settings = settings_for_documents(s.store.settings);
+    auto written = write_quote_pdf(q, settings, effective_pdf_folder(s.store), document_logo(s, settings));
     if (!written) return std::unexpected(written.error());
     if (q.pdf != written->string()) {
         const bool open_is_this = s.open_quote.numero == numero;
@@ -260,14 +262,6 @@ std::optional<std::filesystem::path> open_quote_document(AppState& s) {
 }
 
 // The open quote's approval sheet, written afresh from its designs as they are on disk now.
-std::expected<std::filesystem::path, std::string> approval_sheet_document(AppState& s) {
-    std::vector<const Design*> designs;
-    designs.reserve(s.open_quote.righe.size());
-    for (const Riga& r : s.open_quote.righe) designs.push_back(cached_design(s, r.file, true));
-    return write_approval_pdf(s.open_quote, settings_for_documents(s.store.settings), designs,
-                              effective_pdf_folder(s.store));
-}
-
 std::string copies_text(std::uint32_t n) {
     return n == 1 ? "1 copia" : fmt::format("{} copie", n);
 }
@@ -444,7 +438,7 @@ void send_open_quote_by_email(AppState& s, bool with_approval_sheet) {
     if (!pdf) return;
     std::optional<std::filesystem::path> sheet;
     if (with_approval_sheet) {
-        auto written = approval_sheet_document(s);
+        auto written = write_open_approval_sheet(s);
         if (!written) {
             set_error(s, written.error());
             return;
@@ -503,7 +497,7 @@ void print_open_approval_sheet(AppState& s) {
         return;
     }
     if ((quote_is_modified(s) || s.open_quote.numero.empty()) && !save_open_quote(s)) return;
-    auto written = approval_sheet_document(s);
+    auto written = write_open_approval_sheet(s);
     if (!written) {
         set_error(s, written.error());
         return;

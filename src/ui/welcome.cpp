@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "logo/shop_logo.hpp"
+#include "ui/logo_choice.hpp"
 #include "util/dates.hpp"
 #include "util/text.hpp"
 
@@ -107,6 +109,21 @@ bool save_welcome(AppState& s) {
         set_error(s, ditta.error());
         return false;
     }
+    // A path typed but not yet taken is taken now: what the field shows is what is kept.
+    if (const WelcomeForm& f = *s.welcome; !trim(f.logo_path).empty() && f.logo_path != f.logo_from) {
+        if (!pick_welcome_logo(s)) return false;
+    }
+    // The logo first: a failure leaves everything as it was, and the window stays. Kept while
+    // the header is not (its save failing), it reaches no document: they print neither while
+    // the settings hold the starting header.
+    const bool with_logo = s.welcome->logo.has_value();
+    if (with_logo) {
+        if (auto kept = store_shop_logo(s.store.data_folder, s.welcome->logo->image); !kept) {
+            set_error(s, kept.error());
+            return false;
+        }
+        s.shop_logo.read = false;
+    }
     Impostazioni mine = s.store.settings;
     mine.ditta = *ditta;
     Impostazioni before = std::exchange(s.store.settings, mine);
@@ -119,7 +136,8 @@ bool save_welcome(AppState& s) {
     }
     s.settings_edit.ditta = *ditta;
     s.welcome.reset();
-    set_info(s, "Dati della ditta salvati: ora sono sui documenti. Si cambiano in \"Listino e impostazioni\".");
+    set_info(s, fmt::format("{} salvati: ora sono sui documenti. Si cambiano in \"Listino e impostazioni\".",
+                            with_logo ? "Dati della ditta e logo" : "Dati della ditta"));
     return true;
 }
 
@@ -139,7 +157,7 @@ void postpone_welcome(AppState& s) {
 }
 
 std::string with_header_note(const AppState& s, std::string_view done) {
-    if (!is_starting_ditta(s.store.settings.ditta)) return std::string(done);
+    if (!is_starting_ditta(s.store.settings.ditta)) return with_logo_note(s, done);
     // First: the status line is one line, and a document's path is long.
     return fmt::format("Senza intestazione: mancano i dati della ditta (in \"Listino e impostazioni\"). {}", done);
 }

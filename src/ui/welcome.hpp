@@ -1,7 +1,7 @@
 #pragma once
 // The first start: until the shop has written its own company header, the settings hold the
 // starting example, which no document may print as the shop's. The window asks for the
-// shop's name, address and VAT number once; "Più tardi" puts the question off for good (a
+// shop's name, address, VAT number and logo once; "Più tardi" puts the question off for good (a
 // file of its own in the data folder says so), and meanwhile the documents go out without a
 // header and their status line says why.
 
@@ -35,8 +35,9 @@ std::expected<std::string, std::string> read_partita_iva(std::string_view typed)
 std::expected<Ditta, std::string> ditta_from_welcome(const WelcomeForm& form);
 
 // "Salva": the header goes into the settings and impostazioni.json (the rest of the settings
-// as they are saved); the window closes. On a refusal or a failed save the window stays with
-// the message on the status line. Returns whether it was saved.
+// as they are saved), and the logo, when one was given, into the data folder (a path typed
+// and not yet taken is taken first); the window closes. On a refusal or a failed save the
+// window stays with the message on the status line. Returns whether it was saved.
 bool save_welcome(AppState& s);
 // "Più tardi": the window closes and does not come back at the next start; the starting
 // header stays in the settings. A file that cannot be written is reported, and the window

@@ -3,11 +3,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tavolinex {
@@ -244,10 +246,32 @@ std::string header(int width, int height, char colour_type) {
     return h;
 }
 
-// Palette rows (each led by its filter byte), the palette's RGB and its alpha bytes.
-std::string indexed_png(std::string_view rows, std::string_view palette, std::string_view alpha, int width,
+// The zlib stream of `raw` at zlib's best compression; empty when it cannot be made.
+std::string deflate_best(std::string_view raw) {
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+                  static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION) != Z_OK)
+        return {};
+    out.resize(size);
+    return out;
+}
+
+// The palette's RGB and alpha bytes of an indexed picture.
+std::pair<std::string, std::string> palette_of(const std::vector<std::uint32_t>& colours) {
+    std::string palette, alpha;
+    for (const std::uint32_t c : colours) {
+        char px[4];
+        std::memcpy(px, &c, 4);
+        palette.append(px, 3);
+        alpha += px[3];
+    }
+    return {palette, alpha};
+}
+
+// The file of palette rows already packed, the palette's RGB and its alpha bytes.
+std::string indexed_png(std::string_view packed, std::string_view palette, std::string_view alpha, int width,
                         int height) {
-    const std::string packed = deflate(rows, static_cast<std::size_t>(width) + 1);
     if (packed.empty()) return {};
     std::string out = "\x89PNG\r\n\x1a\n";
     chunk(out, "IHDR", header(width, height, '\x03'));
@@ -274,7 +298,8 @@ std::string encode_png_indexed(std::span<const std::uint8_t> rows,
         palette_bytes.append(reinterpret_cast<const char*>(c.data()), 3);
         alpha += static_cast<char>(c[3]);
     }
-    return indexed_png({reinterpret_cast<const char*>(rows.data()), rows.size()}, palette_bytes, alpha, width, height);
+    return indexed_png(deflate({reinterpret_cast<const char*>(rows.data()), rows.size()}, row), palette_bytes, alpha,
+                       width, height);
 }
 
 std::string encode_png_rgba(std::span<const std::uint8_t> rgba, int width, int height) {
@@ -285,14 +310,8 @@ std::string encode_png_rgba(std::span<const std::uint8_t> rgba, int width, int h
     // A picture of a few thread colours on a transparent ground is stored as palette indices
     // with the palette's alpha: the same pixels decoded, a quarter of the bytes to compress.
     if (const auto indexed = index_colours(rgba, width, height)) {
-        std::string palette, alpha;
-        for (const std::uint32_t c : indexed->colours) {
-            char px[4];
-            std::memcpy(px, &c, 4);
-            palette.append(px, 3);
-            alpha += px[3];
-        }
-        return indexed_png(indexed->rows, palette, alpha, width, height);
+        const auto [palette, alpha] = palette_of(indexed->colours);
+        return indexed_png(deflate(indexed->rows, static_cast<std::size_t>(width) + 1), palette, alpha, width, height);
     }
     // Every row with filter type 0 (none): the pictures are mostly empty and compress well.
     const std::size_t row = static_cast<std::size_t>(width) * 4;
@@ -304,6 +323,53 @@ std::string encode_png_rgba(std::span<const std::uint8_t> rgba, int width, int h
     }
     const std::string packed = deflate(raw, row + 1);
     if (packed.empty()) return {};
+    chunk(out, "IHDR", header(width, height, '\x06'));
+    chunk(out, "IDAT", packed);
+    chunk(out, "IEND", {});
+    return out;
+}
+
+std::string png_filtered_rows(std::span<const std::uint8_t> pixels, int width, int height, int channels) {
+    if (width <= 0 || height <= 0 || channels <= 0 || channels > 4) return {};
+    const std::size_t row = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+    if (pixels.size() != row * static_cast<std::size_t>(height)) return {};
+    const auto bpp = static_cast<std::size_t>(channels);
+    std::string out;
+    out.resize((row + 1) * static_cast<std::size_t>(height));
+    auto* to = reinterpret_cast<unsigned char*>(out.data());
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* here = pixels.data() + static_cast<std::size_t>(y) * row;
+        const std::uint8_t* above = y > 0 ? here - row : nullptr;
+        // Paeth predicts from the left, upper and upper-left neighbours; the first row has
+        // only the left one (Sub).
+        *to++ = above ? 4 : 1;
+        for (std::size_t i = 0; i < row; ++i) {
+            const int a = i >= bpp ? here[i - bpp] : 0;
+            int predicted = a;
+            if (above) {
+                const int b = above[i];
+                const int c = i >= bpp ? above[i - bpp] : 0;
+                const int p = a + b - c;
+                const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            }
+            *to++ = static_cast<unsigned char>(here[i] - predicted);
+        }
+    }
+    return out;
+}
+
+std::string encode_png_rgba_small(std::span<const std::uint8_t> rgba, int width, int height) {
+    if (width <= 0 || height <= 0 ||
+        rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+        return {};
+    if (const auto indexed = index_colours(rgba, width, height)) {
+        const auto [palette, alpha] = palette_of(indexed->colours);
+        return indexed_png(deflate_best(indexed->rows), palette, alpha, width, height);
+    }
+    const std::string packed = deflate_best(png_filtered_rows(rgba, width, height, 4));
+    if (packed.empty()) return {};
+    std::string out = "\x89PNG\r\n\x1a\n";
     chunk(out, "IHDR", header(width, height, '\x06'));
     chunk(out, "IDAT", packed);
     chunk(out, "IEND", {});

@@ -19,4 +19,13 @@ std::string encode_png_rgba(std::span<const std::uint8_t> rgba, int width, int h
 std::string encode_png_indexed(std::span<const std::uint8_t> rows,
                                std::span<const std::array<std::uint8_t, 4>> palette, int width, int height);
 
+// The same picture packed as small as zlib makes it, each row predicted from its neighbours:
+// for a picture kept on disk (the shop's logo) rather than one drawn for the screen at once.
+std::string encode_png_rgba_small(std::span<const std::uint8_t> rgba, int width, int height);
+
+// Rows of `width` pixels of `channels` bytes (1 to 4), each led by its PNG filter byte, the
+// rows after the first predicted with Paeth and the first with Sub: what a PNG's image data
+// holds before compression, and what a PDF's /Predictor 15 undoes. Empty on bad input.
+std::string png_filtered_rows(std::span<const std::uint8_t> pixels, int width, int height, int channels);
+
 }  // namespace tavolinex

@@ -15,6 +15,8 @@
 #include <fmt/format.h>
 
 #include "gui/driver.hpp"
+#include "logo/shop_logo.hpp"
+#include "support/pictures.hpp"
 #include "ui/gui/pacer.hpp"
 #include "ui/gui/shell.hpp"
 #include "ui/quote_editor.hpp"
@@ -280,6 +282,10 @@ TEST_F(UserPathTest, EveryControlIsInReachAtTheSmallestWindow) {
         q.oggetto = "Polo con logo ricamato sul petto e scritta sulla schiena per la squadra";
         ASSERT_TRUE(save_quote(s.store, q));
     }
+
+    // The shop's logo on the settings screen, with its picture and buttons.
+    write_file(shop.tmp / "logo.png", testing_support::test_logo_png(1200, 600));
+    ASSERT_TRUE(store_shop_logo(s.store.data_folder, *read_logo_picture(shop.tmp / "logo.png")));
 
     Driver ui(s, kSmallest, textures.services());
     const auto look = [&](const std::string& where) {

@@ -1,9 +1,11 @@
 #pragma once
 // Reading back the PDF files the writer makes: their cross-reference structure, the text
-// operators of each page, and what two real PDF clients (qpdf, pdftotext) make of them.
+// operators of each page, and what real PDF clients (qpdf, pdftotext, pdfimages, pdftoppm)
+// make of them.
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -185,6 +187,71 @@ inline std::string checked_text(const std::string& pdf) {
     const std::string text = run(fmt::format("pdftotext -enc UTF-8 '{}' - 2>&1", file.string()), status);
     EXPECT_EQ(status, 0) << text;
     return text;
+}
+
+// One picture of a document as `pdfimages -list` lists it.
+struct ListedImage {
+    int page = 0;
+    std::string type;  // "image", or "smask" for a picture's soft mask
+    int width = 0, height = 0;
+    std::string colour;  // "rgb", "gray"
+    int bits = 0;
+    int object = 0;
+};
+
+inline std::vector<ListedImage> listed_images(const std::string& pdf) {
+    testing_support::TempDir dir;
+    const auto file = dir / "doc.pdf";
+    testing_support::write_file(file, pdf);
+    int status = 0;
+    const std::string listing = run(fmt::format("pdfimages -list '{}' 2>&1", file.string()), status);
+    EXPECT_EQ(status, 0) << listing;
+    std::vector<ListedImage> out;
+    std::size_t at = 0;
+    while (at < listing.size()) {
+        const std::size_t end = listing.find('\n', at);
+        const std::string line = listing.substr(at, end - at);
+        at = end == std::string::npos ? listing.size() : end + 1;
+        ListedImage i;
+        char type[16] = {}, colour[16] = {};
+        int num = 0, comp = 0;
+        if (std::sscanf(line.c_str(), "%d %d %15s %d %d %15s %d %d %*s %*s %d", &i.page, &num, type, &i.width,
+                        &i.height, colour, &comp, &i.bits, &i.object) == 9) {
+            i.type = type;
+            i.colour = colour;
+            out.push_back(i);
+        }
+    }
+    return out;
+}
+
+// A page drawn by pdftoppm at 72 dpi, one pixel a point, as RGB rows from the top.
+struct Rendered {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+    // The pixel at the point (x, y) of the page, y counted upwards as in the PDF.
+    std::array<int, 3> at_point(double x, double y) const {
+        const int px = static_cast<int>(x), py = height - 1 - static_cast<int>(y);
+        if (px < 0 || py < 0 || px >= width || py >= height) return {-1, -1, -1};
+        const std::size_t i = (static_cast<std::size_t>(py) * static_cast<std::size_t>(width) + px) * 3;
+        return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+};
+
+inline Rendered rendered_page(const std::string& pdf, int page = 1) {
+    testing_support::TempDir dir;
+    testing_support::write_file(dir / "doc.pdf", pdf);
+    int status = 0;
+    const std::string report = run(fmt::format("pdftoppm -r 72 -f {0} -l {0} -singlefile '{1}' '{2}' 2>&1", page,
+                                               (dir / "doc.pdf").string(), (dir / "page").string()),
+                                   status);
+    EXPECT_EQ(status, 0) << report;
+    const std::string ppm = testing_support::read_file(dir / "page.ppm");
+    Rendered r;
+    int maxval = 0, consumed = 0;
+    if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &r.width, &r.height, &maxval, &consumed) != 3) return r;
+    r.rgb.assign(ppm.begin() + consumed + 1, ppm.end());
+    return r;
 }
 
 }  // namespace pdf_check

@@ -8,6 +8,8 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <random>
 #include <string>
@@ -154,6 +156,60 @@ TEST(Png, RgbaPicturesDecodeToTheSamePixels) {
         EXPECT_EQ(width, c.width);
         EXPECT_FALSE(inflated_rows(png).empty());
     }
+}
+
+TEST(Png, SmallPackingDecodesToTheSamePixelsAndPaysOffOnSmoothPictures) {
+    // The filters predict each byte from its left, upper and upper-left neighbours: a picture
+    // decoded right by an independent reader has had every one of them undone right.
+    std::mt19937 rng(5);
+    const auto make = [](int w, int h, auto&& px) {
+        std::vector<std::uint8_t> rgba;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::array<std::uint8_t, 4> p = px(x, y);
+                rgba.insert(rgba.end(), p.begin(), p.end());
+            }
+        return rgba;
+    };
+    const struct {
+        const char* name;
+        int width, height;
+        std::vector<std::uint8_t> rgba;
+    } cases[] = {
+        {"few colours", 90, 40,
+         make(90, 40,
+              [](int x, int) {
+                  return std::array<std::uint8_t, 4>{std::uint8_t(x < 45 ? 200 : 20), 30, 30, 255};
+              })},
+        {"a smooth shade with a soft edge", 600, 300,
+         make(600, 300,
+              [](int x, int y) {
+                  return std::array<std::uint8_t, 4>{std::uint8_t(x * 255 / 599), std::uint8_t(y * 255 / 299),
+                                                     std::uint8_t((x + y) % 256), std::uint8_t(std::min(255, x))};
+              })},
+        {"noise", 64, 64,
+         make(64, 64, [&](int, int) {
+             return std::array<std::uint8_t, 4>{std::uint8_t(rng()), std::uint8_t(rng()), std::uint8_t(rng()),
+                                                std::uint8_t(rng())};
+         })},
+        {"one column", 1, 50,
+         make(1, 50, [](int, int y) { return std::array<std::uint8_t, 4>{std::uint8_t(y * 5), 1, 2, 255}; })},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string png = encode_png_rgba_small(c.rgba, c.width, c.height);
+        ASSERT_FALSE(png.empty());
+        int width = 0, height = 0;
+        EXPECT_EQ(decoded_rgba(png, width, height), c.rgba);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+    }
+    // A scaled logo has thousands of shades: the fast packing stores it at about its raw size.
+    const auto& smooth = cases[1];
+    EXPECT_LT(encode_png_rgba_small(smooth.rgba, 600, 300).size() * 10,
+              encode_png_rgba(smooth.rgba, 600, 300).size());
+    EXPECT_TRUE(encode_png_rgba_small(smooth.rgba, 601, 300).empty());
+    EXPECT_TRUE(png_filtered_rows(smooth.rgba, 600, 300, 5).empty());
 }
 
 }  // namespace

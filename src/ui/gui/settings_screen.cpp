@@ -1,6 +1,8 @@
 // The price list and settings screen: two columns of fields over the working copy, and the
 // save bar.
 
+#include <algorithm>
+
 #include <fmt/format.h>
 #include <imgui.h>
 #include <imgui_stdlib.h>
@@ -9,6 +11,7 @@
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
 #include "ui/gui/widgets.hpp"
+#include "ui/logo_choice.hpp"
 #include "ui/screens_actions.hpp"
 #include "ui/send_print.hpp"
 
@@ -167,6 +170,51 @@ void left_column(AppState& s, ListRemovals& removals) {
     text_coloured(live_loss_threshold_text(s), ORANGE);
 }
 
+// What the logo row asks for, carried out after the grid.
+struct LogoClicks {
+    bool choose = false;
+    bool remove = false;
+};
+
+// The logo in the company header's grid: its picture (or why there is none), the field for a
+// picture's path with "Scegli il logo...", and "Togli il logo".
+void logo_row(AppState& s, LogoClicks& clicks) {
+    if (!s.shop_logo.read) refresh_shop_logo(s);
+    ShopLogoView& v = s.shop_logo;
+    grid_label("Logo");
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const auto button_width = [&](const char* label) {
+        return ImGui::CalcTextSize(label).x + 2.f * style.FramePadding.x;
+    };
+    // The column is narrow in a small window: a button goes under what it follows when the
+    // two would not fit side by side.
+    const float column = ImGui::GetContentRegionAvail().x;
+    if (v.picture) {
+        const float button = button_width("Togli il logo");
+        const bool beside = column - button - style.ItemSpacing.x >= pt(120.f);
+        const float room = (beside ? column - button - style.ItemSpacing.x : column) / pt(1.f) - 8.f;
+        logo_picture(s, *v.picture, std::min(200.f, room), 60.f);
+        clicks.remove = beside ? button_beside_picture("Togli il logo") : ImGui::Button("Togli il logo");
+    } else if (!v.problem.empty()) {
+        text_coloured(fmt::format("{} Scegli di nuovo il logo: finché non c'è, i documenti escono senza.", v.problem),
+                      RED, true);
+    } else {
+        ImGui::AlignTextToFramePadding();
+        text_coloured("Nessun logo: i documenti hanno solo il nome e le righe della ditta.", GREY, true);
+    }
+    const char* choose = "Scegli il logo...";
+    const float button = button_width(choose);
+    const bool beside = column - button - style.ItemSpacing.x >= pt(150.f);
+    ImGui::SetNextItemWidth(beside ? column - button - style.ItemSpacing.x : -FLT_MIN);
+    if (ImGui::InputTextWithHint("##logo", "percorso del file", &v.path_input,
+                                 ImGuiInputTextFlags_EnterReturnsTrue))
+        clicks.choose = true;
+    if (beside) ImGui::SameLine();
+    if (ImGui::Button(choose)) clicks.choose = true;
+    text_coloured("PNG o JPEG: Invio nel campo, o trascina il file sulla finestra. Si salva subito, senza \"Salva\".",
+                  GREY, true);
+}
+
 void right_column(AppState& s, ListRemovals& removals) {
     Impostazioni& e = s.settings_edit;
     Listino& l = e.listino;
@@ -190,12 +238,14 @@ void right_column(AppState& s, ListRemovals& removals) {
                       ORANGE, true);
     ImGui::Checkbox("Intestazione della ditta in cima (spento = foglio bianco)", &e.intestazione);
     const float w = -FLT_MIN;
+    LogoClicks logo;
     if (begin_grid("pdf", true)) {
         grid_label("Nome ditta");
         ImGui::SetNextItemWidth(w);
         ImGui::InputText("##ditta", &e.ditta.nome);
         grid_label("Righe sotto il nome");
         ImGui::InputTextMultiline("##righe", &e.ditta.righe, ImVec2(w, multiline_height(3)));
+        logo_row(s, logo);
         grid_label("Piè di pagina");
         ImGui::SetNextItemWidth(w);
         ImGui::InputText("##piede", &e.ditta.piede);
@@ -213,6 +263,8 @@ void right_column(AppState& s, ListRemovals& removals) {
         ImGui::InputText("##cartellapdf", &e.cartella_pdf);
         end_grid();
     }
+    if (logo.choose) choose_shop_logo(s);
+    if (logo.remove) drop_shop_logo(s);
 
     heading("Collegamento con Filoventa e Guidatela");
     ImGui::Checkbox("Usa la cartella di scambio", &e.usa_scambio);

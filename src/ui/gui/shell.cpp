@@ -476,6 +476,7 @@ void draw_frame(AppState& s, std::vector<std::string>& dropped, const Services& 
     take_dropped_files(s, dropped);
     dropped.clear();
     refresh_incoming(s, false);
+    update_logo_textures(s, services);
 
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     const ImVec2 origin = vp->WorkPos;

@@ -1,10 +1,12 @@
-// The first start's window: the shop's name, address and VAT number, "Salva" or "Più tardi".
+// The first start's window: the shop's name, address, VAT number and logo, "Salva" or "Più tardi".
 
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
+#include "ui/gui/widgets.hpp"
+#include "ui/logo_choice.hpp"
 #include "ui/welcome.hpp"
 #include "util/text.hpp"
 
@@ -46,6 +48,7 @@ void draw_welcome(AppState& s) {
         Size::S15);
     space(8.f);
 
+    bool pick = false, drop = false;
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(pt(5.f), pt(4.f)));
     if (ImGui::BeginTable("campi", 2, ImGuiTableFlags_SizingFixedFit)) {
         FontScope font15(Size::S15);
@@ -63,6 +66,25 @@ void draw_welcome(AppState& s) {
         label("Partita IVA");
         ImGui::SetNextItemWidth(pt(160.f));
         ImGui::InputTextWithHint("##piva", "11 cifre", &f.partita_iva);
+        label("Logo");
+        const char* choose = "Scegli il logo...";
+        const float button = ImGui::CalcTextSize(choose).x + 2.f * ImGui::GetStyle().FramePadding.x;
+        ImGui::SetNextItemWidth(pt(kFieldPt) - button - ImGui::GetStyle().ItemSpacing.x);
+        if (ImGui::InputTextWithHint("##logo", "percorso del file (facoltativo)", &f.logo_path,
+                                     ImGuiInputTextFlags_EnterReturnsTrue))
+            pick = true;
+        ImGui::SameLine();
+        if (ImGui::Button(choose)) pick = true;
+        {
+            FontScope body(Size::Body);
+            ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + pt(kFieldPt));
+            text_coloured("PNG o JPEG: scrivi dov'è e premi Invio, oppure trascina il file su questa finestra.", GREY);
+            ImGui::PopTextWrapPos();
+        }
+        if (f.logo) {
+            logo_picture(s, *f.logo, kFieldPt - 130.f, 60.f);
+            drop = button_beside_picture("Togli il logo");
+        }
         ImGui::EndTable();
     }
     ImGui::PopStyleVar();
@@ -84,6 +106,8 @@ void draw_welcome(AppState& s) {
     ImGui::PopTextWrapPos();
     ImGui::End();
     // After the window: either answer closes it.
+    if (pick) pick_welcome_logo(s);
+    if (drop) drop_welcome_logo(s);
     if (save)
         save_welcome(s);
     else if (later)

@@ -1,6 +1,6 @@
 #pragma once
-// Widgets several screens share: the euro field, whole-number fields, thread chips and the
-// design picture.
+// Widgets several screens share: the euro field, whole-number fields, thread chips, the
+// design picture and the shop's logo.
 
 #include <cstdint>
 #include <span>
@@ -10,6 +10,7 @@
 #include <imgui.h>
 
 #include "designs/ricamo.hpp"
+#include "ui/app_state.hpp"
 #include "ui/typed_fields.hpp"
 
 namespace tavolinex::gui {
@@ -49,5 +50,17 @@ void unknown_thread_chip(std::size_t number);
 bool paint_design(const Design& d, float side);
 // The same with the blocks in the colours of `threads`.
 bool paint_design(const Design& d, float side, std::span<const Filo> threads);
+
+// The shop's logo fitted into `width` x `height` points (never enlarged past its pixels), on
+// white in a thin frame as on paper; where the window has made no texture of it (the
+// headless frames) the frame alone.
+void logo_picture(const AppState& s, const ShownPicture& picture, float width_pt, float height_pt);
+// A button on the same line as the picture just drawn, level with its middle.
+bool button_beside_picture(const char* label);
+
+struct Services;
+// Textures of the logo pictures the state holds (`picture_textures`): made for a picture shown
+// for the first time, deleted once no picture of the state has its number. Once a frame.
+void update_logo_textures(AppState& s, const Services& services);
 
 }  // namespace tavolinex::gui
