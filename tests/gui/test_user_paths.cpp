@@ -225,8 +225,8 @@ TEST_F(UserPathTest, AnIncomingDesignThatCannotBeReadStaysWhereItIs) {
 
 // ---- Reach, Escape and settling -------------------------------------------------------------
 
-// Every widget of the last frame can be reached: inside the main window, and either in view
-// or in a window that scrolls to it.
+// Every widget of the last frame can be reached: inside the main window, either in view or in
+// a window that scrolls to it, and not under another widget of its window.
 void expect_every_control_in_reach(const Driver& ui, ImVec2 size, const std::string& where) {
     const ImRect screen(ImVec2(0.f, 0.f), size);
     int checked = 0;
@@ -247,6 +247,18 @@ void expect_every_control_in_reach(const Driver& ui, ImVec2 size, const std::str
             << where << ": " << it.window << " lies outside the main window";
     }
     EXPECT_GT(checked, 3) << where;
+    // A click on one of two widgets lying over each other may reach the other.
+    const auto& items = ui.items();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        for (std::size_t j = i + 1; j < items.size(); ++j) {
+            const Item &a = items[i], &b = items[j];
+            if (!a.visible || !b.visible || a.window != b.window || a.id == b.id) continue;
+            ImRect x = a.rect;
+            x.ClipWithFull(b.rect);
+            if (x.GetWidth() > 1.f && x.GetHeight() > 1.f)
+                ADD_FAILURE() << where << ": two widgets of " << a.window << " lie over each other at x "
+                              << x.Min.x << ".." << x.Max.x << ", y " << x.Min.y << ".." << x.Max.y;
+        }
 }
 
 TEST_F(UserPathTest, EveryControlIsInReachAtTheSmallestWindow) {
@@ -256,7 +268,8 @@ TEST_F(UserPathTest, EveryControlIsInReachAtTheSmallestWindow) {
     AppState s = shop.start();
     ASSERT_TRUE(upsert_customer(s.store, Cliente{0, "Bar Rosa", "Via Po 3", "", "", "", ""}));
     s.store.settings.usa_scambio = true;
-    write_file(shop.incoming() / "in_arrivo.dst", dst_design(300));
+    // Counts in the tabs: "Archivio (12)", "Ricami in arrivo (3)".
+    for (int i = 0; i < 3; ++i) write_file(shop.incoming() / fmt::format("in_arrivo_{}.dst", i), dst_design(300));
     import_design_file(s, a, LineTarget{});
     import_design_file(s, b, LineTarget{});
     s.open_quote.cliente.nome = "Bar Rosa";
@@ -272,7 +285,7 @@ TEST_F(UserPathTest, EveryControlIsInReachAtTheSmallestWindow) {
     s.store.settings.listino.tariffa_1000 = 2.5;
     for (int i = 0; i < 12; ++i) ASSERT_TRUE(upsert_customer(s.store, Cliente{0, fmt::format("Cliente {}", i), "", "", "", "", ""}));
     s.customer_form = s.store.customers.front();
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 11; ++i) {
         Preventivo q = s.open_quote;
         q.numero.clear();
         q.oggetto = "Polo con logo ricamato sul petto e scritta sulla schiena per la squadra";
@@ -303,7 +316,12 @@ TEST_F(UserPathTest, EveryControlIsInReachAtTheSmallestWindow) {
             }
         EXPECT_GE(fields, 6);
     }
-    for (int i = 0; i < 10; ++i) {
+    // Two machines for the production, with their rows of fields and "togli".
+    ui.click_on("+ macchina");
+    ui.click_on("+ macchina");
+    ASSERT_EQ(s.production.machines_edit.size(), 2u);
+    ui.wheel(ImVec2(500.f, 300.f), 60.f);
+    for (int i = 0; i < 12; ++i) {
         ui.wheel(ImVec2(500.f, 300.f), -3.f);
         look(fmt::format("price list scrolled {}", i));
     }
