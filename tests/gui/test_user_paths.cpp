@@ -519,6 +519,38 @@ TEST_F(UserPathTest, ADocumentNoProgramCanOpenIsReported) {
     EXPECT_NE(s.status->text.find(pdf.string()), std::string::npos) << s.status->text;
 }
 
+// ---- The archive ----------------------------------------------------------------------------
+
+// A row without "PDF" leaves its place empty: every other button stays in its column, so the
+// pointer finds "Elimina" of each row in the same place.
+TEST_F(UserPathTest, TheArchivesRowButtonsKeepTheirColumns) {
+    AppState s = shop.start();
+    for (int i = 0; i < 3; ++i) {
+        Preventivo q = s.open_quote;
+        q.oggetto = fmt::format("Ordine {}", i);
+        if (i == 1) {
+            write_file(shop.tmp / "P002.pdf", "%PDF-1.4\n");
+            q.pdf = (shop.tmp / "P002.pdf").string();
+        }
+        ASSERT_TRUE(save_quote(s.store, q));
+    }
+    for (const ImVec2 size : {kSmallest, ImVec2(1440.f, 920.f)}) {
+        SCOPED_TRACE(size.x);
+        Driver ui(s, size, textures.services());
+        ui.click_on(tab_label(s, Screen::Archive), "barra");
+        ui.settle();
+        int with_pdf = 0;
+        for (int row = 0; row < 3; ++row) with_pdf += ui.find(fmt::format("[{}]>>PDF", row), "tabarch").has_value();
+        ASSERT_EQ(with_pdf, 1) << "one quote has its document";
+        for (const char* button : {"Apri", "Riordino", "Invia per e-mail", "Elimina"}) {
+            const Item first = ui.item(fmt::format("[0]>>{}", button), "tabarch");
+            for (int row = 1; row < 3; ++row)
+                EXPECT_EQ(ui.item(fmt::format("[{}]>>{}", row, button), "tabarch").rect.Min.x, first.rect.Min.x)
+                    << "\"" << button << "\" of row " << row << " is not under the one above";
+        }
+    }
+}
+
 // ---- A damaged design -----------------------------------------------------------------------
 
 TEST_F(UserPathTest, ADesignOverAMetreShowsItsSizeAndAWarning) {

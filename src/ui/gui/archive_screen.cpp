@@ -20,6 +20,10 @@ ImVec4 colour_of(Rgb c) {
     return rgbv(c.r, c.g, c.b);
 }
 
+float button_width(const char* label) {
+    return ImGui::CalcTextSize(label).x + ImGui::GetStyle().FramePadding.x * 2.f;
+}
+
 void red_button_text_push() {
     ImGui::PushStyleColor(ImGuiCol_Text, RED);
 }
@@ -129,21 +133,29 @@ void draw_archive(AppState& s) {
                         text_coloured(row.stato, colour_of(row.stato_colour));
                     }
                     ImGui::TableNextColumn();
-                    if (ImGui::SmallButton("Apri")) chosen = pending::OpenQuote{row.numero};
+                    // Each button has its own place in the cell, the same in every row: a button
+                    // a row does not offer leaves its place empty.
+                    const float cell_x = ImGui::GetCursorPosX();
+                    float next_x = 0.f;
+                    const auto place = [&](const char* label, bool offered) {
+                        const float x = next_x;
+                        next_x += button_width(label) + ImGui::GetStyle().ItemSpacing.x;
+                        if (!offered) return false;
+                        if (x > 0.f) ImGui::SameLine();
+                        ImGui::SetCursorPosX(cell_x + x);
+                        return true;
+                    };
+                    if (place("Apri", true) && ImGui::SmallButton("Apri")) chosen = pending::OpenQuote{row.numero};
                     // A quote still waiting for an answer is not one to repeat: its row keeps the
                     // room for the days waited.
-                    if (!s.archive_follow_up) {
-                        ImGui::SameLine();
+                    if (!s.archive_follow_up && place("Riordino", true)) {
                         if (ImGui::SmallButton("Riordino")) chosen = pending::RepeatOrder{row.numero};
                         hover_text("Nuovo preventivo uguale, con la puntatura a zero");
                     }
-                    if (!row.pdf.empty()) {
-                        ImGui::SameLine();
-                        if (ImGui::SmallButton("PDF")) open_with_desktop(s, row.pdf);
-                    }
-                    ImGui::SameLine();
-                    if (ImGui::SmallButton("Invia per e-mail")) email_number = row.numero;
-                    ImGui::SameLine();
+                    if (place("PDF", !row.pdf.empty()) && ImGui::SmallButton("PDF")) open_with_desktop(s, row.pdf);
+                    if (place("Invia per e-mail", true) && ImGui::SmallButton("Invia per e-mail"))
+                        email_number = row.numero;
+                    place("Elimina", true);
                     red_button_text_push();
                     if (ImGui::SmallButton("Elimina")) delete_number = row.numero;
                     ImGui::PopStyleColor();
