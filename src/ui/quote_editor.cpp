@@ -81,6 +81,56 @@ void take_dropped_files(AppState& s, std::span<const std::string> paths) {
     }
 }
 
+namespace {
+
+// "a", "a e b", "a, b e c", "a, b e altri 3".
+std::string listed_names(const std::vector<std::string>& names) {
+    constexpr std::size_t kShown = 3;
+    if (names.size() == 1) return names[0];
+    if (names.size() <= kShown)
+        return fmt::format("{} e {}", join(std::vector(names.begin(), names.end() - 1), ", "), names.back());
+    return fmt::format("{} e altri {}", join(std::vector(names.begin(), names.begin() + kShown - 1), ", "),
+                       names.size() - (kShown - 1));
+}
+
+}  // namespace
+
+void take_command_line_files(AppState& s, std::span<const std::string> paths) {
+    std::vector<std::string> not_designs, failed, read;
+    for (const std::string& p : paths) {
+        if (p.empty()) continue;
+        const std::filesystem::path path(p);
+        if (!is_design_extension(path)) {
+            not_designs.push_back(utf8_repair(path.filename().native()));
+            continue;
+        }
+        s.status.reset();
+        import_design_file(s, path, LineTarget{});
+        if (s.status) (s.status->is_error ? failed : read).push_back(s.status->text);
+    }
+    if (not_designs.empty() && failed.empty() && read.size() <= 1) return;  // the import's own message
+    // What went wrong first, then what was read: the new cards show the designs themselves.
+    std::vector<std::string> parts;
+    if (failed.size() == 1)
+        parts.push_back(failed[0]);
+    else if (failed.size() == 2)
+        parts.push_back(fmt::format("{} (e un altro ricamo non letto)", failed[0]));
+    else if (failed.size() > 2)
+        parts.push_back(fmt::format("{} (e altri {} ricami non letti)", failed[0], failed.size() - 1));
+    if (!not_designs.empty())
+        parts.push_back(fmt::format("{} {} file da ricamo.", listed_names(not_designs),
+                                    not_designs.size() == 1 ? "non è un" : "non sono"));
+    if (read.size() == 1)
+        parts.push_back(read[0]);
+    else if (read.size() > 1)
+        parts.push_back(fmt::format("Letti {} ricami.", read.size()));
+    const std::string text = join(parts, " ");
+    if (not_designs.empty() && failed.empty())
+        set_info(s, text);
+    else
+        set_error(s, text);
+}
+
 void open_browser(AppState& s, LineTarget target) {
     const bool exchange = s.store.settings.usa_scambio;
     // The shortcut to the incoming folder needs the tree; a failure only loses the shortcut.

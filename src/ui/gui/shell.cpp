@@ -170,6 +170,8 @@ void draw_status_line(AppState& s, ImVec2 origin, float width) {
         ImGui::Dummy(ImVec2(pt(6.f), h));
         ImGui::SameLine();
         strong(status->text, Size::S15, status->is_error ? &RED : &BLUE);
+        // A message longer than the line is read whole under the pointer.
+        if (ImGui::GetItemRectMax().x > ImGui::GetWindowPos().x + ImGui::GetWindowWidth()) hover_text(status->text);
         // A line just removed can be taken back from here, while nothing else was changed since.
         if (status_offers_undo(s)) {
             ImGui::SameLine(0.f, pt(12.f));
