@@ -70,12 +70,23 @@ void click_tab(AppState& s, Screen screen) {
     s.screen = screen;
 }
 
+namespace {
+
+// A design the user takes in: a new line's card is brought into view.
+void import_and_reveal(AppState& s, const std::filesystem::path& path, LineTarget target) {
+    const std::size_t before = s.open_quote.righe.size();
+    import_design_file(s, path, target);
+    if (s.open_quote.righe.size() > before) s.reveal_line = s.open_quote.righe.size() - 1;
+}
+
+}  // namespace
+
 void take_dropped_files(AppState& s, std::span<const std::string> paths) {
     for (const std::string& p : paths) {
         if (p.empty()) continue;
         const std::filesystem::path path(p);
         if (is_design_extension(path))
-            import_design_file(s, path, LineTarget{});
+            import_and_reveal(s, path, LineTarget{});
         else
             set_error(s, "Si possono trascinare solo file da ricamo (PES, DST, JEF, EXP, HUS, VP3...).");
     }
@@ -161,7 +172,7 @@ void browser_chose_file(AppState& s, std::filesystem::path file) {
         (void)save_browser_memory(s.browser->state);
     }
     s.browser.reset();
-    import_design_file(s, file, target);
+    import_and_reveal(s, file, target);
 }
 
 void close_browser(AppState& s) {

@@ -519,6 +519,116 @@ TEST_F(UserPathTest, ADocumentNoProgramCanOpenIsReported) {
     EXPECT_NE(s.status->text.find(pdf.string()), std::string::npos) << s.status->text;
 }
 
+// ---- The quote body -------------------------------------------------------------------------
+
+// Whether the card of line `line` was drawn whole inside the quote body's view, or, taller than
+// the view, from its top.
+bool card_in_view(const Driver& ui, int line) {
+    // The cards are frames of their own under the line's number, in the body's window.
+    const Item open = ui.item("Apri un ricamo...");
+    const ImGuiID key = ImHashStr("riga", 0, ImHashData(&line, sizeof(line), open.stack.back()));
+    const ImGuiWindow* card = gui_support::window_named(fmt::format("{}/{:08X}", open.window, key).c_str());
+    if (card == nullptr || !card->Active || card->ParentWindow == nullptr) return false;
+    const ImRect view = card->ParentWindow->InnerClipRect;
+    const float top = card->Pos.y, bottom = card->Pos.y + card->Size.y;
+    if (top < view.Min.y - 1.f) return false;
+    return bottom <= view.Max.y + 1.f || (bottom - top > view.GetHeight() && top <= view.Min.y + 20.f);
+}
+
+// A design taken in as a new line, dropped on the window or by "Apri un ricamo...", shows its
+// card whole: the body scrolls to it when it lands below the view.
+TEST_F(UserPathTest, ANewLinesCardIsScrolledIntoView) {
+    const fs::path flower = design("fiore.dst", 900, 2);
+    for (const ImVec2 size : {kSmallest, ImVec2(1440.f, 920.f)}) {
+        SCOPED_TRACE(size.x);
+        AppState s = shop.start();
+        for (int i = 0; i < 3; ++i) import_design_file(s, design(fmt::format("r{}.dst", i), 400), LineTarget{});
+        ASSERT_TRUE(save_open_quote(s));
+            s.browser_folder = flower.parent_path().string();
+        Driver ui(s, size, textures.services());
+        ui.settle();
+        ASSERT_TRUE(ui.item("##cliente").visible);
+        ASSERT_FALSE(card_in_view(ui, 2));
+
+        // Dropped while the header is in view.
+        ui.drop({flower.string()});
+        ui.settle();
+        ASSERT_EQ(s.open_quote.righe.size(), 4u);
+        EXPECT_TRUE(card_in_view(ui, 3)) << "the dropped design's card is out of view";
+
+        // "Apri un ricamo..." at the foot of the body, then a double click on the design.
+        ui.click_on("Apri un ricamo...");
+        ASSERT_TRUE(s.browser);
+        ui.settle();
+        ui.double_click(ui.item("[0]>>##voce", "voci").centre());
+        ui.settle();
+        ASSERT_FALSE(s.browser);
+        ASSERT_EQ(s.open_quote.righe.size(), 5u);
+        EXPECT_TRUE(card_in_view(ui, 4)) << "the opened design's card is out of view";
+    }
+}
+
+// A quote opened from the archive starts at its top, wherever the quote before was scrolled.
+TEST_F(UserPathTest, AQuoteOpenedFromTheArchiveStartsAtItsTop) {
+    AppState s = shop.start();
+    for (int q = 0; q < 2; ++q) {
+        for (int i = 0; i < 4; ++i) import_design_file(s, design(fmt::format("q{}_{}.dst", q, i), 400), LineTarget{});
+        ASSERT_TRUE(save_open_quote(s));
+        if (q == 0) perform_action(s, pending::NewQuote{});
+    }
+    Driver ui(s, kSmallest, textures.services());
+    ui.settle();
+    for (int i = 0; i < 20; ++i) ui.wheel(ImVec2(300.f, 400.f), -3.f);
+    ui.settle();
+    const auto header_shown = [&] {
+        const auto field = ui.find("##cliente");
+        return field && field->visible;
+    };
+    ASSERT_FALSE(header_shown()) << "the quote did not scroll";
+    ui.click_on(tab_label(s, Screen::Archive), "barra");
+    ui.click_on("[1]>>Apri", "tabarch");  // the older quote, P001
+    ui.settle();
+    ASSERT_EQ(s.open_quote.numero, "P001");
+    EXPECT_TRUE(header_shown()) << "the quote opened where the one before was scrolled to";
+}
+
+// After "Togli" the next card's "Togli" comes where the pointer is: a second click there,
+// without moving, takes away nothing more; once the pointer has left the place, or after a
+// moment, the button is the next card's own again.
+TEST_F(UserPathTest, ASecondClickAfterTogliDoesNotTakeAwayTheNextLine) {
+    AppState s = shop.start();
+    for (int i = 0; i < 4; ++i) import_design_file(s, design(fmt::format("r{}.dst", i), 400), LineTarget{});
+    ASSERT_TRUE(save_open_quote(s));
+    Driver ui(s, ImVec2(1440.f, 920.f), textures.services());
+    ui.settle();
+    const ImVec2 at = ui.item("Togli").centre();
+    ui.click(at);
+    ui.settle();
+    ASSERT_EQ(s.open_quote.righe.size(), 3u);
+    ASSERT_EQ(s.open_quote.righe[0].nome, "r1");
+    ASSERT_NEAR(ui.item("Togli").centre().y, at.y, 1.f) << "the next card's button is not under the pointer";
+    // The hand clicks again, as after a double click.
+    ui.press();
+    ui.release();
+    ui.settle();
+    EXPECT_EQ(s.open_quote.righe.size(), 3u) << "the second click took away the next line too";
+
+    // Away and back: the button takes its click.
+    ui.move(ImVec2(at.x - 300.f, at.y));
+    ui.click(at);
+    ui.settle();
+    ASSERT_EQ(s.open_quote.righe.size(), 2u);
+    EXPECT_EQ(s.open_quote.righe[0].nome, "r2");
+    // A moment later, without moving, too.
+    shop.clock.advance(std::chrono::seconds(2));
+    ui.settle();
+    ui.press();
+    ui.release();
+    ui.settle();
+    ASSERT_EQ(s.open_quote.righe.size(), 1u);
+    EXPECT_EQ(s.open_quote.righe[0].nome, "r3");
+}
+
 // ---- The archive ----------------------------------------------------------------------------
 
 // A row without "PDF" leaves its place empty: every other button stays in its column, so the
