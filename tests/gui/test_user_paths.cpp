@@ -535,8 +535,8 @@ bool card_in_view(const Driver& ui, int line) {
     return bottom <= view.Max.y + 1.f || (bottom - top > view.GetHeight() && top <= view.Min.y + 20.f);
 }
 
-// A design taken in as a new line, dropped on the window or by "Apri un ricamo...", shows its
-// card whole: the body scrolls to it when it lands below the view.
+// A design taken in as a new line (dropped on the window, by "Apri un ricamo...", from the
+// incoming designs) shows its card whole: the body scrolls to it when it lands out of view.
 TEST_F(UserPathTest, ANewLinesCardIsScrolledIntoView) {
     const fs::path flower = design("fiore.dst", 900, 2);
     for (const ImVec2 size : {kSmallest, ImVec2(1440.f, 920.f)}) {
@@ -565,6 +565,15 @@ TEST_F(UserPathTest, ANewLinesCardIsScrolledIntoView) {
         ASSERT_FALSE(s.browser);
         ASSERT_EQ(s.open_quote.righe.size(), 5u);
         EXPECT_TRUE(card_in_view(ui, 4)) << "the opened design's card is out of view";
+
+        // An incoming design added to the quote, which was left at its top.
+        write_file(shop.incoming() / "stemma.dst", dst_design(500, 1));
+        ui.wheel(ImVec2(300.f, 300.f), 60.f);
+        ui.click_on(tab_label(s, Screen::Incoming), "barra");
+        ui.click_on("Aggiungi al preventivo aperto");
+        ui.settle();
+        ASSERT_EQ(s.open_quote.righe.size(), 6u);
+        EXPECT_TRUE(card_in_view(ui, 5)) << "the incoming design's card is out of view";
     }
 }
 
