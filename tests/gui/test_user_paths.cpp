@@ -638,6 +638,45 @@ TEST_F(UserPathTest, ASecondClickAfterTogliDoesNotTakeAwayTheNextLine) {
     EXPECT_EQ(s.open_quote.righe[0].nome, "r3");
 }
 
+// ---- The customer card ----------------------------------------------------------------------
+
+// Whether the window drew anything in this colour in the last frame.
+bool painted_in(const char* window, ImU32 colour) {
+    const ImGuiWindow* w = gui_support::window_named(window);
+    if (w == nullptr || !w->Active) return false;
+    for (const ImDrawVert& v : w->DrawList->VtxBuffer)
+        if (v.col == colour) return true;
+    return false;
+}
+
+// The card says "Modifiche non salvate" while it holds edits, as the quote and the settings do.
+TEST_F(UserPathTest, TheCustomerCardSaysWhenItHasUnsavedEdits) {
+    AppState s = shop.start();
+    ASSERT_TRUE(upsert_customer(s.store, Cliente{0, "Bar Rosa", "Via Po 3", "", "", "", ""}));
+    for (const ImVec2 size : {kSmallest, ImVec2(1440.f, 920.f)}) {
+        SCOPED_TRACE(size.x);
+        Driver ui(s, size, textures.services());
+        ui.click_on(tab_label(s, Screen::Customers), "barra");
+        ui.click_on("Bar Rosa", "elencoclienti");
+        ui.settle();
+        EXPECT_FALSE(painted_in("centrale", kOrange)) << "an untouched card says it has edits";
+        ui.type_into("##telefono", "0461 123456");
+        ui.settle();
+        EXPECT_TRUE(painted_in("centrale", kOrange)) << "an edited card does not say so";
+        ui.click_on("Salva cliente");
+        ui.settle();
+        EXPECT_FALSE(painted_in("centrale", kOrange)) << "a saved card still says it has edits";
+        // A new customer being written.
+        ui.click_on("Nuovo cliente");
+        ui.type_into("##nome", "Ferramenta Gialli");
+        ui.settle();
+        EXPECT_TRUE(painted_in("centrale", kOrange)) << "a new customer's card does not say it is unsaved";
+        ui.click_on("Salva cliente");
+        ui.settle();
+        EXPECT_FALSE(painted_in("centrale", kOrange));
+    }
+}
+
 // ---- The archive ----------------------------------------------------------------------------
 
 // A row without "PDF" leaves its place empty: every other button stays in its column, so the
