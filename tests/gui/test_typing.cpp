@@ -288,6 +288,8 @@ TEST_F(TypingTest, TextFieldsChoicesAndBoxesOnEveryScreen) {
     ui.type_into("##prefisso", "Q", "centrale");
     EXPECT_EQ(s.settings_edit.prefisso, "PQ");
     ui.click_on("##notefisse");
+    // The click lands amid the text, which wraps in the field: typing goes on at its end.
+    ui.key(gui_driver::kEnd, gui_driver::Mods{true, false, false});
     ui.type("Prezzi IVA esclusa");
     ui.click(ImVec2(5.f, 300.f));
     EXPECT_EQ(s.settings_edit.note_fisse.ends_with("Prezzi IVA esclusa"), true) << s.settings_edit.note_fisse;
