@@ -680,15 +680,16 @@ TEST_F(UserPathTest, TheCustomerCardSaysWhenItHasUnsavedEdits) {
 // ---- The archive ----------------------------------------------------------------------------
 
 // A row without "PDF" leaves its place empty: every other button stays in its column, so the
-// pointer finds "Elimina" of each row in the same place.
+// pointer finds "Elimina" of each row in the same place; and each is whole in view.
 TEST_F(UserPathTest, TheArchivesRowButtonsKeepTheirColumns) {
     AppState s = shop.start();
-    for (int i = 0; i < 3; ++i) {
+    // More rows than the smallest window shows: the list scrolls.
+    for (int i = 0; i < 16; ++i) {
         Preventivo q = s.open_quote;
         q.oggetto = fmt::format("Ordine {}", i);
-        if (i == 1) {
-            write_file(shop.tmp / "P002.pdf", "%PDF-1.4\n");
-            q.pdf = (shop.tmp / "P002.pdf").string();
+        if (i == 14) {
+            write_file(shop.tmp / "P015.pdf", "%PDF-1.4\n");
+            q.pdf = (shop.tmp / "P015.pdf").string();
         }
         ASSERT_TRUE(save_quote(s.store, q));
     }
@@ -702,6 +703,7 @@ TEST_F(UserPathTest, TheArchivesRowButtonsKeepTheirColumns) {
         ASSERT_EQ(with_pdf, 1) << "one quote has its document";
         for (const char* button : {"Apri", "Riordino", "Invia per e-mail", "Elimina"}) {
             const Item first = ui.item(fmt::format("[0]>>{}", button), "tabarch");
+            EXPECT_LE(first.rect.Max.x, first.clip.Max.x) << "\"" << button << "\" is cut off at the right";
             for (int row = 1; row < 3; ++row)
                 EXPECT_EQ(ui.item(fmt::format("[{}]>>{}", row, button), "tabarch").rect.Min.x, first.rect.Min.x)
                     << "\"" << button << "\" of row " << row << " is not under the one above";

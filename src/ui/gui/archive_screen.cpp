@@ -84,8 +84,8 @@ void draw_archive(AppState& s) {
         ImGui::BeginChild("arch", ImVec2(0.f, 0.f), false);
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(pt(7.f), pt(4.f)));
         // Below the width the row buttons need, the table scrolls sideways rather than cut
-        // them off.
-        const float inner = std::max(ImGui::GetContentRegionAvail().x, pt(700.f));
+        // them off. Its own scroll bar takes its width from the rows' room.
+        const float inner = std::max(ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ScrollbarSize, pt(700.f));
         if (ImGui::BeginTable("tabarch", 7,
                               ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerH |
                                   ImGuiTableFlags_ScrollY | ImGuiTableFlags_ScrollX,
@@ -104,6 +104,9 @@ void draw_archive(AppState& s) {
                 ImGui::TableNextColumn();
                 strong(h);
             }
+            // The row buttons keep a place for "PDF" while any quote listed has a document.
+            const bool any_pdf = std::any_of(list.quotes.begin(), list.quotes.end(),
+                                             [](const Preventivo* q) { return !q->pdf.empty(); });
             // Only the rows in view are built: the "PDF" check looks at the disk.
             ImGuiListClipper clipper;
             clipper.Begin(static_cast<int>(list.quotes.size()));
@@ -139,7 +142,7 @@ void draw_archive(AppState& s) {
                     float next_x = 0.f;
                     const auto place = [&](const char* label, bool offered) {
                         const float x = next_x;
-                        next_x += button_width(label) + ImGui::GetStyle().ItemSpacing.x;
+                        next_x += button_width(label) + pt(4.f);
                         if (!offered) return false;
                         if (x > 0.f) ImGui::SameLine();
                         ImGui::SetCursorPosX(cell_x + x);
@@ -152,7 +155,8 @@ void draw_archive(AppState& s) {
                         if (ImGui::SmallButton("Riordino")) chosen = pending::RepeatOrder{row.numero};
                         hover_text("Nuovo preventivo uguale, con la puntatura a zero");
                     }
-                    if (place("PDF", !row.pdf.empty()) && ImGui::SmallButton("PDF")) open_with_desktop(s, row.pdf);
+                    if ((any_pdf || !row.pdf.empty()) && place("PDF", !row.pdf.empty()) && ImGui::SmallButton("PDF"))
+                        open_with_desktop(s, row.pdf);
                     if (place("Invia per e-mail", true) && ImGui::SmallButton("Invia per e-mail"))
                         email_number = row.numero;
                     place("Elimina", true);
