@@ -577,6 +577,25 @@ TEST_F(UserPathTest, ANewLinesCardIsScrolledIntoView) {
     }
 }
 
+// Scrolling down the quote moves it by the scroll only: the header, once out of sight, keeps
+// its height, so the cards below do not jump up by it.
+TEST_F(UserPathTest, ScrollingPastTheHeaderMovesNothingElse) {
+    AppState s = shop.start();
+    for (int i = 0; i < 4; ++i) import_design_file(s, design(fmt::format("r{}.dst", i), 400), LineTarget{});
+    Driver ui(s, kSmallest, textures.services());
+    ui.settle();
+    const auto body_height = [&] {
+        const ImGuiWindow* body = gui_support::window_named(ui.item("Apri un ricamo...").window.c_str());
+        return body == nullptr ? 0.f : body->ContentSize.y;
+    };
+    const float height = body_height();
+    for (int i = 0; i < 12; ++i) {
+        ui.wheel(ImVec2(300.f, 400.f), -1.f);
+        ui.settle();
+        EXPECT_NEAR(body_height(), height, 20.f) << "after " << i + 1 << " steps of the wheel";
+    }
+}
+
 // A quote opened from the archive starts at its top, wherever the quote before was scrolled.
 TEST_F(UserPathTest, AQuoteOpenedFromTheArchiveStartsAtItsTop) {
     AppState s = shop.start();
