@@ -8,6 +8,8 @@
 #include <functional>
 #include <set>
 
+#include <fmt/format.h>
+
 #include "gui/driver.hpp"
 #include "gui/gui_support.hpp"
 #include "ui/quote_editor.hpp"
@@ -204,6 +206,23 @@ TEST_F(ShellTest, TheStatusLineShowsItsMessageForTwelveSeconds) {
         shop.clock.advance(100ms);
         ui.frame(s);
         EXPECT_FALSE(colours_of("stato").contains(c.colour)) << c.error;
+    }
+}
+
+// A message longer than the status line is read whole under the pointer; a short one needs
+// no hover text.
+TEST_F(ShellTest, AMessageLongerThanTheStatusLineIsReadWholeUnderThePointer) {
+    for (const bool long_text : {false, true}) {
+        AppState s = shop.start();
+        gui_driver::Driver ui(s, ImVec2(1000.f, 650.f));
+        std::string text = "nota.pdf non è un file da ricamo.";
+        if (long_text)
+            for (int i = 0; i < 6; ++i) text += fmt::format(" /home/negozio/ricami/cartella_{}/disegno.dst: non si legge.", i);
+        set_error(s, text);
+        ui.settle();
+        ui.move(ImVec2(200.f, 630.f));  // on the message, in the middle of the line
+        ui.settle();
+        EXPECT_EQ(window_shown("##Tooltip_00"), long_text) << text;
     }
 }
 
