@@ -352,7 +352,8 @@ TEST_F(SafekeepingUiTest, TabGoesOnFromTheHeaderThroughTheCardsAndShiftTabComesB
             const auto now = caret();
             ASSERT_TRUE(now) << "Tab left the first card before its end";
             const Place& before = visited.back();
-            EXPECT_TRUE(now->at.y > before.at.y + 1.f || (std::abs(now->at.y - before.at.y) <= 1.f && now->at.x > before.at.x))
+            EXPECT_TRUE(now->at.y > before.at.y + 1.f ||
+                        (std::abs(now->at.y - before.at.y) <= 1.f && now->at.x > before.at.x))
                 << "Tab went back up in the card";
             visited.push_back(*now);
         }

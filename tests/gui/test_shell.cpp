@@ -217,7 +217,8 @@ TEST_F(ShellTest, AMessageLongerThanTheStatusLineIsReadWholeUnderThePointer) {
         gui_driver::Driver ui(s, ImVec2(1000.f, 650.f));
         std::string text = "nota.pdf non è un file da ricamo.";
         if (long_text)
-            for (int i = 0; i < 6; ++i) text += fmt::format(" /home/negozio/ricami/cartella_{}/disegno.dst: non si legge.", i);
+            for (int i = 0; i < 6; ++i)
+                text += fmt::format(" /home/negozio/ricami/cartella_{}/disegno.dst: non si legge.", i);
         set_error(s, text);
         ui.settle();
         ui.move(ImVec2(200.f, 630.f));  // on the message, in the middle of the line

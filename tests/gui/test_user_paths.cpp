@@ -256,8 +256,8 @@ void expect_every_control_in_reach(const Driver& ui, ImVec2 size, const std::str
             ImRect x = a.rect;
             x.ClipWithFull(b.rect);
             if (x.GetWidth() > 1.f && x.GetHeight() > 1.f)
-                ADD_FAILURE() << where << ": two widgets of " << a.window << " lie over each other at x "
-                              << x.Min.x << ".." << x.Max.x << ", y " << x.Min.y << ".." << x.Max.y;
+                ADD_FAILURE() << where << ": two widgets of " << a.window << " lie over each other at x " << x.Min.x
+                              << ".." << x.Max.x << ", y " << x.Min.y << ".." << x.Max.y;
         }
 }
 
@@ -544,7 +544,7 @@ TEST_F(UserPathTest, ANewLinesCardIsScrolledIntoView) {
         AppState s = shop.start();
         for (int i = 0; i < 3; ++i) import_design_file(s, design(fmt::format("r{}.dst", i), 400), LineTarget{});
         ASSERT_TRUE(save_open_quote(s));
-            s.browser_folder = flower.parent_path().string();
+        s.browser_folder = flower.parent_path().string();
         Driver ui(s, size, textures.services());
         ui.settle();
         ASSERT_TRUE(ui.item("##cliente").visible);

@@ -59,8 +59,9 @@ bool header_button(const char* label) {
 // left as file button, "Duplica", "Togli". In a narrow panel the name field gives way, so the
 // buttons stay in view.
 void header_row(std::size_t index, Riga& line, LineActions& actions, Clock::time_point now) {
-    if (g_removed_at && (g_removed_at->context != ImGui::GetCurrentContext() ||
-                         !g_removed_at->place.Contains(ImGui::GetIO().MousePos) || now - g_removed_at->when >= kRemovalGuard))
+    if (g_removed_at &&
+        (g_removed_at->context != ImGui::GetCurrentContext() ||
+         !g_removed_at->place.Contains(ImGui::GetIO().MousePos) || now - g_removed_at->when >= kRemovalGuard))
         g_removed_at.reset();
     const char* file_label = line.file.empty() ? "Leggi da file..." : "Cambia file...";
     const ImGuiStyle& st = ImGui::GetStyle();
@@ -79,7 +80,8 @@ void header_row(std::size_t index, Riga& line, LineActions& actions, Clock::time
     ImGui::SameLine();
     if (header_button("Togli")) {
         actions.remove = index;
-        g_removed_at = RemovedAt{ImGui::GetCurrentContext(), ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()), now};
+        g_removed_at =
+            RemovedAt{ImGui::GetCurrentContext(), ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()), now};
     }
 }
 

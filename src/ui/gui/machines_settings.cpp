@@ -30,9 +30,9 @@ struct Column {
     const char* header;
     float field_pt;
 };
-constexpr Column kColumns[] = {{"Nome", 150.f},          {"Teste", 60.f},         {"Punti al minuto", 90.f},
-                               {"Min. cambio colore", 80.f}, {"Min. incornicio", 80.f}, {"Ore al giorno", 70.f},
-                               {"Giorni a settimana", 60.f}};
+constexpr Column kColumns[] = {
+    {"Nome", 150.f},           {"Teste", 60.f},         {"Punti al minuto", 90.f},   {"Min. cambio colore", 80.f},
+    {"Min. incornicio", 80.f}, {"Ore al giorno", 70.f}, {"Giorni a settimana", 60.f}};
 
 float column_width(const Column& c) {
     float widest = pt(c.field_pt);
@@ -68,7 +68,8 @@ void draw_machine_settings(AppState& s) {
     if (!p.machines_edit.empty()) {
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(pt(4.f), pt(3.f)));
         if (ImGui::BeginTable("macchine", 8, ImGuiTableFlags_SizingFixedFit)) {
-            for (const Column& c : kColumns) ImGui::TableSetupColumn(c.header, ImGuiTableColumnFlags_WidthFixed, column_width(c));
+            for (const Column& c : kColumns)
+                ImGui::TableSetupColumn(c.header, ImGuiTableColumnFlags_WidthFixed, column_width(c));
             ImGui::TableSetupColumn("", ImGuiTableColumnFlags_WidthFixed);
             for (const Column& c : kColumns) header_cell(c.header);
             header_cell("");

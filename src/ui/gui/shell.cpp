@@ -62,7 +62,9 @@ float status_height() {
 // labels (with their counts) would run under "Credits" in a narrow window: closer tabs, no
 // version, a smaller name, smaller labels.
 struct TabBarLayout {
-    float gap_pt = 12.f;        // between two tabs; a tab's click area reaches half the item spacing beyond its text
+    // Between two tabs, at least the item spacing: a tab's click area reaches half of it
+    // beyond its text on either side.
+    float gap_pt = 12.f;
     float after_name_pt = 16.f;  // between the program's name and the first tab
     bool version = true;
     Size name_size = Size::S20;

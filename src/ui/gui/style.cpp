@@ -116,10 +116,9 @@ void begin_frame(const char* id, ImU32 fill, float margin_pt, bool border) {
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImGui::ColorConvertU32ToFloat4(fill));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(pt(margin_pt), pt(margin_pt)));
     ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, ImGui::GetStyle().FrameRounding + pt(2.f));
-    ImGui::BeginChild(
-        key, ImVec2(0.f, height), border,
-        ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
-            ImGuiWindowFlags_NavFlattened);
+    ImGui::BeginChild(key, ImVec2(0.f, height), border,
+                      ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoScrollbar |
+                          ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NavFlattened);
     g_frames.push_back({key, margin_pt});
 }
 

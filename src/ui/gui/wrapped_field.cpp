@@ -58,8 +58,8 @@ int on_edit(ImGuiInputTextCallbackData* data) {
     Field& f = *static_cast<Field*>(data->UserData);
     const std::string_view typed(data->Buf, static_cast<std::size_t>(data->BufTextLen));
     const EraseKey key = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Backspace)) ? EraseKey::Backspace
-                         : ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Delete)) ? EraseKey::Delete
-                                                                                    : EraseKey::None;
+                         : ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Delete))  ? EraseKey::Delete
+                                                                                     : EraseKey::None;
     TextEdit edit = take_shown_edit(f.shown, typed, static_cast<std::size_t>(data->CursorPos), key);
     SoftWrapped again = soft_wrap(edit.text, f.width, char_width());
     if (again.shown != typed) {
