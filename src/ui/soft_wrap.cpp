@@ -3,7 +3,6 @@
 #include "ui/soft_wrap.hpp"
 
 #include <algorithm>
-#include <optional>
 
 #include "util/text.hpp"
 
@@ -29,8 +28,9 @@ SoftWrapped soft_wrap(std::string_view text, float width, const CharWidth& char_
     if (width > 0.f) {
         std::size_t line_start = 0;
         float line_w = 0.f;
-        // The last place after a blank where the line may break, and the width after it.
-        std::optional<std::size_t> opening;
+        // The last place after a blank where the line may break (0: none on this line), and
+        // the width after it.
+        std::size_t opening = 0;
         float after_opening = 0.f;
         for (std::size_t i = 0; i < text.size();) {
             const std::size_t n = char_length(text, i);
@@ -38,7 +38,7 @@ SoftWrapped soft_wrap(std::string_view text, float width, const CharWidth& char_
             if (ch == "\n") {
                 line_start = i + 1;
                 line_w = 0.f;
-                opening.reset();
+                opening = 0;
                 i += 1;
                 continue;
             }
@@ -46,16 +46,16 @@ SoftWrapped soft_wrap(std::string_view text, float width, const CharWidth& char_
             const float w = char_width(ch);
             // Blanks may run past the edge; a character that does not fit starts a line.
             if (!blank && line_w + w > width && i > line_start) {
-                if (opening && *opening > line_start) {
-                    out.breaks.push_back(*opening);
-                    line_start = *opening;
+                if (opening > line_start) {
+                    out.breaks.push_back(opening);
+                    line_start = opening;
                     line_w = after_opening;
                 } else {
                     out.breaks.push_back(i);
                     line_start = i;
                     line_w = 0.f;
                 }
-                opening.reset();
+                opening = 0;
                 after_opening = 0.f;
             }
             line_w += w;
