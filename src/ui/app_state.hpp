@@ -187,6 +187,9 @@ struct AppState {
     // Thread estimates of those designs, each with the design it was worked out from.
     std::map<std::string, std::pair<std::shared_ptr<const Design>, ThreadUsage>> thread_usage_cache;
     bool show_credits = false;
+    // A line the user just took in from a design file (picked in the browser, dropped, an
+    // incoming design): the quote body brings its card into view.
+    std::optional<std::size_t> reveal_line;
     std::optional<QuoteState> archive_filter;
     // The archive's "Da sollecitare" entry: sent quotes still waiting for an answer.
     bool archive_follow_up = false;

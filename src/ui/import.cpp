@@ -52,6 +52,7 @@ void use_incoming(AppState& s, const std::filesystem::path& design, DesignResult
     const auto moved = take_incoming(s.store, design);
     // A move keeps the file's size and time.
     import_read_design(s, moved ? *moved : design, std::move(read), LineTarget{}, std::nullopt);
+    if (!s.open_quote.righe.empty()) s.reveal_line = s.open_quote.righe.size() - 1;
     refresh_incoming(s, true);
 }
 

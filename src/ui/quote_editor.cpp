@@ -71,6 +71,17 @@ void click_tab(AppState& s, Screen screen) {
     s.screen = screen;
 }
 
+namespace {
+
+// A design the user takes in: a new line's card is brought into view.
+void import_and_reveal(AppState& s, const std::filesystem::path& path, LineTarget target) {
+    const std::size_t before = s.open_quote.righe.size();
+    import_design_file(s, path, target);
+    if (s.open_quote.righe.size() > before) s.reveal_line = s.open_quote.righe.size() - 1;
+}
+
+}  // namespace
+
 void take_dropped_files(AppState& s, std::span<const std::string> paths) {
     for (const std::string& p : paths) {
         if (p.empty()) continue;
@@ -78,10 +89,60 @@ void take_dropped_files(AppState& s, std::span<const std::string> paths) {
         // A picture on the welcome window or the settings screen is the shop's logo.
         if (is_logo_extension(path) && take_dropped_logo(s, path)) continue;
         if (is_design_extension(path))
-            import_design_file(s, path, LineTarget{});
+            import_and_reveal(s, path, LineTarget{});
         else
             set_error(s, "Si possono trascinare solo file da ricamo (PES, DST, JEF, EXP, HUS, VP3...).");
     }
+}
+
+namespace {
+
+// "a", "a e b", "a, b e c", "a, b e altri 3".
+std::string listed_names(const std::vector<std::string>& names) {
+    constexpr std::size_t kShown = 3;
+    if (names.size() == 1) return names[0];
+    if (names.size() <= kShown)
+        return fmt::format("{} e {}", join(std::vector(names.begin(), names.end() - 1), ", "), names.back());
+    return fmt::format("{} e altri {}", join(std::vector(names.begin(), names.begin() + kShown - 1), ", "),
+                       names.size() - (kShown - 1));
+}
+
+}  // namespace
+
+void take_command_line_files(AppState& s, std::span<const std::string> paths) {
+    std::vector<std::string> not_designs, failed, read;
+    for (const std::string& p : paths) {
+        if (p.empty()) continue;
+        const std::filesystem::path path(p);
+        if (!is_design_extension(path)) {
+            not_designs.push_back(utf8_repair(path.filename().native()));
+            continue;
+        }
+        s.status.reset();
+        import_design_file(s, path, LineTarget{});
+        if (s.status) (s.status->is_error ? failed : read).push_back(s.status->text);
+    }
+    if (not_designs.empty() && failed.empty() && read.size() <= 1) return;  // the import's own message
+    // What went wrong first, then what was read: the new cards show the designs themselves.
+    std::vector<std::string> parts;
+    if (failed.size() == 1)
+        parts.push_back(failed[0]);
+    else if (failed.size() == 2)
+        parts.push_back(fmt::format("{} (e un altro ricamo non letto)", failed[0]));
+    else if (failed.size() > 2)
+        parts.push_back(fmt::format("{} (e altri {} ricami non letti)", failed[0], failed.size() - 1));
+    if (!not_designs.empty())
+        parts.push_back(fmt::format("{} {} file da ricamo.", listed_names(not_designs),
+                                    not_designs.size() == 1 ? "non è un" : "non sono"));
+    if (read.size() == 1)
+        parts.push_back(read[0]);
+    else if (read.size() > 1)
+        parts.push_back(fmt::format("Letti {} ricami.", read.size()));
+    const std::string text = join(parts, " ");
+    if (not_designs.empty() && failed.empty())
+        set_info(s, text);
+    else
+        set_error(s, text);
 }
 
 void open_browser(AppState& s, LineTarget target) {
@@ -114,7 +175,7 @@ void browser_chose_file(AppState& s, std::filesystem::path file) {
         (void)save_browser_memory(s.browser->state);
     }
     s.browser.reset();
-    import_design_file(s, file, target);
+    import_and_reveal(s, file, target);
 }
 
 void close_browser(AppState& s) {

@@ -27,6 +27,10 @@ void click_tab(AppState& s, Screen screen);
 // JPEG becomes the shop's logo while the welcome window is open or the settings screen is
 // shown (see take_dropped_logo), anything else sets the drop error. Empty paths are skipped.
 void take_dropped_files(AppState& s, std::span<const std::string> paths);
+// Files given on the command line (a file manager's "Apri con"), before the first frame: the
+// designs become new lines; the status line then names every file that is no design and every
+// design that could not be read, and still says what was read, in one message.
+void take_command_line_files(AppState& s, std::span<const std::string> paths);
 
 // Opens the design browser for a target (a new line, or the line whose design is replaced).
 void open_browser(AppState& s, LineTarget target);

@@ -57,6 +57,47 @@ protected:
     ScopedEnv path{"PATH", (shop.tmp / "bin").string()};
 };
 
+// Enter answers the delivery question with "Conferma": at once, or after typing the date in
+// its field; a date that does not read leaves the question open.
+TEST_F(ProductionScreenTest, EnterConfirmsTheDeliveryDate) {
+    struct Case {
+        const char* name;
+        const char* typed;  // nothing: Enter at once
+        bool confirmed;
+        std::string date;
+    };
+    const Case cases[] = {
+        {"at once", nullptr, true, iso_plus_working_days(today_iso(), 10)},
+        {"a date typed", "15/03/2027", true, "2027-03-15"},
+        {"no date", "31/02/2027", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState s = shop_with_quote();
+        Driver ui(s);
+        ui.settle();
+        ui.click_on("##stato");
+        ui.click_on("Accettato");
+        ui.settle();
+        ASSERT_TRUE(s.production.asking_delivery);
+        if (c.typed != nullptr) {
+            ui.click_on("##data_consegna", "Consegna");
+            ui.key(gui_driver::kEnd);
+            for (int i = 0; i < 12; ++i) ui.key(gui_driver::kBackspace);
+            ui.type(c.typed);
+        }
+        ui.key(gui_driver::kEnter);
+        ui.settle();
+        EXPECT_FALSE(ui.something_active());
+        EXPECT_EQ(s.production.asking_delivery, !c.confirmed);
+        if (!c.confirmed) continue;
+        ui.click_on("Salva", "riepilogo");
+        const auto job = job_on_disk(s, s.open_quote.numero);
+        ASSERT_TRUE(job);
+        EXPECT_EQ(job->consegna, c.date);
+    }
+}
+
 TEST_F(ProductionScreenTest, AcceptSetTheDateAndMoveTheJobThroughItsStates) {
     AppState s = shop_with_quote();
     const std::string numero = s.open_quote.numero;

@@ -381,5 +381,66 @@ TEST_F(SafekeepingUiTest, TabGoesThroughTheHeaderInReadingOrderAndNeverIntoADrop
     }
 }
 
+// From the header's last field Tab goes on into the first card, through its fields top to
+// bottom, into the second card (out of view at first), and Shift+Tab comes back the same way.
+TEST_F(SafekeepingUiTest, TabGoesOnFromTheHeaderThroughTheCardsAndShiftTabComesBack) {
+    for (const ImVec2 size : {ImVec2(1440.f, 920.f), ImVec2(1000.f, 650.f)}) {
+        SCOPED_TRACE(size.x);
+        AppState s = quote_with_a_design();
+        import_design_file(s, design("scritta.dst", 400), LineTarget{});
+        for (Riga& r : s.open_quote.righe) r.capi_forniti = true;
+        Driver ui(s, size);
+        ui.settle();
+        const Mods shift{false, true, false};
+        const auto name_field = [&](int card) { return ui.find("##nome", "", card); };
+        const auto in_card = [&](int card) {
+            const auto name = name_field(card);
+            return name && ImGui::GetActiveID() == name->id;
+        };
+        // The field with the caret, where it lies in the first card (which may scroll).
+        struct Place {
+            ImGuiID id = 0;
+            ImVec2 at;
+        };
+        const auto caret = [&]() -> std::optional<Place> {
+            const auto card = name_field(0);
+            for (const gui_driver::Item& it : ui.items())
+                if (card && it.id == ImGui::GetActiveID() && it.window == card->window)
+                    return Place{it.id, ImVec2(it.rect.Min.x - card->rect.Min.x, it.rect.Min.y - card->rect.Min.y)};
+            return std::nullopt;
+        };
+        ui.click_on("##consegna");
+        ui.key(kTab);
+        ui.settle();
+        ASSERT_TRUE(in_card(0)) << "Tab from \"Consegna\" stays in the header";
+        // Through the first card in reading order, then into the second one.
+        std::vector<Place> visited{*caret()};
+        for (int i = 0; i < 30 && !in_card(1); ++i) {
+            ui.key(kTab);
+            ui.settle();
+            if (in_card(1)) break;
+            const auto now = caret();
+            ASSERT_TRUE(now) << "Tab left the first card before its end";
+            const Place& before = visited.back();
+            EXPECT_TRUE(now->at.y > before.at.y + 1.f ||
+                        (std::abs(now->at.y - before.at.y) <= 1.f && now->at.x > before.at.x))
+                << "Tab went back up in the card";
+            visited.push_back(*now);
+        }
+        ASSERT_TRUE(in_card(1)) << "Tab never reached the second card";
+        EXPECT_TRUE(name_field(1)->visible) << "the second card was not scrolled into view";
+        ASSERT_GE(visited.size(), 8u) << "the card's fields were skipped";
+        // Back: the first card's last field, then up to its name, then the header's last field.
+        for (std::size_t i = visited.size(); i-- > 0;) {
+            ui.key(kTab, shift);
+            ui.settle();
+            EXPECT_EQ(ImGui::GetActiveID(), visited[i].id) << "Shift+Tab did not come back the same way";
+        }
+        ui.key(kTab, shift);
+        ui.settle();
+        EXPECT_EQ(ImGui::GetActiveID(), ui.item("##consegna").id) << "Shift+Tab did not go back into the header";
+    }
+}
+
 }  // namespace
 }  // namespace tavolinex

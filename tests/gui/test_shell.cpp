@@ -8,6 +8,9 @@
 #include <functional>
 #include <set>
 
+#include <fmt/format.h>
+
+#include "gui/driver.hpp"
 #include "gui/gui_support.hpp"
 #include "ui/quote_editor.hpp"
 #include "ui/ui_support.hpp"
@@ -126,6 +129,49 @@ TEST_F(ShellTest, ClicksAlongTheTabBarReachEveryScreenAndToggleCredits) {
     EXPECT_EQ(s.open_quote.oggetto, "Polo con logo");
 }
 
+// At the smallest window, whatever the counts the tabs carry, every tab and "Credits" keep
+// a place of their own: a click on the end of a tab selects that tab, never "Credits".
+TEST_F(ShellTest, TheTabsKeepApartAtTheSmallestWindowWhateverTheirCounts) {
+    struct Case {
+        std::size_t quotes;
+        int incoming;
+    };
+    for (const Case c : {Case{0, 0}, Case{12, 3}, Case{12345, 3}, Case{99999, 120}}) {
+        SCOPED_TRACE(testing::Message() << c.quotes << " quotes, " << c.incoming << " incoming");
+        Shop fresh;
+        AppState s = fresh.start();
+        for (int i = 0; i < c.incoming; ++i)
+            write_file(fresh.incoming() / ("arrivo_" + std::to_string(i) + ".dst"), dst_design(50));
+        s.store.quotes.resize(c.quotes);
+        gui_driver::Driver ui(s, ImVec2(1000.f, 650.f));
+        ui.settle();
+        ASSERT_EQ(s.incoming.size(), static_cast<std::size_t>(c.incoming));
+        const ImGuiWindow* bar = window_named("barra");
+        ASSERT_NE(bar, nullptr);
+        std::vector<gui_driver::Item> tabs;
+        for (Screen screen : kScreens) tabs.push_back(ui.item(tab_label(s, screen), "barra"));
+        tabs.push_back(ui.item("Credits", "barra"));
+        for (std::size_t i = 0; i < tabs.size(); ++i) {
+            const gui_driver::Item& t = tabs[i];
+            EXPECT_TRUE(t.visible);
+            EXPECT_GE(t.rect.Min.x, bar->Pos.x) << i;
+            EXPECT_LE(t.rect.Max.x, bar->Pos.x + bar->Size.x) << "tab " << i << " runs past the bar";
+            for (std::size_t j = i + 1; j < tabs.size(); ++j)
+                EXPECT_TRUE(t.rect.Max.x <= tabs[j].rect.Min.x || tabs[j].rect.Max.x <= t.rect.Min.x)
+                    << "tab " << i << " runs under tab " << j;
+        }
+        // A click on the last letters of each tab.
+        for (Screen screen : kScreens) {
+            const gui_driver::Item t = ui.item(tab_label(s, screen), "barra");
+            ui.click(ImVec2(t.rect.Max.x - 3.f, t.centre().y));
+            EXPECT_EQ(s.screen, screen) << tab_label(s, screen);
+            EXPECT_FALSE(s.show_credits) << "a click on the end of " << tab_label(s, screen) << " opened Credits";
+        }
+        ui.click_on("Credits", "barra");
+        EXPECT_TRUE(s.show_credits);
+    }
+}
+
 TEST_F(ShellTest, TheIncomingTabTurnsOrangeWhileDesignsWait) {
     AppState s = shop.start();
     ASSERT_TRUE(s.store.settings.usa_scambio);
@@ -160,6 +206,24 @@ TEST_F(ShellTest, TheStatusLineShowsItsMessageForTwelveSeconds) {
         shop.clock.advance(100ms);
         ui.frame(s);
         EXPECT_FALSE(colours_of("stato").contains(c.colour)) << c.error;
+    }
+}
+
+// A message longer than the status line is read whole under the pointer; a short one needs
+// no hover text.
+TEST_F(ShellTest, AMessageLongerThanTheStatusLineIsReadWholeUnderThePointer) {
+    for (const bool long_text : {false, true}) {
+        AppState s = shop.start();
+        gui_driver::Driver ui(s, ImVec2(1000.f, 650.f));
+        std::string text = "nota.pdf non è un file da ricamo.";
+        if (long_text)
+            for (int i = 0; i < 6; ++i)
+                text += fmt::format(" /home/negozio/ricami/cartella_{}/disegno.dst: non si legge.", i);
+        set_error(s, text);
+        ui.settle();
+        ui.move(ImVec2(200.f, 630.f));  // on the message, in the middle of the line
+        ui.settle();
+        EXPECT_EQ(window_shown("##Tooltip_00"), long_text) << text;
     }
 }
 

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
+
+#include <fmt/format.h>
 
 #include "gui/driver.hpp"
 #include "ui/quote_editor.hpp"
@@ -349,6 +353,8 @@ TEST_F(TypingTest, TextFieldsChoicesAndBoxesOnEveryScreen) {
     ui.type_into("##prefisso", "Q", "centrale");
     EXPECT_EQ(s.settings_edit.prefisso, "PQ");
     ui.click_on("##notefisse");
+    // The click lands amid the text, which wraps in the field: typing goes on at its end.
+    ui.key(gui_driver::kEnd, gui_driver::Mods{true, false, false});
     ui.type("Prezzi IVA esclusa");
     ui.click(ImVec2(5.f, 300.f));
     EXPECT_EQ(s.settings_edit.note_fisse.ends_with("Prezzi IVA esclusa"), true) << s.settings_edit.note_fisse;
@@ -356,6 +362,53 @@ TEST_F(TypingTest, TextFieldsChoicesAndBoxesOnEveryScreen) {
     ui.click_on("Usa la cartella di scambio");
     EXPECT_NE(s.settings_edit.usa_scambio, exchange);
     next_click_works(ui, s);
+}
+
+// The letters ImGui drew in a multi-line field (its own window) in the last frame.
+int letters_drawn(const gui_driver::Item& field) {
+    const std::string name = fmt::format("{}/{}_{:08X}", field.window, "##notefisse", field.id);
+    const ImGuiWindow* w = gui_support::window_named(name.c_str());
+    if (w == nullptr) return -1;
+    const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+    int corners = 0;
+    for (const ImDrawVert& v : w->DrawList->VtxBuffer) corners += v.uv.x != white.x || v.uv.y != white.y;
+    return corners / 4;
+}
+
+// The settings' long texts wrap inside their fields, typed into and shown: every letter is in
+// view, the field never scrolls sideways, and the text keeps no break it did not get.
+TEST_F(TypingTest, TheSettingsLongTextsWrapInsideTheirFields) {
+    const std::string typed = "Prezzi IVA esclusa, validi per trenta giorni. Pagamento alla consegna.";
+    const int letters = static_cast<int>(std::count_if(typed.begin(), typed.end(), [](char c) { return c != ' '; }));
+    for (const ImVec2 size : {ImVec2(1000.f, 650.f), ImVec2(1440.f, 920.f)}) {
+        SCOPED_TRACE(size.x);
+        AppState s = shop.start();
+        Driver ui(s, size);
+        ui.click_on("Listino e impostazioni", "barra");
+        ui.click_on("##notefisse");
+        ui.key(gui_driver::kA, gui_driver::Mods{true, false, false});
+        for (std::size_t i = 0; i < typed.size(); i += 7) ui.type(typed.substr(i, 7));
+        ASSERT_TRUE(ui.something_active());
+        const ImGuiInputTextState* state = ImGui::GetInputTextState(ImGui::GetActiveID());
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->ScrollX, 0.f) << "the field scrolled sideways while typed into";
+        EXPECT_EQ(s.settings_edit.note_fisse, typed);
+        ui.click(ImVec2(5.f, 300.f));
+        ui.settle();
+        EXPECT_EQ(s.settings_edit.note_fisse, typed);
+        EXPECT_EQ(letters_drawn(ui.item("##notefisse")), letters) << "letters run out of the field";
+
+        // The last letter erased, a line of its own, then Escape.
+        ui.click_on("##notefisse");
+        ui.key(gui_driver::kEnd, gui_driver::Mods{true, false, false});
+        ui.key(gui_driver::kBackspace);
+        ui.key(gui_driver::kEnter);
+        ui.type("Grazie");
+        EXPECT_EQ(s.settings_edit.note_fisse, typed.substr(0, typed.size() - 1) + "\nGrazie");
+        ui.key(gui_driver::kEscape);
+        EXPECT_FALSE(ui.something_active());
+        EXPECT_EQ(s.settings_edit.note_fisse, typed) << "Escape did not give the text back";
+    }
 }
 
 TEST_F(TypingTest, TheDateFieldTakesADateAndRefusesAStrayDigit) {

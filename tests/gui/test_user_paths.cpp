@@ -229,8 +229,8 @@ TEST_F(UserPathTest, AnIncomingDesignThatCannotBeReadStaysWhereItIs) {
 
 // ---- Reach, Escape and settling -------------------------------------------------------------
 
-// Every widget of the last frame can be reached: inside the main window, and either in view
-// or in a window that scrolls to it.
+// Every widget of the last frame can be reached: inside the main window, either in view or in
+// a window that scrolls to it, and not under another widget of its window.
 void expect_every_control_in_reach(const Driver& ui, ImVec2 size, const std::string& where) {
     const ImRect screen(ImVec2(0.f, 0.f), size);
     int checked = 0;
@@ -251,6 +251,18 @@ void expect_every_control_in_reach(const Driver& ui, ImVec2 size, const std::str
             << where << ": " << it.window << " lies outside the main window";
     }
     EXPECT_GT(checked, 3) << where;
+    // A click on one of two widgets lying over each other may reach the other.
+    const auto& items = ui.items();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        for (std::size_t j = i + 1; j < items.size(); ++j) {
+            const Item &a = items[i], &b = items[j];
+            if (!a.visible || !b.visible || a.window != b.window || a.id == b.id) continue;
+            ImRect x = a.rect;
+            x.ClipWithFull(b.rect);
+            if (x.GetWidth() > 1.f && x.GetHeight() > 1.f)
+                ADD_FAILURE() << where << ": two widgets of " << a.window << " lie over each other at x " << x.Min.x
+                              << ".." << x.Max.x << ", y " << x.Min.y << ".." << x.Max.y;
+        }
 }
 
 TEST_F(UserPathTest, EveryControlIsInReachAtTheSmallestWindow) {
@@ -260,7 +272,8 @@ TEST_F(UserPathTest, EveryControlIsInReachAtTheSmallestWindow) {
     AppState s = shop.start();
     ASSERT_TRUE(upsert_customer(s.store, Cliente{0, "Bar Rosa", "Via Po 3", "", "", "", ""}));
     s.store.settings.usa_scambio = true;
-    write_file(shop.incoming() / "in_arrivo.dst", dst_design(300));
+    // Counts in the tabs: "Archivio (12)", "Ricami in arrivo (3)".
+    for (int i = 0; i < 3; ++i) write_file(shop.incoming() / fmt::format("in_arrivo_{}.dst", i), dst_design(300));
     import_design_file(s, a, LineTarget{});
     import_design_file(s, b, LineTarget{});
     s.open_quote.cliente.nome = "Bar Rosa";
@@ -276,7 +289,7 @@ TEST_F(UserPathTest, EveryControlIsInReachAtTheSmallestWindow) {
     s.store.settings.listino.tariffa_1000 = 2.5;
     for (int i = 0; i < 12; ++i) ASSERT_TRUE(upsert_customer(s.store, Cliente{0, fmt::format("Cliente {}", i), "", "", "", "", ""}));
     s.customer_form = s.store.customers.front();
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 11; ++i) {
         Preventivo q = s.open_quote;
         q.numero.clear();
         q.oggetto = "Polo con logo ricamato sul petto e scritta sulla schiena per la squadra";
@@ -311,7 +324,12 @@ TEST_F(UserPathTest, EveryControlIsInReachAtTheSmallestWindow) {
             }
         EXPECT_GE(fields, 6);
     }
-    for (int i = 0; i < 10; ++i) {
+    // Two machines for the production, with their rows of fields and "togli".
+    ui.click_on("+ macchina");
+    ui.click_on("+ macchina");
+    ASSERT_EQ(s.production.machines_edit.size(), 2u);
+    ui.wheel(ImVec2(500.f, 300.f), 60.f);
+    for (int i = 0; i < 12; ++i) {
         ui.wheel(ImVec2(500.f, 300.f), -3.f);
         look(fmt::format("price list scrolled {}", i));
     }
@@ -552,6 +570,217 @@ TEST_F(UserPathTest, ADocumentNoProgramCanOpenIsReported) {
     }
     ASSERT_TRUE(s.status);
     EXPECT_NE(s.status->text.find(pdf.string()), std::string::npos) << s.status->text;
+}
+
+// ---- The quote body -------------------------------------------------------------------------
+
+// Whether the card of line `line` was drawn whole inside the quote body's view, or, taller than
+// the view, from its top.
+bool card_in_view(const Driver& ui, int line) {
+    // The cards are frames of their own under the line's number, in the body's window.
+    const Item open = ui.item("Apri un ricamo...");
+    const ImGuiID key = ImHashStr("riga", 0, ImHashData(&line, sizeof(line), open.stack.back()));
+    const ImGuiWindow* card = gui_support::window_named(fmt::format("{}/{:08X}", open.window, key).c_str());
+    if (card == nullptr || !card->Active || card->ParentWindow == nullptr) return false;
+    const ImRect view = card->ParentWindow->InnerClipRect;
+    const float top = card->Pos.y, bottom = card->Pos.y + card->Size.y;
+    if (top < view.Min.y - 1.f) return false;
+    return bottom <= view.Max.y + 1.f || (bottom - top > view.GetHeight() && top <= view.Min.y + 20.f);
+}
+
+// A design taken in as a new line (dropped on the window, by "Apri un ricamo...", from the
+// incoming designs) shows its card whole: the body scrolls to it when it lands out of view.
+TEST_F(UserPathTest, ANewLinesCardIsScrolledIntoView) {
+    const fs::path flower = design("fiore.dst", 900, 2);
+    for (const ImVec2 size : {kSmallest, ImVec2(1440.f, 920.f)}) {
+        SCOPED_TRACE(size.x);
+        AppState s = shop.start();
+        for (int i = 0; i < 3; ++i) import_design_file(s, design(fmt::format("r{}.dst", i), 400), LineTarget{});
+        ASSERT_TRUE(save_open_quote(s));
+        s.browser_folder = flower.parent_path().string();
+        Driver ui(s, size, textures.services());
+        ui.settle();
+        ASSERT_TRUE(ui.item("##cliente").visible);
+        ASSERT_FALSE(card_in_view(ui, 2));
+
+        // Dropped while the header is in view.
+        ui.drop({flower.string()});
+        ui.settle();
+        ASSERT_EQ(s.open_quote.righe.size(), 4u);
+        EXPECT_TRUE(card_in_view(ui, 3)) << "the dropped design's card is out of view";
+
+        // "Apri un ricamo..." at the foot of the body, then a double click on the design.
+        ui.click_on("Apri un ricamo...");
+        ASSERT_TRUE(s.browser);
+        ui.settle();
+        ui.double_click(ui.item("[0]>>##voce", "voci").centre());
+        ui.settle();
+        ASSERT_FALSE(s.browser);
+        ASSERT_EQ(s.open_quote.righe.size(), 5u);
+        EXPECT_TRUE(card_in_view(ui, 4)) << "the opened design's card is out of view";
+
+        // An incoming design added to the quote, which was left at its top.
+        write_file(shop.incoming() / "stemma.dst", dst_design(500, 1));
+        ui.wheel(ImVec2(300.f, 300.f), 60.f);
+        ui.click_on(tab_label(s, Screen::Incoming), "barra");
+        ui.click_on("Aggiungi al preventivo aperto");
+        ui.settle();
+        ASSERT_EQ(s.open_quote.righe.size(), 6u);
+        EXPECT_TRUE(card_in_view(ui, 5)) << "the incoming design's card is out of view";
+    }
+}
+
+// Scrolling down the quote moves it by the scroll only: the header, once out of sight, keeps
+// its height, so the cards below do not jump up by it.
+TEST_F(UserPathTest, ScrollingPastTheHeaderMovesNothingElse) {
+    AppState s = shop.start();
+    for (int i = 0; i < 4; ++i) import_design_file(s, design(fmt::format("r{}.dst", i), 400), LineTarget{});
+    Driver ui(s, kSmallest, textures.services());
+    ui.settle();
+    const auto body_height = [&] {
+        const ImGuiWindow* body = gui_support::window_named(ui.item("Apri un ricamo...").window.c_str());
+        return body == nullptr ? 0.f : body->ContentSize.y;
+    };
+    const float height = body_height();
+    for (int i = 0; i < 12; ++i) {
+        ui.wheel(ImVec2(300.f, 400.f), -1.f);
+        ui.settle();
+        EXPECT_NEAR(body_height(), height, 20.f) << "after " << i + 1 << " steps of the wheel";
+    }
+}
+
+// A quote opened from the archive starts at its top, wherever the quote before was scrolled.
+TEST_F(UserPathTest, AQuoteOpenedFromTheArchiveStartsAtItsTop) {
+    AppState s = shop.start();
+    for (int q = 0; q < 2; ++q) {
+        for (int i = 0; i < 4; ++i) import_design_file(s, design(fmt::format("q{}_{}.dst", q, i), 400), LineTarget{});
+        ASSERT_TRUE(save_open_quote(s));
+        if (q == 0) perform_action(s, pending::NewQuote{});
+    }
+    Driver ui(s, kSmallest, textures.services());
+    ui.settle();
+    for (int i = 0; i < 20; ++i) ui.wheel(ImVec2(300.f, 400.f), -3.f);
+    ui.settle();
+    const auto header_shown = [&] {
+        const auto field = ui.find("##cliente");
+        return field && field->visible;
+    };
+    ASSERT_FALSE(header_shown()) << "the quote did not scroll";
+    ui.click_on(tab_label(s, Screen::Archive), "barra");
+    ui.click_on("[1]>>Apri", "tabarch");  // the older quote, P001
+    ui.settle();
+    ASSERT_EQ(s.open_quote.numero, "P001");
+    EXPECT_TRUE(header_shown()) << "the quote opened where the one before was scrolled to";
+}
+
+// After "Togli" the next card's "Togli" comes where the pointer is: a second click there,
+// without moving, takes away nothing more; once the pointer has left the place, or after a
+// moment, the button is the next card's own again.
+TEST_F(UserPathTest, ASecondClickAfterTogliDoesNotTakeAwayTheNextLine) {
+    AppState s = shop.start();
+    for (int i = 0; i < 4; ++i) import_design_file(s, design(fmt::format("r{}.dst", i), 400), LineTarget{});
+    ASSERT_TRUE(save_open_quote(s));
+    Driver ui(s, ImVec2(1440.f, 920.f), textures.services());
+    ui.settle();
+    const ImVec2 at = ui.item("Togli").centre();
+    ui.click(at);
+    ui.settle();
+    ASSERT_EQ(s.open_quote.righe.size(), 3u);
+    ASSERT_EQ(s.open_quote.righe[0].nome, "r1");
+    ASSERT_NEAR(ui.item("Togli").centre().y, at.y, 1.f) << "the next card's button is not under the pointer";
+    // The hand clicks again, as after a double click.
+    ui.press();
+    ui.release();
+    ui.settle();
+    EXPECT_EQ(s.open_quote.righe.size(), 3u) << "the second click took away the next line too";
+
+    // Away and back: the button takes its click.
+    ui.move(ImVec2(at.x - 300.f, at.y));
+    ui.click(at);
+    ui.settle();
+    ASSERT_EQ(s.open_quote.righe.size(), 2u);
+    EXPECT_EQ(s.open_quote.righe[0].nome, "r2");
+    // A moment later, without moving, too.
+    shop.clock.advance(std::chrono::seconds(2));
+    ui.settle();
+    ui.press();
+    ui.release();
+    ui.settle();
+    ASSERT_EQ(s.open_quote.righe.size(), 1u);
+    EXPECT_EQ(s.open_quote.righe[0].nome, "r3");
+}
+
+// ---- The customer card ----------------------------------------------------------------------
+
+// Whether the window drew anything in this colour in the last frame.
+bool painted_in(const char* window, ImU32 colour) {
+    const ImGuiWindow* w = gui_support::window_named(window);
+    if (w == nullptr || !w->Active) return false;
+    for (const ImDrawVert& v : w->DrawList->VtxBuffer)
+        if (v.col == colour) return true;
+    return false;
+}
+
+// The card says "Modifiche non salvate" while it holds edits, as the quote and the settings do.
+TEST_F(UserPathTest, TheCustomerCardSaysWhenItHasUnsavedEdits) {
+    AppState s = shop.start();
+    ASSERT_TRUE(upsert_customer(s.store, Cliente{0, "Bar Rosa", "Via Po 3", "", "", "", ""}));
+    for (const ImVec2 size : {kSmallest, ImVec2(1440.f, 920.f)}) {
+        SCOPED_TRACE(size.x);
+        Driver ui(s, size, textures.services());
+        ui.click_on(tab_label(s, Screen::Customers), "barra");
+        ui.click_on("Bar Rosa", "elencoclienti");
+        ui.settle();
+        EXPECT_FALSE(painted_in("centrale", kOrange)) << "an untouched card says it has edits";
+        ui.type_into("##telefono", "0461 123456");
+        ui.settle();
+        EXPECT_TRUE(painted_in("centrale", kOrange)) << "an edited card does not say so";
+        ui.click_on("Salva cliente");
+        ui.settle();
+        EXPECT_FALSE(painted_in("centrale", kOrange)) << "a saved card still says it has edits";
+        // A new customer being written.
+        ui.click_on("Nuovo cliente");
+        ui.type_into("##nome", "Ferramenta Gialli");
+        ui.settle();
+        EXPECT_TRUE(painted_in("centrale", kOrange)) << "a new customer's card does not say it is unsaved";
+        ui.click_on("Salva cliente");
+        ui.settle();
+        EXPECT_FALSE(painted_in("centrale", kOrange));
+    }
+}
+
+// ---- The archive ----------------------------------------------------------------------------
+
+// A row without "PDF" leaves its place empty: every other button stays in its column, so the
+// pointer finds "Elimina" of each row in the same place; and each is whole in view.
+TEST_F(UserPathTest, TheArchivesRowButtonsKeepTheirColumns) {
+    AppState s = shop.start();
+    // More rows than the smallest window shows: the list scrolls.
+    for (int i = 0; i < 16; ++i) {
+        Preventivo q = s.open_quote;
+        q.oggetto = fmt::format("Ordine {}", i);
+        if (i == 14) {
+            write_file(shop.tmp / "P015.pdf", "%PDF-1.4\n");
+            q.pdf = (shop.tmp / "P015.pdf").string();
+        }
+        ASSERT_TRUE(save_quote(s.store, q));
+    }
+    for (const ImVec2 size : {kSmallest, ImVec2(1440.f, 920.f)}) {
+        SCOPED_TRACE(size.x);
+        Driver ui(s, size, textures.services());
+        ui.click_on(tab_label(s, Screen::Archive), "barra");
+        ui.settle();
+        int with_pdf = 0;
+        for (int row = 0; row < 3; ++row) with_pdf += ui.find(fmt::format("[{}]>>PDF", row), "tabarch").has_value();
+        ASSERT_EQ(with_pdf, 1) << "one quote has its document";
+        for (const char* button : {"Apri", "Riordino", "Invia per e-mail", "Elimina"}) {
+            const Item first = ui.item(fmt::format("[0]>>{}", button), "tabarch");
+            EXPECT_LE(first.rect.Max.x, first.clip.Max.x) << "\"" << button << "\" is cut off at the right";
+            for (int row = 1; row < 3; ++row)
+                EXPECT_EQ(ui.item(fmt::format("[{}]>>{}", row, button), "tabarch").rect.Min.x, first.rect.Min.x)
+                    << "\"" << button << "\" of row " << row << " is not under the one above";
+        }
+    }
 }
 
 // ---- A damaged design -----------------------------------------------------------------------

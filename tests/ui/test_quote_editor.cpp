@@ -14,6 +14,7 @@
 #include "ui/quote_editor.hpp"
 #include "ui/ui_support.hpp"
 #include "util/dates.hpp"
+#include "util/text.hpp"
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
@@ -144,6 +145,57 @@ TEST_F(QuoteEditorTest, DroppedFilesInTheToolkitsOrder) {
     take_dropped_files(st, empty);
     EXPECT_FALSE(st.status);
     EXPECT_TRUE(st.open_quote.righe.empty());
+}
+
+// Files given on the command line: the designs become lines, and the status line names what
+// is no design and what could not be read, and still says what was read.
+TEST_F(QuoteEditorTest, CommandLineFilesNameWhatIsNoDesign) {
+    const fs::path a = design("a.dst"), b = design("b.dst");
+    const fs::path broken = shop.tmp / "ricami" / "rotto.dst";
+    write_file(broken, "non è un ricamo");
+    const std::string read_a = "Letto a.dst: 12 punti, 3 colori, 1.1 x 0.9 mm.";
+    const std::string broken_text = broken.string() + ": ";  // followed by why it cannot be read
+    struct Case {
+        std::vector<std::string> paths;
+        std::size_t lines;
+        std::string starts;  // the message begins so
+        std::string ends;    // and ends so
+        bool is_error;
+    };
+    const Case cases[] = {
+        {{a.string()}, 1, read_a, read_a, false},
+        {{"/tmp/x/note.pdf"}, 0, "note.pdf non è un file da ricamo.", "note.pdf non è un file da ricamo.", true},
+        // The last file is a design: its "Letto" does not hide the other one.
+        {{"/tmp/x/note.pdf", a.string()}, 1, "note.pdf non è un file da ricamo. " + read_a, read_a, true},
+        {{a.string(), "/tmp/x/note.pdf"}, 1, "note.pdf non è un file da ricamo. " + read_a, read_a, true},
+        {{"note.pdf", "foto.jpg", a.string(), b.string()}, 2,
+         "note.pdf e foto.jpg non sono file da ricamo. Letti 2 ricami.", "Letti 2 ricami.", true},
+        {{"1.pdf", "2.jpg", "3.txt", "4.doc", "", "5.odt"}, 0, "1.pdf, 2.jpg e altri 3 non sono file da ricamo.",
+         "non sono file da ricamo.", true},
+        {{a.string(), b.string()}, 2, "Letti 2 ricami.", "Letti 2 ricami.", false},
+        // A design that cannot be read comes first, then the rest.
+        {{a.string(), broken.string(), "note.pdf"}, 1, broken_text, "note.pdf non è un file da ricamo. " + read_a,
+         true},
+        {{broken.string(), broken.string()}, 0, broken_text, "(e un altro ricamo non letto)", true},
+        {{broken.string(), broken.string(), broken.string(), a.string()}, 1, broken_text,
+         "(e altri 2 ricami non letti) " + read_a, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(join(c.paths, " "));
+        Shop fresh;
+        AppState st = fresh.start();
+        take_command_line_files(st, c.paths);
+        EXPECT_EQ(st.open_quote.righe.size(), c.lines);
+        ASSERT_TRUE(st.status);
+        EXPECT_TRUE(st.status->text.starts_with(c.starts)) << st.status->text;
+        EXPECT_TRUE(st.status->text.ends_with(c.ends)) << st.status->text;
+        EXPECT_EQ(st.status->is_error, c.is_error);
+    }
+    // Nothing at all: no message.
+    Shop fresh;
+    AppState st = fresh.start();
+    take_command_line_files(st, std::vector<std::string>{""});
+    EXPECT_FALSE(st.status);
 }
 
 TEST_F(QuoteEditorTest, ImportedDesignIsNotReadASecondTime) {

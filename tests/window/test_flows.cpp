@@ -356,14 +356,20 @@ protected:
 
     // Waits for the widget's window, then scrolls it with the mouse wheel until the widget is fully
     // in view; a widget not drawn at all (a card out of view is only measured) is looked for
-    // downwards, then upwards.
+    // downwards, then upwards (at once when the window is already scrolled to its end).
     Widget reveal(const Query& q) {
         constexpr int kNotches = 30;
         int blind = 0;
+        // Where the window's widgets lay before the last notch downwards.
+        std::vector<float> before_notch;
         for (const auto end = Steady::now() + kStepWait; Steady::now() < end;) {
             const Frame f = frame();
             const std::optional<Widget> w = find(f, q);
             if (w && fully_shown(*w)) return *w;
+            std::vector<float> places;
+            for (const Widget& x : f)
+                if (x.window.find(q.window) != std::string::npos) places.push_back(x.rect.y0);
+            if (!w && blind > 0 && blind < kNotches && places == before_notch) blind = kNotches;  // at the end
             Box area;
             bool down = true;
             if (w && !w->clip.empty()) {
@@ -385,6 +391,7 @@ protected:
                     continue;
                 }
                 down = w ? w->rect.cy() > area.cy() : blind++ < kNotches;
+                if (!w && down) before_notch = std::move(places);
             }
             if (area.empty()) fail("the window of the widget " + name_of(q) + " shows nothing");
             point_at(area.cx(), area.cy());

@@ -1,7 +1,8 @@
 // The real program in a virtual X display: it opens its window with the right title and class,
 // draws it, creates its data folder, saves nothing of the toolkit's, and ends with status 0
 // when the window is closed as a window manager closes it; without a display it reports the
-// error and ends with 1; files given on the command line arrive as dropped files.
+// error and ends with 1; files given on the command line become lines, and the status line
+// names those that are no design.
 
 #include <gtest/gtest.h>
 
@@ -158,15 +159,15 @@ TEST_F(WindowTest, CommandLineJobsLoadNoneOfTheWindowsLibraries) {
     EXPECT_FALSE(fs::exists(prog / "TAVOLINEX_DATI"));
 }
 
-TEST_F(WindowTest, FilesOnTheCommandLineArriveAsDroppedFilesAndAreKeptForRecoveryButNotSaved) {
+TEST_F(WindowTest, FilesOnTheCommandLineBecomeLinesNamingTheOtherFilesAndAreKeptForRecoveryButNotSaved) {
     const fs::path designs = tmp / "ricami";
     write_file(designs / "stemma.dst", dst_bytes(200));
     write_file(designs / "listino.pdf", "%PDF-1.4\n");
     VirtualDisplay display(tmp.path());
     ASSERT_NE(display.x(), nullptr) << "Xvfb did not start: " << display.log();
     const auto started = Steady::now();
-    // The design first: the last file is no design, so its error is the message left.
-    Child program({exe.string(), (designs / "stemma.dst").string(), (designs / "listino.pdf").string()},
+    // The design last: its "Letto" must not hide that the other file is no design.
+    Child program({exe.string(), (designs / "listino.pdf").string(), (designs / "stemma.dst").string()},
                   child_env(home, {"DISPLAY=" + display.name()}), cwd, tmp / "tavolinex.log");
     ASSERT_TRUE(program.started());
 
@@ -182,7 +183,7 @@ TEST_F(WindowTest, FilesOnTheCommandLineArriveAsDroppedFilesAndAreKeptForRecover
     // The message stays 12 seconds: on a machine too busy to show the window by then, there
     // is nothing left to see.
     if (Steady::now() - started < 10s) {
-        EXPECT_GT(red_text_pixels(*shot), 20) << "the drop error is not in the status line";
+        EXPECT_GT(red_text_pixels(*shot), 20) << "the status line does not say listino.pdf is no design";
     }
 
     // The line is unsaved work: closing asks first, and the window stays.

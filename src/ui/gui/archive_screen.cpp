@@ -20,6 +20,10 @@ ImVec4 colour_of(Rgb c) {
     return rgbv(c.r, c.g, c.b);
 }
 
+float button_width(const char* label) {
+    return ImGui::CalcTextSize(label).x + ImGui::GetStyle().FramePadding.x * 2.f;
+}
+
 void red_button_text_push() {
     ImGui::PushStyleColor(ImGuiCol_Text, RED);
 }
@@ -80,8 +84,8 @@ void draw_archive(AppState& s) {
         ImGui::BeginChild("arch", ImVec2(0.f, 0.f), false);
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(pt(7.f), pt(4.f)));
         // Below the width the row buttons need, the table scrolls sideways rather than cut
-        // them off.
-        const float inner = std::max(ImGui::GetContentRegionAvail().x, pt(700.f));
+        // them off. Its own scroll bar takes its width from the rows' room.
+        const float inner = std::max(ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ScrollbarSize, pt(700.f));
         if (ImGui::BeginTable("tabarch", 7,
                               ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerH |
                                   ImGuiTableFlags_ScrollY | ImGuiTableFlags_ScrollX,
@@ -100,6 +104,9 @@ void draw_archive(AppState& s) {
                 ImGui::TableNextColumn();
                 strong(h);
             }
+            // The row buttons keep a place for "PDF" while any quote listed has a document.
+            const bool any_pdf = std::any_of(list.quotes.begin(), list.quotes.end(),
+                                             [](const Preventivo* q) { return !q->pdf.empty(); });
             // Only the rows in view are built: the "PDF" check looks at the disk.
             ImGuiListClipper clipper;
             clipper.Begin(static_cast<int>(list.quotes.size()));
@@ -129,21 +136,30 @@ void draw_archive(AppState& s) {
                         text_coloured(row.stato, colour_of(row.stato_colour));
                     }
                     ImGui::TableNextColumn();
-                    if (ImGui::SmallButton("Apri")) chosen = pending::OpenQuote{row.numero};
+                    // Each button has its own place in the cell, the same in every row: a button
+                    // a row does not offer leaves its place empty.
+                    const float cell_x = ImGui::GetCursorPosX();
+                    float next_x = 0.f;
+                    const auto place = [&](const char* label, bool offered) {
+                        const float x = next_x;
+                        next_x += button_width(label) + pt(4.f);
+                        if (!offered) return false;
+                        if (x > 0.f) ImGui::SameLine();
+                        ImGui::SetCursorPosX(cell_x + x);
+                        return true;
+                    };
+                    if (place("Apri", true) && ImGui::SmallButton("Apri")) chosen = pending::OpenQuote{row.numero};
                     // A quote still waiting for an answer is not one to repeat: its row keeps the
                     // room for the days waited.
-                    if (!s.archive_follow_up) {
-                        ImGui::SameLine();
+                    if (!s.archive_follow_up && place("Riordino", true)) {
                         if (ImGui::SmallButton("Riordino")) chosen = pending::RepeatOrder{row.numero};
                         hover_text("Nuovo preventivo uguale, con la puntatura a zero");
                     }
-                    if (!row.pdf.empty()) {
-                        ImGui::SameLine();
-                        if (ImGui::SmallButton("PDF")) open_with_desktop(s, row.pdf);
-                    }
-                    ImGui::SameLine();
-                    if (ImGui::SmallButton("Invia per e-mail")) email_number = row.numero;
-                    ImGui::SameLine();
+                    if ((any_pdf || !row.pdf.empty()) && place("PDF", !row.pdf.empty()) && ImGui::SmallButton("PDF"))
+                        open_with_desktop(s, row.pdf);
+                    if (place("Invia per e-mail", true) && ImGui::SmallButton("Invia per e-mail"))
+                        email_number = row.numero;
+                    place("Elimina", true);
                     red_button_text_push();
                     if (ImGui::SmallButton("Elimina")) delete_number = row.numero;
                     ImGui::PopStyleColor();

@@ -95,13 +95,23 @@ void draw_customer_card(AppState& s) {
         if (ImGui::Button("Salva cliente")) save_customer_form(s);
         hover_text("Salva la scheda nella rubrica (Ctrl+S)");
     }
-    if (!customer_card_is_stored(s)) return;
-    ImGui::SameLine();
-    if (ImGui::Button("Usa nel preventivo aperto")) use_customer_in_quote(s);
-    ImGui::SameLine();
-    ImGui::PushStyleColor(ImGuiCol_Text, RED);
-    const bool remove = ImGui::Button("Elimina");
-    ImGui::PopStyleColor();
+    const bool stored = customer_card_is_stored(s);
+    bool remove = false;
+    if (stored) {
+        ImGui::SameLine();
+        if (ImGui::Button("Usa nel preventivo aperto")) use_customer_in_quote(s);
+        ImGui::SameLine();
+        ImGui::PushStyleColor(ImGuiCol_Text, RED);
+        remove = ImGui::Button("Elimina");
+        ImGui::PopStyleColor();
+    }
+    // After the buttons, so that coming and going it moves none of them.
+    if (customer_card_modified(s)) {
+        same_line_wrapping(ImGui::CalcTextSize("Modifiche non salvate").x, 16.f);
+        ImGui::AlignTextToFramePadding();
+        text_coloured("Modifiche non salvate", ORANGE);
+    }
+    if (!stored) return;
     if (remove) {
         ask_delete_customer(s);
         return;

@@ -1,10 +1,13 @@
 // A line card: the design's picture, every priced property of the line and its breakdown.
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include "costing/presentazione.hpp"
@@ -31,10 +34,36 @@ float button_width(const char* label) {
     return ImGui::CalcTextSize(label).x + ImGui::GetStyle().FramePadding.x * 2.f;
 }
 
+// After "Togli" the card below moves up and its buttons come under the pointer: those lying
+// where the clicked one was take no click until the pointer has left that place or a moment
+// has passed, so that a second click (a double click, an impatient one) takes nothing more.
+struct RemovedAt {
+    ImGuiContext* context = nullptr;
+    ImRect place;
+    Clock::time_point when{};
+};
+std::optional<RemovedAt> g_removed_at;
+constexpr auto kRemovalGuard = std::chrono::seconds(1);
+
+// A header button, greyed while it lies where "Togli" was just clicked.
+bool header_button(const char* label) {
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const ImRect place(at, ImVec2(at.x + button_width(label), at.y + ImGui::GetFrameHeight()));
+    const bool guarded = g_removed_at && place.Overlaps(g_removed_at->place);
+    ImGui::BeginDisabled(guarded);
+    const bool pressed = ImGui::Button(label);
+    ImGui::EndDisabled();
+    return pressed;
+}
+
 // The header: the number, the name field and, at the right end, the buttons read from the
 // left as file button, "Duplica", "Togli". In a narrow panel the name field gives way, so the
 // buttons stay in view.
-void header_row(std::size_t index, Riga& line, LineActions& actions) {
+void header_row(std::size_t index, Riga& line, LineActions& actions, Clock::time_point now) {
+    if (g_removed_at &&
+        (g_removed_at->context != ImGui::GetCurrentContext() ||
+         !g_removed_at->place.Contains(ImGui::GetIO().MousePos) || now - g_removed_at->when >= kRemovalGuard))
+        g_removed_at.reset();
     const char* file_label = line.file.empty() ? "Leggi da file..." : "Cambia file...";
     const ImGuiStyle& st = ImGui::GetStyle();
     const float buttons = button_width(file_label) + button_width("Duplica") + button_width("Togli") +
@@ -46,11 +75,15 @@ void header_row(std::size_t index, Riga& line, LineActions& actions) {
     ImGui::InputTextWithHint("##nome", "nome del ricamo", &line.nome);
     ImGui::SameLine();
     ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - buttons));
-    if (ImGui::Button(file_label)) actions.change_file = index;
+    if (header_button(file_label)) actions.change_file = index;
     ImGui::SameLine();
-    if (ImGui::Button("Duplica")) actions.duplicate = index;
+    if (header_button("Duplica")) actions.duplicate = index;
     ImGui::SameLine();
-    if (ImGui::Button("Togli")) actions.remove = index;
+    if (header_button("Togli")) {
+        actions.remove = index;
+        g_removed_at =
+            RemovedAt{ImGui::GetCurrentContext(), ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()), now};
+    }
 }
 
 void data_grid(Riga& line) {
@@ -244,7 +277,7 @@ void draw_line_card(AppState& s, std::size_t index, const LineCost& cost, LineAc
     const Listino& l = s.open_quote.listino;
 
     begin_frame("riga", rgb(250, 250, 247), 6.f);
-    header_row(index, line, actions);
+    header_row(index, line, actions, s.clock());
 
     if (!line.file.empty()) {
         text_coloured("File: " + std::filesystem::path(line.file).filename().string(), GREY);

@@ -1,7 +1,9 @@
 // The machines' section of the settings screen: one row per machine and the production's
 // own settings, saved into the production file by their own button.
 
+#include <algorithm>
 #include <optional>
+#include <string_view>
 
 #include <imgui.h>
 #include <imgui_stdlib.h>
@@ -20,9 +22,32 @@ constexpr FieldFormat kSpeed{FieldKind::Number, 0, 5000, 0, ""};
 constexpr FieldFormat kMinutes{FieldKind::Number, 0, 60, 1, ""};
 constexpr FieldFormat kHours{FieldKind::Number, 0, 24, 1, ""};
 
+// The machines' columns: each as wide as its field, or as its header's longest word; the
+// headers wrap, so that the row and its "togli" fit the smallest window.
+struct Column {
+    const char* header;
+    float field_pt;
+};
+constexpr Column kColumns[] = {
+    {"Nome", 150.f},           {"Teste", 60.f},         {"Punti al minuto", 90.f},   {"Min. cambio colore", 80.f},
+    {"Min. incornicio", 80.f}, {"Ore al giorno", 70.f}, {"Giorni a settimana", 60.f}};
+
+float column_width(const Column& c) {
+    float widest = pt(c.field_pt);
+    const std::string_view header = c.header;
+    for (std::size_t start = 0; start < header.size();) {
+        const std::size_t end = std::min(header.find(' ', start), header.size());
+        widest = std::max(widest, ImGui::CalcTextSize(header.data() + start, header.data() + end).x);
+        start = end + 1;
+    }
+    return widest;
+}
+
 void header_cell(const char* t) {
     ImGui::TableNextColumn();
+    ImGui::PushTextWrapPos(0.f);
     ImGui::TextUnformatted(t);
+    ImGui::PopTextWrapPos();
 }
 
 }  // namespace
@@ -38,9 +63,11 @@ void draw_machine_settings(AppState& s) {
     if (!p.machines_edit.empty()) {
         ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(pt(4.f), pt(3.f)));
         if (ImGui::BeginTable("macchine", 8, ImGuiTableFlags_SizingFixedFit)) {
-            for (const char* h : {"Nome", "Teste", "Punti al minuto", "Min. cambio colore", "Min. incornicio",
-                                  "Ore al giorno", "Giorni a settimana", ""})
-                header_cell(h);
+            for (const Column& c : kColumns)
+                ImGui::TableSetupColumn(c.header, ImGuiTableColumnFlags_WidthFixed, column_width(c));
+            ImGui::TableSetupColumn("", ImGuiTableColumnFlags_WidthFixed);
+            for (const Column& c : kColumns) header_cell(c.header);
+            header_cell("");
             for (std::size_t i = 0; i < p.machines_edit.size(); ++i) {
                 Macchina& m = p.machines_edit[i];
                 ImGui::PushID(static_cast<int>(m.id));

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include "ui/gui/screens.hpp"
@@ -336,7 +337,13 @@ void draw_delivery_question(AppState& s) {
     text_coloured("\"Conferma\" salva il preventivo e mette il lavoro in produzione.", GREY);
     space(6.f);
     ImGui::SetNextItemWidth(pt(100.f));
-    ImGui::InputTextWithHint("##data_consegna", "gg/mm/aaaa", &s.production.delivery_input);
+    const bool entered = ImGui::InputTextWithHint("##data_consegna", "gg/mm/aaaa", &s.production.delivery_input,
+                                                  ImGuiInputTextFlags_EnterReturnsTrue);
+    // Enter is "Conferma": in the date field, or while nothing was being typed into (Enter in
+    // another field is that field's own).
+    const bool enter = entered || (ImGui::GetCurrentContext()->ActiveIdPreviousFrame == 0 &&
+                                   (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+                                    ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false)));
     const bool valid = parse_typed_date(s.production.delivery_input).has_value();
     ImGui::SameLine();
     if (valid)
@@ -357,7 +364,7 @@ void draw_delivery_question(AppState& s) {
     }
     ImGui::End();
     ImGui::PopStyleVar();
-    if (ok) confirm_delivery(s);
+    if (ok || (enter && valid)) confirm_delivery(s);
     if (later) cancel_delivery(s);
 }
 

@@ -233,9 +233,41 @@ void amount_right(double amount, Size size, bool strong_text, const ImVec4* colo
     text(shown, size, strong_text, colour);
 }
 
+// The body's scrolling, in this context: which quote it showed, and for how many frames a new
+// line's card has been brought into view.
+struct BodyScroll {
+    ImGuiContext* context = nullptr;
+    std::uint64_t generation = 0;
+    int reveal_frames = 0;
+};
+BodyScroll g_body;
+
+// Scrolls the body so that the card just drawn is whole in view, or its top when it is taller
+// than the view. A new card learns its height as it is drawn, so this is done over a few frames.
+void reveal_last_card(std::optional<std::size_t>& reveal) {
+    constexpr int kFrames = 3;
+    const float top = ImGui::GetItemRectMin().y, bottom = ImGui::GetItemRectMax().y;
+    const float view_top = ImGui::GetWindowPos().y, view_h = ImGui::GetWindowHeight();
+    const float margin = pt(6.f);
+    if (bottom - top + 2.f * margin > view_h || top < view_top)
+        ImGui::SetScrollFromPosY(top - margin - view_top, 0.f);
+    else if (bottom > view_top + view_h)
+        ImGui::SetScrollFromPosY(bottom + margin - view_top, 1.f);
+    if (++g_body.reveal_frames >= kFrames) {
+        reveal.reset();
+        g_body.reveal_frames = 0;
+    }
+}
+
 }  // namespace
 
 void draw_quote_body(AppState& s, const QuoteCost& cost) {
+    // A quote put into the editor as a whole (new, opened, repeated, restored) starts at its top.
+    if (g_body.context != ImGui::GetCurrentContext() || g_body.generation != s.quote_generation) {
+        if (g_body.context == ImGui::GetCurrentContext()) ImGui::SetScrollY(0.f);
+        g_body = {ImGui::GetCurrentContext(), s.quote_generation, 0};
+    }
+    if (s.reveal_line && *s.reveal_line >= s.open_quote.righe.size()) s.reveal_line.reset();
     space(6.f);
     begin_frame("intestazione", ImGui::GetColorU32(ImGuiCol_FrameBg), 6.f);
     header_grid(s);
@@ -251,6 +283,7 @@ void draw_quote_body(AppState& s, const QuoteCost& cost) {
         ImGui::PushID(static_cast<int>(i));
         const LineCost line_cost = i < cost.lines.size() ? cost.lines[i] : LineCost{};
         draw_line_card(s, i, line_cost, actions);
+        if (s.reveal_line == i) reveal_last_card(s.reveal_line);
         ImGui::PopID();
         space(6.f);
     }

@@ -12,6 +12,7 @@
 #include "ui/gui/style.hpp"
 #include "ui/gui/widgets.hpp"
 #include "ui/logo_choice.hpp"
+#include "ui/gui/wrapped_field.hpp"
 #include "ui/screens_actions.hpp"
 #include "ui/send_print.hpp"
 
@@ -244,13 +245,13 @@ void right_column(AppState& s, ListRemovals& removals) {
         ImGui::SetNextItemWidth(w);
         ImGui::InputText("##ditta", &e.ditta.nome);
         grid_label("Righe sotto il nome");
-        ImGui::InputTextMultiline("##righe", &e.ditta.righe, ImVec2(w, multiline_height(3)));
+        wrapped_text_field("##righe", &e.ditta.righe, ImVec2(w, multiline_height(3)));
         logo_row(s, logo);
         grid_label("Piè di pagina");
         ImGui::SetNextItemWidth(w);
         ImGui::InputText("##piede", &e.ditta.piede);
         grid_label("Note fisse in fondo");
-        ImGui::InputTextMultiline("##notefisse", &e.note_fisse, ImVec2(w, multiline_height(3)));
+        wrapped_text_field("##notefisse", &e.note_fisse, ImVec2(w, multiline_height(3)));
         count_row("Validità (giorni, 0 = non scrivere)", &e.validita_giorni, VALIDITA_RANGE);
         grid_label("Lettera del numero");
         ImGui::SetNextItemWidth(pt(60.f));

@@ -59,43 +59,103 @@ float status_height() {
     return pt(6.f + 6.f) + font(Size::S15, true)->FontSize + 3.f;
 }
 
+// How the tab bar's row is laid out. The full row, and steps that give room when the tabs'
+// labels (with their counts) would run under "Credits" in a narrow window: closer tabs, no
+// version, a smaller name, smaller labels.
+struct TabBarLayout {
+    // Between two tabs, at least the item spacing: a tab's click area reaches half of it
+    // beyond its text on either side.
+    float gap_pt = 12.f;
+    float after_name_pt = 16.f;  // between the program's name and the first tab
+    bool version = true;
+    Size name_size = Size::S20;
+    Size tab_size = Size::S15;
+};
+
+constexpr std::array<TabBarLayout, 5> kTabBarLayouts = {{
+    {},
+    {8.f, 8.f, true, Size::S20, Size::S15},
+    {8.f, 8.f, false, Size::S20, Size::S15},
+    {8.f, 8.f, false, Size::S15, Size::S15},
+    {8.f, 8.f, false, Size::S15, Size::Body},
+}};
+
+struct TabLabel {
+    Screen screen;
+    std::string text;
+    bool attention;
+};
+
+// The width the row takes in a layout, "Credits" and the gap before it included.
+float tab_row_width(const TabBarLayout& l, const std::vector<TabLabel>& tabs) {
+    const auto width = [](const std::string& t, Size size, bool bold) {
+        ImGui::PushFont(font(size, bold));
+        const float w = ImGui::CalcTextSize(t.c_str()).x;
+        ImGui::PopFont();
+        return w;
+    };
+    float w = width("TAVOLINEX", l.name_size, true) + pt(l.after_name_pt);
+    if (l.version) w += ImGui::GetStyle().ItemSpacing.x + width(TAVOLINEX_VERSION, Size::Body, false);
+    for (const TabLabel& t : tabs) w += width(t.text, l.tab_size, t.attention) + pt(l.gap_pt);
+    return w + width("Credits", l.tab_size, false);
+}
+
 void draw_tab_bar(AppState& s, ImVec2 origin, float width) {
     begin_panel("barra", origin, ImVec2(width, tab_bar_height()), rgb(222, 236, 250), rgb(160, 194, 228), 1.f,
                 ImVec2(8.f, 2.f));
+    std::vector<TabLabel> tabs;
+    for (Screen screen : kTabs)
+        tabs.push_back({screen, tab_label(s, screen), screen == Screen::Incoming && incoming_tab_attention(s)});
+    const float room = ImGui::GetContentRegionAvail().x;
+    const TabBarLayout* layout = &kTabBarLayouts.back();
+    for (const TabBarLayout& l : kTabBarLayouts)
+        if (tab_row_width(l, tabs) <= room) {
+            layout = &l;
+            break;
+        }
+
     ImGui::Dummy(ImVec2(0.f, pt(4.f) - ImGui::GetStyle().ItemSpacing.y));
-    strong("TAVOLINEX", Size::S20, &BLUE);
-    ImGui::SameLine();
-    // The version sits on the title's baseline.
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + font(Size::S20, true)->FontSize - ImGui::GetFontSize() - 2.f);
-    text_coloured(TAVOLINEX_VERSION, GREY);
-    ImGui::SameLine(0.f, pt(16.f));
+    const float row_y = ImGui::GetCursorPosY();
+    const float row_h = font(Size::S20, true)->FontSize;
+    // Each label sits in the middle of the row's height.
+    const auto centre_in_row = [&] { ImGui::SetCursorPosY(row_y + (row_h - ImGui::GetFontSize()) / 2.f); };
+    {
+        ImGui::PushFont(font(layout->name_size, true));
+        centre_in_row();
+        ImGui::PopFont();
+        strong("TAVOLINEX", layout->name_size, &BLUE);
+    }
+    if (layout->version) {
+        ImGui::SameLine();
+        // The version sits on the name's baseline.
+        ImGui::SetCursorPosY(row_y + row_h - ImGui::GetFontSize() - 2.f);
+        text_coloured(TAVOLINEX_VERSION, GREY);
+    }
+    ImGui::SameLine(0.f, pt(layout->after_name_pt));
     // The selected tab is a white tab on the blue bar, so the orange incoming tab stays readable.
     ImGui::PushStyleColor(ImGuiCol_Header, rgbv(255, 255, 255));
     ImGui::PushStyleColor(ImGuiCol_HeaderHovered, rgbv(240, 246, 253));
     ImGui::PushStyleColor(ImGuiCol_HeaderActive, rgbv(205, 224, 246));
     {
-        FontScope f(Size::S15);
-        const float row_y = ImGui::GetCursorPosY();
-        for (Screen screen : kTabs) {
-            const std::string label = tab_label(s, screen);
-            const bool attention = screen == Screen::Incoming && incoming_tab_attention(s);
-            ImGui::SetCursorPosY(row_y + (font(Size::S20, true)->FontSize - ImGui::GetFontSize()) / 2.f);
-            if (attention) {
-                ImGui::PushFont(font(Size::S15, true));
+        FontScope f(layout->tab_size);
+        for (const TabLabel& tab : tabs) {
+            centre_in_row();
+            if (tab.attention) {
+                ImGui::PushFont(font(layout->tab_size, true));
                 ImGui::PushStyleColor(ImGuiCol_Text, ORANGE);
             }
-            const ImVec2 size = ImGui::CalcTextSize(label.c_str());
-            if (ImGui::Selectable(label.c_str(), s.screen == screen, 0, size)) click_tab(s, screen);
-            if (attention) {
+            const ImVec2 size = ImGui::CalcTextSize(tab.text.c_str());
+            if (ImGui::Selectable(tab.text.c_str(), s.screen == tab.screen, 0, size)) click_tab(s, tab.screen);
+            if (tab.attention) {
                 ImGui::PopStyleColor();
                 ImGui::PopFont();
             }
-            ImGui::SameLine(0.f, pt(12.f));
+            ImGui::SameLine(0.f, pt(layout->gap_pt));
         }
-        // "Credits" at the right end of the row.
+        // "Credits" at the right end of the row, never over the last tab.
         const float credits_w = ImGui::CalcTextSize("Credits").x;
-        ImGui::SetCursorPosX(ImGui::GetWindowContentRegionMax().x - credits_w);
-        ImGui::SetCursorPosY(row_y + (font(Size::S20, true)->FontSize - ImGui::GetFontSize()) / 2.f);
+        ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - credits_w));
+        centre_in_row();
         if (ImGui::Selectable("Credits", s.show_credits, 0, ImVec2(credits_w, 0.f))) s.show_credits = !s.show_credits;
     }
     ImGui::PopStyleColor(3);
@@ -113,6 +173,8 @@ void draw_status_line(AppState& s, ImVec2 origin, float width) {
         ImGui::Dummy(ImVec2(pt(6.f), h));
         ImGui::SameLine();
         strong(status->text, Size::S15, status->is_error ? &RED : &BLUE);
+        // A message longer than the line is read whole under the pointer.
+        if (ImGui::GetItemRectMax().x > ImGui::GetWindowPos().x + ImGui::GetWindowWidth()) hover_text(status->text);
         // A line just removed can be taken back from here, while nothing else was changed since.
         if (status_offers_undo(s)) {
             ImGui::SameLine(0.f, pt(12.f));

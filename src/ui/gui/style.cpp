@@ -5,6 +5,8 @@
 #include <array>
 #include <vector>
 
+#include <imgui_internal.h>
+
 #include "ui/gui/assets.hpp"
 
 namespace tavolinex::gui {
@@ -114,9 +116,9 @@ void begin_frame(const char* id, ImU32 fill, float margin_pt, bool border) {
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImGui::ColorConvertU32ToFloat4(fill));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(pt(margin_pt), pt(margin_pt)));
     ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, ImGui::GetStyle().FrameRounding + pt(2.f));
-    ImGui::BeginChild(
-        key, ImVec2(0.f, height), border,
-        ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    ImGui::BeginChild(key, ImVec2(0.f, height), border,
+                      ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoScrollbar |
+                          ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NavFlattened);
     g_frames.push_back({key, margin_pt});
 }
 
@@ -124,10 +126,12 @@ void end_frame() {
     const OpenFrame f = g_frames.back();
     g_frames.pop_back();
     const float content = ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + pt(f.margin);
+    // A frame scrolled out of sight lays nothing out: it keeps the height it last had.
+    const bool laid_out = !ImGui::GetCurrentWindow()->SkipItems;
     ImGui::EndChild();
     ImGui::PopStyleVar(2);
     ImGui::PopStyleColor();
-    ImGui::GetStateStorage()->SetFloat(f.height_key, content);
+    if (laid_out) ImGui::GetStateStorage()->SetFloat(f.height_key, content);
 }
 
 }  // namespace tavolinex::gui
@@ -138,6 +142,12 @@ bool skip_hidden_frame(const char* id) {
     const ImGuiID key = ImGui::GetID(id);
     const float height = ImGui::GetStateStorage()->GetFloat(key, 0.f);
     if (height <= 0.f) return false;  // never drawn: its height is not known yet
+    // Tab looks for the next field in the frames out of view too, and the frame it lands in is
+    // drawn while it scrolls into view: a field that is not drawn loses the keyboard.
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (g.NavMoveScoringItems && (g.NavMoveFlags & ImGuiNavMoveFlags_Tabbing)) return false;
+    if (g.NavWindow != nullptr && g.NavWindow->ParentWindow == g.CurrentWindow && g.NavWindow->ChildId == key)
+        return false;
     const ImVec2 size(ImGui::GetContentRegionAvail().x, height);
     if (ImGui::IsRectVisible(size)) return false;
     ImGui::Dummy(size);

@@ -20,6 +20,7 @@
 #include "ui/app_state.hpp"
 #include "ui/gui/pacer.hpp"
 #include "ui/gui/shell.hpp"
+#include "ui/quote_editor.hpp"
 #include "ui/welcome.hpp"
 
 namespace tavolinex::gui {
@@ -173,7 +174,7 @@ int run_window(std::vector<std::string> files) {
                                 glDeleteTextures(1, &texture);
                             }};
     state.wake_window = [] { glfwPostEmptyEvent(); };
-    g_dropped = std::move(files);
+    take_command_line_files(state, files);
 
     using Steady = std::chrono::steady_clock;
     auto next_repaint = Steady::now();
