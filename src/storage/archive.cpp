@@ -114,6 +114,152 @@ std::string format_number(std::string_view prefix, std::uint64_t n) {
     return fmt::format("{}{:03}", prefix, n);
 }
 
+// ---- Saving over another computer's save ----------------------------------------------------
+
+constexpr const char* kQuoteBusy = "il preventivo è in salvataggio su un altro computer: riprova tra un momento";
+
+// The archive's record of the file `target`, or nothing when the archive holds none (no file
+// there at the last reload, or one that did not read as a quote).
+const Preventivo* archived_record(const DataStore& store, const std::filesystem::path& target) {
+    const ArchiveIndex& index = store.archive_index;
+    const std::string name = target.filename().string();
+    if (index.quotes_data == static_cast<const void*>(store.quotes.data()) && index.quotes_size == store.quotes.size() &&
+        !index.files.empty()) {
+        const auto found = index.files.find(name);
+        if (found == index.files.end() || found->second.quote == ArchiveIndex::kNoRecord) return nullptr;
+        return &store.quotes[found->second.quote];
+    }
+    // Records put in by hand (no reload made the index): by their numbers' file names.
+    for (const Preventivo& q : store.quotes)
+        if (safe_file_name(q.numero) + ".json" == name) return &q;
+    return nullptr;
+}
+
+// A quote's file as it is now, looked at under its lock before it is replaced.
+struct FileNow {
+    enum class Kind { Missing, Plain, Other } kind = Kind::Missing;
+    std::string text;
+    std::int64_t modified_ns = 0;
+};
+std::expected<FileNow, int> look_at_quote_file(const std::filesystem::path& target) {
+    // Not blocking on a pipe put under the name; what is no plain file is left to the write,
+    // which reports what stands in its way.
+    const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT) return FileNow{};
+        const int err = errno;
+        if (err == ENXIO || err == EISDIR) return FileNow{FileNow::Kind::Other, {}, 0};
+        return std::unexpected(err);
+    }
+    FileNow now;
+    struct stat st {};
+    int err = 0;
+    if (::fstat(fd, &st) != 0) {
+        err = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        now.kind = FileNow::Kind::Other;
+    } else if (auto text = read_all_from(fd, static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)))) {
+        now.kind = FileNow::Kind::Plain;
+        now.text = std::move(*text);
+        now.modified_ns = nanoseconds(st.st_mtim);
+    } else {
+        err = EIO;
+    }
+    ::close(fd);
+    if (err != 0) return std::unexpected(err);
+    return now;
+}
+
+enum class Version { Seen, Other, NoQuote };
+
+// Whether the file holds the quote `seen`: the same bytes, or the same record read back (a
+// file written by another version of the program, or a text the writer had to mend, reads
+// the same without being the same bytes).
+Version version_on_disk(const FileNow& now, const std::optional<Preventivo>& seen) {
+    const std::string today = today_iso();
+    auto on_disk = preventivo_from_json(now.text, today);
+    if (!on_disk) return Version::NoQuote;
+    if (!seen) return Version::Other;
+    const auto seen_text = preventivo_to_json(*seen);
+    if (!seen_text) return Version::Other;
+    if (*seen_text == now.text) return Version::Seen;
+    auto seen_read = preventivo_from_json(*seen_text, today);
+    // As the archive shows it, and so as the user saw it.
+    const std::string stored_pdf = on_disk->pdf;
+    apply_old_folder_name(*on_disk, stored_pdf);
+    return seen_read && *seen_read == *on_disk ? Version::Seen : Version::Other;
+}
+
+// "il 05/03/2024 alle 10:42", the local time of a file's time.
+std::string when_text(std::int64_t ns) {
+    const std::time_t t = static_cast<std::time_t>(ns / 1'000'000'000);
+    struct tm local {};
+    if (::localtime_r(&t, &local) == nullptr) return "da poco";
+    char date[32], time[16];
+    std::strftime(date, sizeof date, "%d/%m/%Y", &local);
+    std::strftime(time, sizeof time, "%H:%M", &local);
+    return fmt::format("il {} alle {}", date, time);
+}
+
+std::string refusal_text(std::string_view numero, const std::filesystem::path& target, const FileNow& now,
+                         Version version, bool had_seen) {
+    if (version == Version::NoQuote)
+        return fmt::format("Il file {} non si legge più come preventivo (cambiato {}): non l'ho sovrascritto. Le tue "
+                           "modifiche restano qui, non salvate: svuota il numero per salvarle come preventivo nuovo.",
+                           target.string(), when_text(now.modified_ns));
+    if (had_seen)
+        return fmt::format("Il preventivo {} è stato cambiato su un altro computer {}: non l'ho sovrascritto. Le tue "
+                           "modifiche restano qui, non salvate: riaprilo dall'Archivio per vedere le sue, o svuota il "
+                           "numero per salvare le tue come preventivo nuovo.",
+                           numero, when_text(now.modified_ns));
+    return fmt::format("Il preventivo {} è stato salvato su un altro computer {}: non l'ho sovrascritto. Le tue "
+                       "modifiche restano qui, non salvate: aprilo dall'Archivio per vederlo, o svuota il numero per "
+                       "salvare le tue come preventivo nuovo.",
+                       numero, when_text(now.modified_ns));
+}
+
+// Writes `bytes` as the file of the quote `numero` if it still holds `seen` (nothing: no file
+// was seen there). Refused: the message, with the archive read again.
+Outcome replace_quote_file(DataStore& store, const std::filesystem::path& target, std::string_view numero,
+                           std::string_view bytes, const std::optional<Preventivo>& seen) {
+    // Held from the look to the rename: another computer's save of the file waits, and then
+    // finds ours.
+    auto lock = storage::lock_beside(target, kQuoteBusy);
+    if (!lock) return std::unexpected(lock.error());
+    const auto now = look_at_quote_file(target);
+    if (!now) return std::unexpected(save_error_text(target, os_error_text(now.error())));
+    switch (now->kind) {
+        case FileNow::Kind::Missing: {
+            // Never over a file that a program without the lock puts there meanwhile.
+            const auto claimed = storage::claim_new_file(target, bytes);
+            if (!claimed) return std::unexpected(claimed.error());
+            if (!*claimed) {
+                const auto appeared = look_at_quote_file(target);
+                reload_archive(store);
+                return std::unexpected(refusal_text(numero, target, appeared ? *appeared : FileNow{},
+                                                    Version::Other, seen.has_value()));
+            }
+            if (seen)
+                store.quote_note =
+                    "Era stato eliminato su un altro computer mentre era aperto qui: ora è di nuovo nell'archivio.";
+            return {};
+        }
+        case FileNow::Kind::Plain: {
+            const Version version = version_on_disk(*now, seen);
+            if (version != Version::Seen) {
+                std::string message = refusal_text(numero, target, *now, version, seen.has_value());
+                reload_archive(store);
+                return std::unexpected(std::move(message));
+            }
+            return storage::replace_through_own_temporary(target, bytes);
+        }
+        case FileNow::Kind::Other:
+            break;
+    }
+    // A folder or a device under the name: the rename says why it cannot be replaced.
+    return storage::replace_through_own_temporary(target, bytes);
+}
+
 }  // namespace
 
 void reload_archive(DataStore& store) {
@@ -318,14 +464,24 @@ std::filesystem::path quote_file_path(const DataStore& store, std::string_view n
     return archive_folder(store.data_folder) / (safe_file_name(numero) + ".json");
 }
 
-Outcome save_quote(DataStore& store, Preventivo& q) {
+Outcome save_quote(DataStore& store, Preventivo& q, const Preventivo* seen) {
     // Work on a copy: a failed save leaves the caller's quote exactly as it was.
     Preventivo out = q;
     out.totale = compute_quote(out.righe, out.listino, out.avvio_ordine).total;
+    store.quote_note.clear();
 
     if (!trim(out.numero).empty()) {
-        // A number the quote already has (or that was typed) replaces its file.
-        if (auto written = save_record(quote_file_path(store, out.numero), preventivo_to_json(out)); !written)
+        // A number the quote already has (or that was typed) replaces its file, as long as the
+        // file holds what was seen of it.
+        const std::filesystem::path target = quote_file_path(store, out.numero);
+        const auto json = preventivo_to_json(out);
+        if (!json) return std::unexpected(save_error_text(target, json.error()));
+        std::optional<Preventivo> seen_there;
+        if (seen != nullptr && !trim(seen->numero).empty() && quote_file_path(store, seen->numero) == target)
+            seen_there = *seen;
+        else if (const Preventivo* archived = archived_record(store, target))
+            seen_there = *archived;
+        if (auto written = replace_quote_file(store, target, out.numero, *json, seen_there); !written)
             return written;
     } else {
         // A fresh number must not overwrite a quote that another program saved on the shared
@@ -361,8 +517,25 @@ Outcome save_quote(DataStore& store, Preventivo& q) {
 
 Outcome delete_quote(DataStore& store, std::string_view numero) {
     const std::filesystem::path path = quote_file_path(store, numero);
-    if (::unlink(path.c_str()) != 0)
-        return std::unexpected(fmt::format("non riesco a eliminare ({})", os_error_text(errno)));
+    const auto fail = [](std::string_view why) { return std::unexpected(fmt::format("non riesco a eliminare ({})", why)); };
+    std::filesystem::path lock_path = path;
+    lock_path.replace_extension("lock");
+    auto lock = storage::take_lock(lock_path);
+    if (!lock) return fail(lock.error() == EBUSY ? std::string(kQuoteBusy) : os_error_text(lock.error()));
+    // What the archive showed is what the user chose to delete: not a version saved since.
+    if (const auto now = look_at_quote_file(path); now && now->kind == FileNow::Kind::Plain) {
+        const Preventivo* archived = archived_record(store, path);
+        const std::optional<Preventivo> seen = archived ? std::optional<Preventivo>(*archived) : std::nullopt;
+        if (version_on_disk(*now, seen) != Version::Seen) {
+            const std::string why =
+                fmt::format("il preventivo {} è stato {} su un altro computer {}: guardalo nell'Archivio prima di "
+                            "eliminarlo",
+                            numero, seen ? "cambiato" : "salvato", when_text(now->modified_ns));
+            reload_archive(store);
+            return fail(why);
+        }
+    }
+    if (::unlink(path.c_str()) != 0) return fail(os_error_text(errno));
     reload_archive(store);
     return {};
 }

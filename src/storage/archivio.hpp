@@ -78,6 +78,9 @@ struct DataStore {
     // What the last write of the book found another computer had changed too, for the status
     // line; empty when nothing.
     std::string customers_note;
+    // What the last save of a quote found another computer had done to its file (removed it),
+    // for the status line; empty when nothing.
+    std::string quote_note;
 };
 
 // Folder of the running executable (/proc/self/exe), else ".".
@@ -145,7 +148,17 @@ std::string next_quote_number(const DataStore& store);
 std::string safe_file_name(std::string_view numero);
 std::filesystem::path quote_file_path(const DataStore& store, std::string_view numero);
 // On success `q` holds its (possibly new) number and recomputed total.
-[[nodiscard]] Outcome save_quote(DataStore& store, Preventivo& q);
+// Another computer may save the same quote on the shared folder: a quote's file is replaced
+// only while it still holds the version this program saw. `seen` is the quote as it was opened
+// or last saved here (the editor's saved copy) and stands for its own file; for any other
+// file, and without `seen`, the version seen is the archive's. A file changed meanwhile is
+// never replaced: the save is refused with a message that says when it changed, and the
+// archive is read again so that it shows the other version. A file removed meanwhile is
+// written again, and `quote_note` says so. The check and the write hold the lock beside the
+// file, so two computers saving at once never both succeed.
+[[nodiscard]] Outcome save_quote(DataStore& store, Preventivo& q, const Preventivo* seen = nullptr);
+// Removes the quote's file, unless it changed since the archive read it (then refused as a
+// save would be, and the archive is read again).
 [[nodiscard]] Outcome delete_quote(DataStore& store, std::string_view numero);
 const Preventivo* find_quote(const DataStore& store, std::string_view numero);
 Preventivo repeat_order(const DataStore& store, const Preventivo& archived);

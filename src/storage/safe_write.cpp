@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <thread>
 
 #include <fmt/format.h>
@@ -67,23 +68,46 @@ std::expected<bool, std::string> claim_by_exclusive_create(const std::filesystem
     return true;
 }
 
+// Writes `bytes` into a new temporary beside `target` whose name no other write uses: two
+// programs writing the same file must not write into one shared temporary, nor remove or
+// rename each other's.
+std::expected<std::filesystem::path, int> write_own_temporary(const std::filesystem::path& target,
+                                                              std::string_view bytes) {
+    int err = EEXIST;
+    for (int attempt = 0; attempt < 16 && err == EEXIST; ++attempt) {
+        std::filesystem::path tmp = target;
+        tmp.replace_extension(fmt::format("{:016x}.tmp", random_tag()));
+        const auto written = file_safety::write_new_file(tmp, bytes, false);
+        if (written) return tmp;
+        err = written.error();
+    }
+    return std::unexpected(err);
+}
+
 }  // namespace
+
+std::expected<void, std::string> replace_through_own_temporary(const std::filesystem::path& target,
+                                                               std::string_view bytes) {
+    const auto tmp = write_own_temporary(target, bytes);
+    if (!tmp) return std::unexpected(save_error(target, tmp.error()));
+    if (::rename(tmp->c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmp->c_str());
+        return std::unexpected(save_error(target, err));
+    }
+    // The new content is in place; a folder that cannot be flushed may still lose it.
+    if (const auto synced = file_safety::sync_folder(target); !synced)
+        return std::unexpected(save_error(target, synced.error()));
+    return {};
+}
 
 std::expected<bool, std::string> claim_new_file(const std::filesystem::path& target, std::string_view bytes,
                                                 ClaimMethod method) {
     if (method == ClaimMethod::CreateExclusive) return claim_by_exclusive_create(target, bytes);
 
-    // The temporary name is unique: two programs racing for the same number must not
-    // write into one shared temporary file, nor remove each other's.
-    std::filesystem::path tmp;
-    int err = EEXIST;
-    for (int attempt = 0; attempt < 16 && err == EEXIST; ++attempt) {
-        tmp = target;
-        tmp.replace_extension(fmt::format("{:016x}.tmp", random_tag()));
-        const auto written = file_safety::write_new_file(tmp, bytes, false);
-        err = written ? 0 : written.error();
-    }
-    if (err != 0) return std::unexpected(save_error(target, err));
+    const auto written = write_own_temporary(target, bytes);
+    if (!written) return std::unexpected(save_error(target, written.error()));
+    const std::filesystem::path& tmp = *written;
 
     const file_safety::NoReplace way = method == ClaimMethod::Link              ? file_safety::NoReplace::Link
                                        : method == ClaimMethod::RenameNoReplace ? file_safety::NoReplace::RenameFlag

@@ -23,6 +23,14 @@ enum class ClaimMethod { Best, Link, RenameNoReplace, CreateExclusive };
                                                               std::string_view bytes,
                                                               ClaimMethod method = ClaimMethod::Best);
 
+// Replaces `target` with `bytes` through a temporary of this write alone,
+// "{stem}.{random}.tmp" beside it, created exclusively, flushed and renamed over the target.
+// Two programs saving the same file at once never write into, rename or remove each other's
+// temporary. Fails with "non riesco a salvare {target} ({system error})"; the target is then
+// unchanged and no temporary is left.
+[[nodiscard]] std::expected<void, std::string> replace_through_own_temporary(const std::filesystem::path& target,
+                                                                             std::string_view bytes);
+
 // The present time of the file system holding `folder`, in nanoseconds since 1970: the
 // modification time of a small file written there now (and removed). Computers sharing a
 // folder disagree about the time, and a network drive stamps files with its own clock, so

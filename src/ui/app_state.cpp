@@ -270,13 +270,16 @@ bool save_open_quote(AppState& s) {
     const Preventivo* before = saved.numero.empty() ? nullptr : find_quote(s.store, saved.numero);
     const bool was_sent = before != nullptr && before->stato == QuoteState::Inviato;
     const bool was_accepted = before != nullptr && before->stato == QuoteState::Accettato;
-    if (auto done = save_quote(s.store, saved); !done) {
+    // Against the quote as it was opened or last saved here: what another computer saved
+    // since is never replaced unseen, and the edits stay on the screen.
+    if (auto done = save_quote(s.store, saved, &s.saved_quote); !done) {
         set_error(s, done.error());
         return false;
     }
     s.open_quote = saved;
     s.saved_quote = std::move(saved);
-    set_info(s, fmt::format("Preventivo {} salvato.", s.open_quote.numero));
+    const std::string done = fmt::format("Preventivo {} salvato.", s.open_quote.numero);
+    set_info(s, s.store.quote_note.empty() ? done : fmt::format("{} {}", done, s.store.quote_note));
     record_open_quote_job(s, was_accepted);
     // Marked "Inviato" by hand: the day it became so is the day it was sent.
     if (s.open_quote.stato == QuoteState::Inviato && (!was_sent || !s.sends.inviati.contains(s.open_quote.numero)))

@@ -11,6 +11,7 @@
 #include "gui/driver.hpp"
 #include "storage/archivio.hpp"
 #include "ui/quote_editor.hpp"
+#include "ui/recovery.hpp"
 #include "ui/screens_actions.hpp"
 #include "ui/ui_support.hpp"
 
@@ -306,6 +307,50 @@ TEST_F(SafekeepingUiTest, TogliOffersAnnullaOnTheStatusLine) {
     ui.type_into("##oggetto", "altro");
     ui.settle();
     EXPECT_FALSE(ui.shown("Annulla", "stato"));
+}
+
+// ---- Another computer -----------------------------------------------------------------------
+
+// The quote open here was saved meanwhile on another computer sharing the data folder: "Salva"
+// does not replace that version; the edits stay on the screen and in the recovery file.
+TEST_F(SafekeepingUiTest, SalvaOverAnotherComputersSaveIsRefusedAndTheEditsStay) {
+    AppState s = quote_with_a_design();
+    s.open_quote.cliente.nome = "Bar Rosa";
+    ASSERT_TRUE(save_open_quote(s));
+    const std::string numero = s.open_quote.numero;
+    Driver ui(s);
+    ui.settle();
+
+    DataStore other = shop.store();
+    Preventivo theirs = *find_quote(other, numero);
+    theirs.oggetto = "50 felpe";
+    ASSERT_TRUE(save_quote(other, theirs));
+    const fs::path file = quote_file_path(other, numero);
+    const std::string their_file = testing_support::read_file(file);
+
+    ui.type_into("##oggetto", "12 polo");
+    ui.click_on("Salva", "riepilogo");
+    ui.settle();
+    ASSERT_TRUE(s.status);
+    EXPECT_TRUE(s.status->is_error);
+    EXPECT_TRUE(s.status->text.starts_with(
+        fmt::format("Il preventivo {} è stato cambiato su un altro computer il ", numero)))
+        << s.status->text;
+    EXPECT_TRUE(ui.painted(s.status->text, "stato"));
+    EXPECT_EQ(testing_support::read_file(file), their_file);
+    EXPECT_EQ(s.open_quote.oggetto, "12 polo");
+    EXPECT_TRUE(quote_is_modified(s));
+    // The archive shows their version, to be looked at.
+    ASSERT_NE(find_quote(s.store, numero), nullptr);
+    EXPECT_EQ(find_quote(s.store, numero)->oggetto, "50 felpe");
+
+    // The unsaved edits reach the recovery file as any others do.
+    shop.clock.advance(std::chrono::seconds(3));
+    ui.frames(2);
+    s.recovery.writer->wait();
+    const auto kept = recovery_from_json(testing_support::read_file(recovery_file(s.store.data_folder)), today_iso());
+    ASSERT_TRUE(kept && kept->content.quote);
+    EXPECT_EQ(kept->content.quote->oggetto, "12 polo");
 }
 
 // ---- Keys -----------------------------------------------------------------------------------
