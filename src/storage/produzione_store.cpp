@@ -126,9 +126,7 @@ ChangeResult change_production(ProductionStore& store, const ChangeKey& key,
         store.current = disk->content;
         store.base = std::move(disk->content);
         store.stamp = before;
-        return std::unexpected(Conflict{fmt::format(
-            "Un altro computer ha appena cambiato {}: ora vedi la sua versione. Rifai la modifica se serve.",
-            record_name(key))});
+        return std::unexpected(conflict_with(key));
     }
     Produzione next = disk->content;
     edit(next);
@@ -142,6 +140,12 @@ ChangeResult change_production(ProductionStore& store, const ChangeKey& key,
     store.stamp = stamp_of(store.file);
     store.load_problem.clear();
     return {};
+}
+
+Conflict conflict_with(const ChangeKey& key) {
+    return Conflict{fmt::format(
+        "Un altro computer ha appena cambiato {}: ora vedi la sua versione. Rifai la modifica se serve.",
+        record_name(key))};
 }
 
 std::string change_error_text(const std::variant<Conflict, std::string>& error) {

@@ -74,6 +74,9 @@ using ChangeResult = std::expected<void, std::variant<Conflict, std::string>>;
 
 // The message of a failed change, for the status line.
 std::string change_error_text(const std::variant<Conflict, std::string>& error);
+// The refusal of a change to `key` that another computer changed first: "Un altro computer ha
+// appena cambiato il lavoro P001: ora vedi la sua versione. Rifai la modifica se serve."
+Conflict conflict_with(const ChangeKey& key);
 
 // The job record of a quote number, or nothing.
 const Lavoro* find_job(const Produzione& p, std::string_view numero);

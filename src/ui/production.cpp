@@ -4,6 +4,7 @@
 #include "ui/production.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -44,16 +45,16 @@ bool report(AppState& s, const ChangeResult& done, std::string info) {
     return true;
 }
 
-// Changes one job's record in the file, starting from the record it has there now.
-template <class Edit>
-bool change_job(AppState& s, const std::string& numero, Edit edit, std::string info) {
+// Changes one job's record in the file, starting from the record it has there now, which
+// must be the one the user acted on (`shown`; nothing: the list's record now). The file's
+// record is checked against the list's by change_production.
+ChangeResult change_job(AppState& s, const std::string& numero, const Lavoro* shown,
+                        const std::function<void(Lavoro&)>& edit) {
     const Preventivo* q = accepted_quote(s, numero);
-    if (q == nullptr) {
-        set_error(s, fmt::format("Il preventivo {} non è più tra quelli accettati.", numero));
-        return false;
-    }
+    if (q == nullptr) return std::unexpected(fmt::format("Il preventivo {} non è più tra quelli accettati.", numero));
     const Lavoro start = job_of(s.production, *q);
-    const auto done = change_production(s.production.store, change::Job{numero}, [&](Produzione& p) {
+    if (shown != nullptr && !(*shown == start)) return std::unexpected(conflict_with(change::Job{numero}));
+    return change_production(s.production.store, change::Job{numero}, [&](Produzione& p) {
         Lavoro* l = find_job(p, numero);
         if (l == nullptr) {
             p.lavori.push_back(start);
@@ -61,7 +62,27 @@ bool change_job(AppState& s, const std::string& numero, Edit edit, std::string i
         }
         edit(*l);
     });
-    return report(s, done, std::move(info));
+}
+
+std::function<void(Lavoro&)> to_state(JobState state) {
+    return [state, today = today_iso()](Lavoro& l) {
+        if (state == JobState::Consegnato && l.stato != JobState::Consegnato) l.consegnato_il = today;
+        if (state != JobState::Consegnato) l.consegnato_il.clear();
+        l.stato = state;
+    };
+}
+
+std::string state_info(const std::string& numero, JobState state) {
+    return fmt::format("Lavoro {}: {}.", numero, to_text(state));
+}
+
+std::string delivery_info(const std::string& numero, const std::string& iso) {
+    return fmt::format("Lavoro {}: consegna il {}.", numero, iso_to_display(iso));
+}
+
+std::string machine_info(const AppState& s, const std::string& numero, std::uint64_t machine_id) {
+    const auto machines = machines_in_use(s.production.store.current, s.store.settings.listino);
+    return fmt::format("Lavoro {}: su {}.", numero, machines[machine_index(machines, machine_id)].nome);
 }
 
 }  // namespace
@@ -186,43 +207,80 @@ std::optional<JobState> previous_job_state(JobState s) {
     return static_cast<JobState>(static_cast<int>(s) - 1);
 }
 
+bool set_job_state(AppState& s, const Lavoro& shown, JobState state) {
+    return report(s, change_job(s, shown.numero, &shown, to_state(state)), state_info(shown.numero, state));
+}
+
 bool set_job_state(AppState& s, const std::string& numero, JobState state) {
-    const std::string today = today_iso();
-    return change_job(
-        s, numero,
-        [&](Lavoro& l) {
-            if (state == JobState::Consegnato && l.stato != JobState::Consegnato) l.consegnato_il = today;
-            if (state != JobState::Consegnato) l.consegnato_il.clear();
-            l.stato = state;
-        },
-        fmt::format("Lavoro {}: {}.", numero, to_text(state)));
+    return report(s, change_job(s, numero, nullptr, to_state(state)), state_info(numero, state));
+}
+
+bool set_job_delivery(AppState& s, const Lavoro& shown, const std::string& iso) {
+    return report(s, change_job(s, shown.numero, &shown, [&](Lavoro& l) { l.consegna = iso; }),
+                  delivery_info(shown.numero, iso));
 }
 
 bool set_job_delivery(AppState& s, const std::string& numero, const std::string& iso) {
-    return change_job(
-        s, numero, [&](Lavoro& l) { l.consegna = iso; },
-        fmt::format("Lavoro {}: consegna il {}.", numero, iso_to_display(iso)));
+    return report(s, change_job(s, numero, nullptr, [&](Lavoro& l) { l.consegna = iso; }), delivery_info(numero, iso));
+}
+
+bool set_job_machine(AppState& s, const Lavoro& shown, std::uint64_t machine_id) {
+    const std::string info = machine_info(s, shown.numero, machine_id);
+    return report(s, change_job(s, shown.numero, &shown, [&](Lavoro& l) { l.macchina = machine_id; }), info);
 }
 
 bool set_job_machine(AppState& s, const std::string& numero, std::uint64_t machine_id) {
-    const auto machines = machines_in_use(s.production.store.current, s.store.settings.listino);
-    const Macchina& m = machines[machine_index(machines, machine_id)];
-    return change_job(
-        s, numero, [&](Lavoro& l) { l.macchina = machine_id; }, fmt::format("Lavoro {}: su {}.", numero, m.nome));
+    const std::string info = machine_info(s, numero, machine_id);
+    return report(s, change_job(s, numero, nullptr, [&](Lavoro& l) { l.macchina = machine_id; }), info);
+}
+
+void begin_job_date_edit(AppState& s, const Lavoro& shown) {
+    s.production.date_edits_from[shown.numero] = shown;
+}
+
+void drop_job_date_edit(AppState& s, const std::string& numero) {
+    s.production.date_inputs.erase(numero);
+    s.production.date_edits_from.erase(numero);
 }
 
 void leave_job_date_field(AppState& s, const std::string& numero) {
-    const auto it = s.production.date_inputs.find(numero);
-    if (it == s.production.date_inputs.end()) return;
+    ProductionState& p = s.production;
+    const auto it = p.date_inputs.find(numero);
+    if (it == p.date_inputs.end()) return;
+    std::optional<Lavoro> from;
+    if (const auto f = p.date_edits_from.find(numero); f != p.date_edits_from.end()) from = f->second;
     const auto date = parse_typed_date(it->second);
-    s.production.date_inputs.erase(it);
     if (!date) {
+        drop_job_date_edit(s, numero);
         set_error(s, "Data di consegna non valida: scrivi gg/mm/aaaa.");
         return;
     }
     const Preventivo* q = accepted_quote(s, numero);
-    if (q != nullptr && job_of(s.production, *q).consegna == *date) return;
-    (void)set_job_delivery(s, numero, *date);
+    if (q != nullptr && job_of(p, *q).consegna == *date) {
+        drop_job_date_edit(s, numero);
+        return;
+    }
+    const ChangeResult done = change_job(s, numero, from ? &*from : nullptr, [&](Lavoro& l) { l.consegna = *date; });
+    if (done) {
+        drop_job_date_edit(s, numero);
+        set_info(s, delivery_info(numero, *date));
+        return;
+    }
+    if (q == nullptr) {
+        drop_job_date_edit(s, numero);
+        set_error(s, change_error_text(done.error()));
+        return;
+    }
+    // Not taken: what was typed stays in the field, to be taken over the other's version or
+    // dropped; it is no longer an edit of the version it was typed over.
+    p.date_edits_from.erase(numero);
+    if (std::holds_alternative<Conflict>(done.error()))
+        set_error(s, fmt::format("Un altro computer ha appena cambiato il lavoro {}: ora la consegna è il {}. La data "
+                                 "che hai scritto resta nel campo, non salvata: Invio nel campo la mette al posto "
+                                 "della sua, Esc la toglie.",
+                                 numero, iso_to_display(job_of(p, *q).consegna)));
+    else
+        set_error(s, change_error_text(done.error()));
 }
 
 void create_work_order(AppState& s, const std::string& numero) {

@@ -56,16 +56,29 @@ std::optional<JobState> previous_job_state(JobState s);
 
 // One click in the list, saved at once. Each reports in the status line; a change another
 // computer made to the same job first is not overwritten (the list then shows it).
+// `shown` is the job as the row that was clicked showed it: the click changes that, and a job
+// that is no longer so (taken in from another computer since the row was drawn) is refused.
+// The forms with a number act on the job as the list holds it now.
+bool set_job_state(AppState& s, const Lavoro& shown, JobState state);
+bool set_job_delivery(AppState& s, const Lavoro& shown, const std::string& iso);
+bool set_job_machine(AppState& s, const Lavoro& shown, std::uint64_t machine_id);
 bool set_job_state(AppState& s, const std::string& numero, JobState state);
 bool set_job_delivery(AppState& s, const std::string& numero, const std::string& iso);
 bool set_job_machine(AppState& s, const std::string& numero, std::uint64_t machine_id);
-// The date field of a row: typed text, taken when it reads as a date.
+// The date field of a row. Typing begins on the job as the row shows it; the text is taken
+// when the field is left and reads as a date, over that job only: when another computer
+// changed the job meanwhile the date is refused and the text stays in the field, unsaved,
+// until it is left again (taken over the other's version) or dropped (Escape).
+void begin_job_date_edit(AppState& s, const Lavoro& shown);
 void leave_job_date_field(AppState& s, const std::string& numero);
+void drop_job_date_edit(AppState& s, const std::string& numero);
 
 // "Foglio di lavoro": writes "Lavoro_{numero}_{cliente}.pdf" into the PDF folder and opens it.
 void create_work_order(AppState& s, const std::string& numero);
 
-// The production file is looked at again on the tab and every 5 seconds while it is shown.
+// The production file is looked at again on the tab and every 5 seconds while it is shown
+// (the screen looks only between the user's actions, so a click acts on the list it was
+// made on).
 void refresh_production_file(AppState& s, bool force);
 
 // The quote editor's state selector: choosing "Accettato" on a quote that was not asks for

@@ -21,8 +21,12 @@ struct ProductionState {
     std::string delivery_input;  // "gg/mm/aaaa"
     // The date chosen for the open quote, recorded with its job when the quote is saved.
     std::optional<std::string> delivery_for_open_quote;
-    // Date fields of the list being typed into, by quote number.
+    // Date fields of the list being typed into, by quote number; a date that could not be
+    // taken (another computer changed the job meanwhile) stays here, shown in its field.
     std::map<std::string, std::string> date_inputs;
+    // The job as its row showed it when typing into its date field began: the date typed is
+    // written only over that.
+    std::map<std::string, Lavoro> date_edits_from;
     // The machine section of the settings screen edits copies until "Salva le macchine".
     std::vector<Macchina> machines_edit;
     ImpostazioniProduzione settings_edit;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include <fmt/format.h>
 
 #include "gui/driver.hpp"
@@ -253,6 +256,117 @@ TEST_F(ProductionScreenTest, EscapeAnswersTheDeliveryQuestionLater) {
     EXPECT_FALSE(ui.shown("Conferma", "Consegna"));
     EXPECT_EQ(s.open_quote.stato, QuoteState::Accettato);
     EXPECT_FALSE(s.production.delivery_for_open_quote);
+}
+
+// ---- Another computer on the same data folder ----------------------------------------------
+
+// Another computer's change of a job, written to the production file.
+void other_computer_changes(const AppState& s, const std::string& numero, const std::function<void(Lavoro&)>& edit) {
+    ProductionStore other = load_production(s.store.data_folder);
+    const auto done = change_production(other, change::Job{numero}, [&](Produzione& p) { edit(*find_job(p, numero)); });
+    ASSERT_TRUE(done) << change_error_text(done.error());
+}
+
+// An accepted quote whose job is in the production file, listed on the production tab.
+class ProductionOnTwoComputersTest : public ProductionScreenTest {
+protected:
+    void SetUp() override {
+        s = shop_with_quote();
+        numero = s.open_quote.numero;
+        s.open_quote.stato = QuoteState::Accettato;
+        s.production.delivery_for_open_quote = "2027-03-15";
+        ASSERT_TRUE(save_open_quote(s));
+        ASSERT_TRUE(job_on_disk(s, numero));
+        ui.emplace(s);
+        ui->settle();
+        ui->click_on("Produzione", "barra");
+        ui->settle();
+    }
+    std::string field() const { return fmt::format("{}>>##consegna", numero); }
+    // The other computer writes, and the list's five seconds pass.
+    void meanwhile(const std::function<void(Lavoro&)>& edit) {
+        other_computer_changes(s, numero, edit);
+        shop.clock.advance(std::chrono::seconds(6));
+    }
+
+    AppState s;
+    std::string numero;
+    std::optional<Driver> ui;
+};
+
+// The screen showed "Da fare" when the button was pressed: the click means "In macchina" over
+// that, not "Consegnato" over the "Pronto" another computer set meanwhile.
+TEST_F(ProductionOnTwoComputersTest, AClickOnAStateChangedMeanwhileIsRefusedAndShowsTheNewState) {
+    const std::string da_fare = fmt::format("{}>>Da fare##stato", numero);
+    ASSERT_TRUE(ui->shown(da_fare));
+    ui->move(ui->item(da_fare).centre());
+    ui->settle();
+    meanwhile([](Lavoro& l) { l.stato = JobState::Pronto; });
+    ui->press();
+    ui->release();
+    ui->settle();
+    EXPECT_EQ(job_on_disk(s, numero)->stato, JobState::Pronto);
+    ASSERT_TRUE(s.status);
+    EXPECT_TRUE(s.status->is_error);
+    EXPECT_EQ(s.status->text, fmt::format("Un altro computer ha appena cambiato il lavoro {}: ora vedi la sua "
+                                          "versione. Rifai la modifica se serve.",
+                                          numero));
+    EXPECT_TRUE(ui->shown(fmt::format("{}>>Pronto##stato", numero)));
+    EXPECT_FALSE(ui->shown(da_fare));
+
+    // Seen now, the next click acts on it.
+    ui->click_on(fmt::format("{}>>Pronto##stato", numero));
+    EXPECT_EQ(job_on_disk(s, numero)->stato, JobState::Consegnato);
+}
+
+// A date typed while another computer set another one: refused, the typed text stays in the
+// field; Enter there then puts it in place of theirs, Escape drops it.
+TEST_F(ProductionOnTwoComputersTest, ADateTypedOverADateChangedMeanwhileIsRefusedAndKeptInItsField) {
+    const auto type_date = [&](const char* date) {
+        ui->click_on(field());
+        ui->key(gui_driver::kEnd);
+        for (int i = 0; i < 12; ++i) ui->key(gui_driver::kBackspace);
+        ui->type(date);
+    };
+    type_date("20/03/2027");
+    meanwhile([](Lavoro& l) { l.consegna = "2027-03-25"; });
+    ui->key(gui_driver::kEnter);
+    ui->settle();
+    EXPECT_EQ(job_on_disk(s, numero)->consegna, "2027-03-25");
+    ASSERT_TRUE(s.status);
+    EXPECT_TRUE(s.status->is_error);
+    EXPECT_EQ(s.status->text,
+              fmt::format("Un altro computer ha appena cambiato il lavoro {}: ora la consegna è il 25/03/2027. La data "
+                          "che hai scritto resta nel campo, non salvata: Invio nel campo la mette al posto della sua, "
+                          "Esc la toglie.",
+                          numero));
+    // Under the pointer the field says why its date is not the job's.
+    EXPECT_TRUE(ui->painted(
+        "Data non salvata: la consegna del lavoro è il 25/03/2027. Invio nel campo la salva, Esc la toglie."));
+    ui->move(ImVec2(4.f, 4.f));
+    EXPECT_EQ(ui->text_in(field()), "20/03/2027");
+    EXPECT_FALSE(ui->something_active());
+
+    // Enter in the field: the date typed replaces theirs, now seen.
+    ui->click_on(field());
+    ui->key(gui_driver::kEnter);
+    ui->settle();
+    EXPECT_EQ(job_on_disk(s, numero)->consegna, "2027-03-20");
+    EXPECT_FALSE(s.status->is_error) << s.status->text;
+    EXPECT_EQ(ui->text_in(field()), "20/03/2027");
+
+    // Refused again, then Escape: the field shows their date.
+    type_date("22/03/2027");
+    meanwhile([](Lavoro& l) { l.consegna = "2027-03-28"; });
+    ui->key(gui_driver::kEnter);
+    ui->move(ImVec2(4.f, 4.f));
+    EXPECT_EQ(ui->text_in(field()), "22/03/2027");
+    ui->click_on(field());
+    ui->key(gui_driver::kEscape);
+    ui->settle();
+    EXPECT_EQ(job_on_disk(s, numero)->consegna, "2027-03-28");
+    EXPECT_EQ(ui->text_in(field()), "28/03/2027");
+    EXPECT_TRUE(s.production.date_inputs.empty());
 }
 
 TEST_F(ProductionScreenTest, EveryControlInReachAtTheSmallestWindowWithManyJobs) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fmt/format.h>
 
 #include "costing/calcolo.hpp"
@@ -19,6 +21,7 @@ namespace tavolinex {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::read_file;
 using ui_support::Shop;
 
 Preventivo quote(const AppState& s, const std::string& customer, QuoteState state, std::uint32_t pieces) {
@@ -287,6 +290,41 @@ TEST(TwoComputers, TheSecondWriterOfAJobIsToldAndSeesTheFirst) {
     ASSERT_TRUE(set_job_delivery(second, a, "2027-02-01"));
     refresh_production_file(first, true);
     EXPECT_EQ(find_job(first.production.store.current, a)->consegna, "2027-02-01");
+}
+
+// A change carries the job as the clicked row showed it: once the list has taken in another
+// computer's change since, it is refused without writing, whatever it would change.
+TEST(TwoComputers, AChangeOfAJobTheListTookInAnewSinceItWasShownIsRefused) {
+    Shop shop;
+    AppState first = shop.start();
+    const std::string a = saved(first, quote(first, "Bar Rosa", QuoteState::Accettato, 3));
+    ASSERT_TRUE(set_job_state(first, a, JobState::DaFare));
+    AppState second = shop.start();
+    const Lavoro shown = *find_job(first.production.store.current, a);
+    ASSERT_TRUE(set_job_state(second, a, JobState::Pronto));
+    refresh_production_file(first, true);
+    const std::string on_disk = read_file(first.store.data_folder / kProductionFile);
+
+    const std::function<bool()> changes[] = {
+        [&] { return set_job_state(first, shown, JobState::InMacchina); },
+        [&] { return set_job_delivery(first, shown, "2027-03-01"); },
+        [&] { return set_job_machine(first, shown, 1); },
+    };
+    for (const auto& change : changes) {
+        EXPECT_FALSE(change());
+        EXPECT_EQ(first.status->text, "Un altro computer ha appena cambiato il lavoro " + a +
+                                          ": ora vedi la sua versione. Rifai la modifica se serve.");
+        EXPECT_EQ(read_file(first.store.data_folder / kProductionFile), on_disk);
+    }
+    // A date field begun on that version is refused the same way and keeps what was typed.
+    begin_job_date_edit(first, shown);
+    first.production.date_inputs[a] = "01/03/2027";
+    leave_job_date_field(first, a);
+    EXPECT_TRUE(first.status->is_error);
+    EXPECT_EQ(first.production.date_inputs[a], "01/03/2027");
+    EXPECT_EQ(read_file(first.store.data_folder / kProductionFile), on_disk);
+    // Shown as it is now, it goes through.
+    EXPECT_TRUE(set_job_state(first, *find_job(first.production.store.current, a), JobState::Consegnato));
 }
 
 }  // namespace

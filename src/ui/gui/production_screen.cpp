@@ -62,11 +62,24 @@ std::string finish_short(const JobRow& r) {
     return short_day_text(r.finish);
 }
 
+// Whether the user is in the middle of an action: a button held or let go in this frame, a
+// field being typed into, a list open, a key down. The production file is not taken in then:
+// what a click changes is what the screen showed when it was pressed.
+bool user_in_action() {
+    const ImGuiIO& io = ImGui::GetIO();
+    for (int b = 0; b < IM_ARRAYSIZE(io.MouseDown); ++b)
+        if (io.MouseDown[b] || io.MouseReleased[b]) return true;
+    for (const bool down : io.KeysDown)
+        if (down) return true;
+    return ImGui::IsAnyItemActive() || ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId) ||
+           !io.InputQueueCharacters.empty();
+}
+
+// Each button carries the job as its row showed it.
 void state_button(const JobRow& r, std::function<void()>& after, AppState& s) {
-    const std::string numero = r.job.numero;
     const auto prev = previous_job_state(r.job.stato);
     ImGui::BeginDisabled(!prev);
-    if (ImGui::SmallButton("<")) after = [&s, numero, state = *prev] { set_job_state(s, numero, state); };
+    if (ImGui::SmallButton("<")) after = [&s, shown = r.job, state = *prev] { set_job_state(s, shown, state); };
     ImGui::EndDisabled();
     if (prev) hover_text(fmt::format("Torna a \"{}\"", to_text(*prev)));
     ImGui::SameLine(0.f, pt(3.f));
@@ -86,7 +99,7 @@ void state_button(const JobRow& r, std::function<void()>& after, AppState& s) {
     if (ImGui::Button(label.c_str(),
                       ImVec2(ImGui::CalcTextSize("In macchina").x + ImGui::GetStyle().FramePadding.x * 2.f, 0.f)) &&
         next)
-        after = [&s, numero, state = *next] { set_job_state(s, numero, state); };
+        after = [&s, shown = r.job, state = *next] { set_job_state(s, shown, state); };
     ImGui::PopStyleColor(4);
     if (next) hover_text(fmt::format("Un clic: \"{}\"", to_text(*next)));
 }
@@ -126,13 +139,28 @@ void job_table(AppState& s, const ProductionView& v, float height) {
 
             ImGui::TableNextColumn();
             const auto typed = s.production.date_inputs.find(numero);
-            std::string shown = typed != s.production.date_inputs.end() ? typed->second : job_delivery_text(r);
+            const bool has_typed = typed != s.production.date_inputs.end();
+            std::string shown = has_typed ? typed->second : job_delivery_text(r);
             ImGui::SetNextItemWidth(pt(84.f));
+            // A date typed and not taken is told apart from the job's own.
+            const bool untaken = has_typed && ImGui::GetActiveID() != ImGui::GetID("##consegna");
+            if (untaken) ImGui::PushStyleColor(ImGuiCol_Text, ORANGE);
             ImGui::InputTextWithHint("##consegna", "gg/mm/aaaa", &shown);
+            if (untaken) {
+                ImGui::PopStyleColor();
+                hover_text(fmt::format("Data non salvata: la consegna del lavoro è il {}. Invio nel campo la salva, "
+                                       "Esc la toglie.",
+                                       job_delivery_text(r)));
+            }
+            if (ImGui::IsItemActivated()) begin_job_date_edit(s, r.job);
             if (ImGui::IsItemActive()) s.production.date_inputs[numero] = shown;
             if (ImGui::IsItemDeactivated()) {
-                s.production.date_inputs[numero] = shown;
-                after = [&s, numero] { leave_job_date_field(s, numero); };
+                if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
+                    after = [&s, numero] { drop_job_date_edit(s, numero); };
+                } else {
+                    s.production.date_inputs[numero] = shown;
+                    after = [&s, numero] { leave_job_date_field(s, numero); };
+                }
             }
 
             ImGui::TableNextColumn();
@@ -159,7 +187,7 @@ void job_table(AppState& s, const ProductionView& v, float height) {
                 if (ImGui::BeginCombo("##macchina", m.nome.c_str())) {
                     for (const Macchina& other : v.machines)
                         if (ImGui::Selectable(other.nome.c_str(), other.id == m.id))
-                            after = [&s, numero, id = other.id] { set_job_machine(s, numero, id); };
+                            after = [&s, shown = r.job, id = other.id] { set_job_machine(s, shown, id); };
                     ImGui::EndCombo();
                 }
             } else {
@@ -276,7 +304,7 @@ void machine_week(const ProductionView& v, std::size_t m, float name_w, float da
 }  // namespace
 
 void draw_production(AppState& s) {
-    refresh_production_file(s, false);
+    if (!user_in_action()) refresh_production_file(s, false);
     const ProductionView v = production_view(s, today_iso());
     std::size_t open = 0, late = 0;
     for (const JobRow& r : v.rows) {
