@@ -275,9 +275,8 @@ void leave_job_date_field(AppState& s, const std::string& numero) {
     // dropped; it is no longer an edit of the version it was typed over.
     p.date_edits_from.erase(numero);
     if (std::holds_alternative<Conflict>(done.error()))
-        set_error(s, fmt::format("Un altro computer ha appena cambiato il lavoro {}: ora la consegna è il {}. La data "
-                                 "che hai scritto resta nel campo, non salvata: Invio nel campo la mette al posto "
-                                 "della sua, Esc la toglie.",
+        set_error(s, fmt::format("Un altro computer ha appena cambiato il lavoro {} (consegna il {}): la tua data "
+                                 "resta nel campo, non salvata. Invio nel campo la salva, Esc la toglie.",
                                  numero, iso_to_display(job_of(p, *q).consegna)));
     else
         set_error(s, change_error_text(done.error()));

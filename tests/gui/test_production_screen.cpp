@@ -336,9 +336,8 @@ TEST_F(ProductionOnTwoComputersTest, ADateTypedOverADateChangedMeanwhileIsRefuse
     ASSERT_TRUE(s.status);
     EXPECT_TRUE(s.status->is_error);
     EXPECT_EQ(s.status->text,
-              fmt::format("Un altro computer ha appena cambiato il lavoro {}: ora la consegna è il 25/03/2027. La data "
-                          "che hai scritto resta nel campo, non salvata: Invio nel campo la mette al posto della sua, "
-                          "Esc la toglie.",
+              fmt::format("Un altro computer ha appena cambiato il lavoro {} (consegna il 25/03/2027): la tua data "
+                          "resta nel campo, non salvata. Invio nel campo la salva, Esc la toglie.",
                           numero));
     // Under the pointer the field says why its date is not the job's.
     EXPECT_TRUE(ui->painted(
