@@ -98,6 +98,9 @@ TEST_F(SingleInstance, ASecondStartHandsItsFilesToTheFirstAsAbsolutePathsAndWake
     ASSERT_TRUE(std::holds_alternative<HandedOver>(second)) << second.index();
     EXPECT_TRUE(std::get<HandedOver>(second).left_out.empty());
     EXPECT_EQ(listener->take(), (Handed{{(tmp / "ricami" / "fiore.dst").string(), "/srv/Per\xf2/stemma.pes"}}));
+    // The wake-up follows the answer.
+    for (const auto end = std::chrono::steady_clock::now() + 5s; woken == 0 && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(10ms);
     EXPECT_EQ(woken, 1);
 
     // Without files it only brings the window to the front; the handovers arrive in order.
@@ -234,7 +237,8 @@ TEST_F(SingleInstance, AnotherUsersProgramIsNeitherListenedToNorSentFiles) {
         const int fd = raw_socket();
         if (!connect_to(fd, folder, me)) return 1;
         const std::string m = encode_handover(Files{"/etc/shadow.dst"}).at(0);
-        if (::send(fd, m.data(), m.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(m.size())) return 2;
+        // The window may have closed the connection already: the send fails then.
+        (void)::send(fd, m.data(), m.size(), MSG_NOSIGNAL);
         char c = 0;
         return ::recv(fd, &c, 1, 0) == 1 ? 3 : 0;  // ended (or reset) without an answer
     });
