@@ -144,7 +144,7 @@ std::string prefix_hint(const AppState& s) {
 }
 
 std::string data_folder_text(const AppState& s) {
-    return fmt::format("Dati del programma: {}", s.store.data_folder.string());
+    return fmt::format("Dati del programma: {}", utf8_repair(s.store.data_folder.native()));
 }
 
 }  // namespace tavolinex

@@ -155,6 +155,7 @@ TEST_F(DocumentsTest, AProgramFolderNamedInAnotherEncodingKeepsItsPdfsAndExchang
     EXPECT_EQ(replaced_names(shop.tmp.path()), std::vector<std::string>{});
     // The settings screen shows where the empty folder settings lead.
     EXPECT_EQ(pdf_folder_hint(s), utf8_repair((program / "TAVOLINEX_DATI" / "PDF").native()));
+    EXPECT_TRUE(is_valid_utf8(data_folder_text(s)));
 }
 
 }  // namespace
