@@ -28,14 +28,38 @@ fi
 case "$exe" in
   *$'\n'*) echo "Error: the program's path holds a line break" >&2; exit 1 ;;
 esac
+# GLib's launchers (file managers, gio) look the program up by the Exec line's first word
+# before they turn "%%" back into "%", so a '%' in that path names a program that does not
+# exist; and a path that is not UTF-8 cannot be read from these files at all. Such a program
+# is started through a link of a plain name, which the install makes and the uninstall takes
+# away.
+plain_path() {
+  case "$1" in *%*) return 1 ;; esac
+  printf '%s' "$1" | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1
+}
+link="$data/tavolinex/tavolinex"
+launch=$exe
+if ! plain_path "$exe"; then
+  if ! plain_path "$link"; then
+    echo "Error: the program's path holds '%' or is not UTF-8, and so does $data: set XDG_DATA_HOME to a" \
+      "folder without them, or move the program" >&2
+    exit 1
+  fi
+  mkdir -p "$data/tavolinex"
+  ln -sfn "$exe" "$link"
+  launch=$link
+elif [ -L "$link" ]; then
+  rm -f "$link"
+  rmdir "$data/tavolinex" 2>/dev/null || true
+fi
 # Values are strings of the desktop entry format, where a backslash starts an escape ("\s" is
 # a blank), so every backslash is doubled. Exec lines in addition quote the path as an
 # argument: inside double quotes, backslash before '"', '`', '$' and '\'; and '%' doubled, as
 # a lone '%' starts a field code. TryExec is a plain string.
 string_escaped() { printf '%s' "$1" | sed -e 's/\\/\\\\/g'; }
-quoted=$(printf '%s' "$exe" | sed -e 's/[\\"`$]/\\&/g' -e 's/%/%%/g')
+quoted=$(printf '%s' "$launch" | sed -e 's/[\\"`$]/\\&/g' -e 's/%/%%/g')
 exec_line=$(string_escaped "\"$quoted\"")
-try_line=$(string_escaped "$exe")
+try_line=$(string_escaped "$launch")
 fill() {
   local pattern_exec pattern_try
   pattern_exec=$(printf '%s' "$exec_line" | sed -e 's/[&|\\]/\\&/g')

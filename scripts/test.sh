@@ -18,12 +18,13 @@ cmake --build "$root/build/asan" -j "$jobs"
 
 # ThreadSanitizer: the code that runs on a second thread: the design browser's thumbnail
 # worker and its channel, the waiters of programs started for the user, the recovery file's
-# writer, two writers of the production file at once and two savers of one quote.
+# writer, two writers of the production file at once, two savers of one quote, and the window's
+# listener for second starts (but for the test that forks another user's process).
 cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTAVOLINEX_TSAN=ON -DTAVOLINEX_GUI=OFF -DTAVOLINEX_BENCH=OFF >/dev/null
 cmake --build "$root/build/tsan" -j "$jobs" --target tavolinex_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  "$root/build/tsan/tests/tavolinex_tests" --gtest_filter='Sfoglia*:AppStateTest.OpenWithDesktop*:SafekeepingTest.*:ProductionStore.TwoComputersWritingAtTheSameTimeLoseNoChange:SharedQuotes.TwoComputers*:ThreadListStore.TwoComputers*:SendMemory.TwoComputers*:PdfWriter.CompressedPages*:ApprovalSheet.TwoHundredThousand*:SendByEmail*:Printing*'
+  "$root/build/tsan/tests/tavolinex_tests" --gtest_filter='Sfoglia*:AppStateTest.OpenWithDesktop*:SafekeepingTest.*:ProductionStore.TwoComputersWritingAtTheSameTimeLoseNoChange:SharedQuotes.TwoComputers*:ThreadListStore.TwoComputers*:SendMemory.TwoComputers*:PdfWriter.CompressedPages*:ApprovalSheet.TwoHundredThousand*:SendByEmail*:Printing*:SingleInstance.*:Handover.*-SingleInstance.AnotherUsers*'
 
 cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build/release" -j "$jobs"

@@ -13,6 +13,9 @@ rm -f "$data/mime/packages/tavolinex-ricami.xml" \
 for size in 48 64 128 256; do
   rm -f "$data/icons/hicolor/${size}x${size}/apps/tavolinex.png"
 done
+# The link to a program whose own path the launchers cannot take.
+if [ -L "$data/tavolinex/tavolinex" ]; then rm -f "$data/tavolinex/tavolinex"; fi
+rmdir "$data/tavolinex" 2>/dev/null || true
 if command -v update-mime-database >/dev/null && [ -d "$data/mime/packages" ]; then update-mime-database "$data/mime"; fi
 if command -v update-desktop-database >/dev/null && [ -d "$data/applications" ]; then
   update-desktop-database "$data/applications"

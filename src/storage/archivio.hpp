@@ -85,12 +85,16 @@ struct DataStore {
 
 // Folder of the running executable (/proc/self/exe), else ".".
 std::filesystem::path program_folder();
+// The data folder inside a program folder.
+std::filesystem::path data_folder_in(const std::filesystem::path& program_dir);
 
 // The folders in use. A setting saved empty means its default, never the working folder:
 // "PDF" inside the data folder, and "SCAMBIO_RICAMI" in the folder holding the program folder
 // (the program folder itself at the root).
 std::filesystem::path effective_pdf_folder(const DataStore& store);
 std::filesystem::path effective_exchange_folder(const DataStore& store);
+std::filesystem::path default_pdf_folder(const std::filesystem::path& data_folder);
+std::filesystem::path default_exchange_folder(const std::filesystem::path& data_folder);
 
 // Start-up: finds or creates the data folder beside the program and loads everything.
 // Never fails; problems fall back to starting values.
@@ -115,7 +119,9 @@ std::string save_error_text(const std::filesystem::path& target, std::string_vie
 // the file counts as seen, so that saving again replaces it, and the message says so.
 // Any other failure leaves the store as it was.
 [[nodiscard]] Outcome save_settings(DataStore& store);
-// The settings' folders that a setting saved empty stands for, filled in as at start.
+// The settings' folders that a setting saved empty stands for, filled in as at start. A
+// default whose path is not UTF-8 text (a folder named in another encoding) stays empty:
+// impostazioni.json could hold only a different path, and empty means the same folder.
 void fill_default_folders(DataStore& store);
 // Every write of the book reads clienti.json again under a lock and merges it by id with
 // the changes made here: customers another computer added or changed stay; new ids are

@@ -32,6 +32,20 @@ bool metadata_readable(const std::filesystem::path& p) {
     return ::stat(p.c_str(), &st) == 0;
 }
 
+// A default folder goes into the setting, so that the settings screen shows it, when JSON text
+// can hold its path as it is. A path with bytes that are not UTF-8 would be written with
+// U+FFFD in their place, and read back as a twin folder beside the real one: the setting stays
+// empty, which means the same default. A setting an earlier version stored that way is taken
+// back to empty.
+void fill_default(std::string& setting, const std::filesystem::path& folder) {
+    const std::string& text = folder.native();
+    if (is_valid_utf8(text)) {
+        if (setting.empty()) setting = text;
+    } else if (setting == utf8_repair(text)) {
+        setting.clear();
+    }
+}
+
 }  // namespace
 
 std::filesystem::path program_folder() {
@@ -41,16 +55,27 @@ std::filesystem::path program_folder() {
     return exe.parent_path();
 }
 
+std::filesystem::path data_folder_in(const std::filesystem::path& program_dir) {
+    return program_dir / kDataFolder;
+}
+
+std::filesystem::path default_pdf_folder(const std::filesystem::path& data_folder) {
+    return data_folder / "PDF";
+}
+
+std::filesystem::path default_exchange_folder(const std::filesystem::path& data_folder) {
+    // The data folder always lies in the program folder.
+    return parent_of(data_folder.parent_path()) / "SCAMBIO_RICAMI";
+}
+
 std::filesystem::path effective_pdf_folder(const DataStore& store) {
     const std::string& setting = store.settings.cartella_pdf;
-    return setting.empty() ? store.data_folder / "PDF" : std::filesystem::path(setting);
+    return setting.empty() ? default_pdf_folder(store.data_folder) : std::filesystem::path(setting);
 }
 
 std::filesystem::path effective_exchange_folder(const DataStore& store) {
     const std::string& setting = store.settings.cartella_scambio;
-    // The data folder always lies in the program folder.
-    return setting.empty() ? parent_of(store.data_folder.parent_path()) / "SCAMBIO_RICAMI"
-                           : std::filesystem::path(setting);
+    return setting.empty() ? default_exchange_folder(store.data_folder) : std::filesystem::path(setting);
 }
 
 DataStore load_data_store() {
@@ -58,7 +83,7 @@ DataStore load_data_store() {
 }
 
 DataStore load_data_store(const std::filesystem::path& program_dir) {
-    const std::filesystem::path data = program_dir / kDataFolder;
+    const std::filesystem::path data = data_folder_in(program_dir);
     const std::filesystem::path old_data = program_dir / kOldDataFolder;
     std::error_code ec;
 
@@ -80,7 +105,7 @@ DataStore load_data_store(const std::filesystem::path& program_dir) {
 
     Impostazioni& s = store.settings;
     // The defaults are written into the settings too, so the settings screen shows them.
-    if (s.cartella_pdf.empty()) s.cartella_pdf = effective_pdf_folder(store).string();
+    fill_default(s.cartella_pdf, default_pdf_folder(data));
     if (s.cartella_pdf.find(kOldDataFolder) != std::string::npos) {
         replace_all(s.cartella_pdf, kOldDataFolder, kDataFolder);
         (void)save_settings(store);
@@ -105,9 +130,8 @@ Outcome save_record(const std::filesystem::path& target, const std::expected<std
 namespace {
 
 void fill_default_folders(const std::filesystem::path& data_folder, Impostazioni& s) {
-    if (s.cartella_pdf.empty()) s.cartella_pdf = (data_folder / "PDF").string();
-    if (s.cartella_scambio.empty())
-        s.cartella_scambio = (parent_of(data_folder.parent_path()) / "SCAMBIO_RICAMI").string();
+    fill_default(s.cartella_pdf, default_pdf_folder(data_folder));
+    fill_default(s.cartella_scambio, default_exchange_folder(data_folder));
 }
 
 }  // namespace

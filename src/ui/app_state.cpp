@@ -59,7 +59,7 @@ std::filesystem::path home_folder() {
     return ".";
 }
 
-AppState create_app_state(DataStore store, ClockFn clock) {
+AppState create_app_state(DataStore store, ClockFn clock, RecoveryUse recovery) {
     AppState s;
     if (clock) s.clock = std::move(clock);
     s.store = std::move(store);
@@ -72,7 +72,8 @@ AppState create_app_state(DataStore store, ClockFn clock) {
     refresh_thread_list(s);
     // Only sending to the machine reports a tree that cannot be made.
     if (s.store.settings.usa_scambio) (void)ensure_exchange_tree(s.store);
-    look_for_recovery(s);
+    // Without a file name the recovery file is neither offered, nor written, nor removed.
+    if (recovery == RecoveryUse::On) look_for_recovery(s);
     return s;
 }
 

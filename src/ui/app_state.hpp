@@ -220,10 +220,14 @@ struct AppState {
     ShopLogoView shop_logo;
 };
 
+// Whether this window keeps its unsaved work in the recovery file of the computer and user:
+// not while another window of the same user and data folder runs, whose file it is.
+enum class RecoveryUse { On, Off };
+
 // Creating the state from the loaded data store: starts a new quote, picks the browser's start
 // folder and prepares the exchange tree when it is on.
 AppState create_app_state(
-    DataStore store, ClockFn clock = [] { return Clock::now(); });
+    DataStore store, ClockFn clock = [] { return Clock::now(); }, RecoveryUse recovery = RecoveryUse::On);
 
 void set_info(AppState& s, std::string text);
 // `done` followed by what the last write of the customer book found another computer had

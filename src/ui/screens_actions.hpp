@@ -155,6 +155,9 @@ bool settings_changed(const AppState& s);
 bool save_settings_edit(AppState& s);
 // "Annulla le modifiche".
 void discard_settings_edit(AppState& s);
+// The grey text in an empty folder field: the folder an empty setting stands for.
+std::string pdf_folder_hint(const AppState& s);
+std::string exchange_folder_hint(const AppState& s);
 // "Rimetti i valori di partenza del listino": asks "Conferma" (pending::ResetPriceList).
 void ask_reset_price_list(AppState& s);
 

@@ -12,6 +12,7 @@
 #include "exchange/scambio.hpp"
 #include "ui/quote_editor.hpp"
 #include "ui/screens_actions.hpp"
+#include "util/text.hpp"
 
 namespace tavolinex {
 
@@ -61,6 +62,14 @@ double sanitise_number(double value, double lo, double hi) {
 
 std::uint32_t clamp_count(std::uint32_t value, const CountRange& r) {
     return std::clamp(value, r.lo, r.hi);
+}
+
+std::string pdf_folder_hint(const AppState& s) {
+    return utf8_repair(default_pdf_folder(s.store.data_folder).native());
+}
+
+std::string exchange_folder_hint(const AppState& s) {
+    return utf8_repair(default_exchange_folder(s.store.data_folder).native());
 }
 
 bool settings_changed(const AppState& s) {
@@ -135,7 +144,7 @@ std::string prefix_hint(const AppState& s) {
 }
 
 std::string data_folder_text(const AppState& s) {
-    return fmt::format("Dati del programma: {}", s.store.data_folder.string());
+    return fmt::format("Dati del programma: {}", utf8_repair(s.store.data_folder.native()));
 }
 
 }  // namespace tavolinex

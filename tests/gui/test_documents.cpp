@@ -8,7 +8,9 @@
 #include "gui/driver.hpp"
 #include "pdf/pdf_check.hpp"
 #include "ui/quote_editor.hpp"
+#include "ui/screens_actions.hpp"
 #include "ui/ui_support.hpp"
+#include "util/text.hpp"
 
 namespace tavolinex {
 namespace {
@@ -123,6 +125,37 @@ TEST_F(DocumentsTest, TheWorkOrderCountsWhatItCanAndKeepsEachDesignWhole) {
         }
     }
     EXPECT_EQ(design, 3);
+}
+
+// Every entry under `root` whose name holds U+FFFD, the mark of a byte that was not UTF-8.
+std::vector<std::string> replaced_names(const fs::path& root) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.path().filename().native().find("\xef\xbf\xbd") != std::string::npos) out.push_back(e.path().string());
+    return out;
+}
+
+TEST_F(DocumentsTest, AProgramFolderNamedInAnotherEncodingKeepsItsPdfsAndExchangeInTheRealFolders) {
+    // "Però" written by an old Latin-1 system: the byte 0xF2 alone is no UTF-8.
+    const fs::path shop_folder = shop.tmp / "Per\xf2";
+    const fs::path program = shop_folder / "negozio";
+    { const AppState first = create_app_state(load_data_store(program), shop.clock.fn()); }
+    AppState s = create_app_state(load_data_store(program), shop.clock.fn());
+    add_design(s, "stemma", 3000, 1, 10);
+    s.open_quote.cliente.nome = "Bar Rosa";
+    Driver ui(s);
+    ui.settle();
+
+    ui.click_on("Salva e crea il PDF", "riepilogo");
+    ASSERT_TRUE(s.status);
+    ASSERT_FALSE(s.status->is_error) << s.status->text;
+    EXPECT_EQ(fs::path(s.open_quote.pdf).parent_path(), program / "TAVOLINEX_DATI" / "PDF");
+    EXPECT_TRUE(fs::is_regular_file(s.open_quote.pdf));
+    EXPECT_TRUE(fs::is_directory(shop_folder / "SCAMBIO_RICAMI" / "DA_PREVENTIVARE"));
+    EXPECT_EQ(replaced_names(shop.tmp.path()), std::vector<std::string>{});
+    // The settings screen shows where the empty folder settings lead.
+    EXPECT_EQ(pdf_folder_hint(s), utf8_repair((program / "TAVOLINEX_DATI" / "PDF").native()));
+    EXPECT_TRUE(is_valid_utf8(data_folder_text(s)));
 }
 
 }  // namespace

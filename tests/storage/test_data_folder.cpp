@@ -11,6 +11,7 @@
 #include "storage/storage_support.hpp"
 #include "support/child.hpp"
 #include "support/temp_dir.hpp"
+#include "util/text.hpp"
 
 namespace tavolinex {
 namespace {
@@ -183,6 +184,41 @@ TEST(DataStoreFolders, AnEmptySettingMeansItsDefaultAfterStartToo) {
     DataStore at_root;
     at_root.data_folder = "/TAVOLINEX_DATI";
     EXPECT_EQ(effective_exchange_folder(at_root), "/SCAMBIO_RICAMI");
+}
+
+TEST(DataStoreFolders, DefaultsWhosePathIsNotUtf8StayEmptyAndMeanTheRealFolders) {
+    // The byte 0xF2 alone ("Però" from a Latin-1 system) cannot be written in JSON text.
+    TempDir tmp;
+    const fs::path shop = tmp / "Per\xf2";
+    const fs::path program = shop / "negozio";
+    const fs::path data = program / "TAVOLINEX_DATI";
+    const struct {
+        const char* what;
+        std::string stored_pdf, in_memory_pdf;
+    } cases[] = {
+        {"first start", "", ""},
+        // An earlier version stored the default with U+FFFD in place of the byte.
+        {"twin of the default", utf8_repair((data / "PDF").native()), ""},
+        {"a folder of the shop's choice", "/srv/documenti", "/srv/documenti"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(data);
+        if (!c.stored_pdf.empty()) {
+            Impostazioni stored;
+            stored.cartella_pdf = c.stored_pdf;
+            write_file(data / "impostazioni.json", impostazioni_to_json(stored).value());
+        }
+        DataStore store = load_data_store(program);
+        EXPECT_EQ(store.settings.cartella_pdf, c.in_memory_pdf) << c.what;
+        EXPECT_EQ(store.settings.cartella_scambio, "") << c.what;
+        EXPECT_EQ(effective_exchange_folder(store), shop / "SCAMBIO_RICAMI") << c.what;
+        if (c.in_memory_pdf.empty()) EXPECT_EQ(effective_pdf_folder(store), data / "PDF") << c.what;
+        // Saved, it reads back the same, with no byte replaced.
+        ASSERT_TRUE(save_settings(store)) << c.what;
+        const std::string text = read_file(data / "impostazioni.json");
+        EXPECT_EQ(text.find("\xef\xbf\xbd"), std::string::npos) << c.what;
+        EXPECT_EQ(load_data_store(program).settings, store.settings) << c.what;
+    }
 }
 
 }  // namespace

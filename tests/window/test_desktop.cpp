@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <stb/stb_image.h>
@@ -258,6 +260,9 @@ TEST_F(DesktopTest, FilesOfOtherKindsKeepTheirOwnTypes) {
 TEST_F(DesktopTest, BackslashesAndPercentSignsInTheProgramsPath) {
     // "\s" would turn into a blank and a lone "%" makes the entry invalid, unless quoted.
     use_program_folder("Ricami \\s al 100% $HOME \"vero\"");
+    // The '%' makes the entry name a link in the desktop's own folder, whose path is quoted too.
+    data_ = tmp_ / "share \\s $HOME \"vero\"";
+    const fs::path link = data_ / "tavolinex" / "tavolinex";
     const Output installed = script("install-desktop.sh");
     ASSERT_EQ(installed.status, 0) << installed.text;
     const fs::path desktop = data_ / "applications" / "tavolinex.desktop";
@@ -265,13 +270,66 @@ TEST_F(DesktopTest, BackslashesAndPercentSignsInTheProgramsPath) {
     const Output valid = shell("desktop-file-validate " + sh_quoted(desktop));
     EXPECT_EQ(valid.status, 0) << valid.text;
     EXPECT_EQ(valid.text, "");
+    std::error_code ec;
+    EXPECT_EQ(fs::read_symlink(link, ec), exe_);
     for (const fs::path& entry : {desktop, thumbnailer})
-        EXPECT_EQ(unescaped(entry_value(entry, "TryExec")), exe_.string());
-    EXPECT_EQ(exec_arguments(entry_value(desktop, "Exec")), (std::vector<std::string>{exe_.string(), "%F"}));
+        EXPECT_EQ(unescaped(entry_value(entry, "TryExec")), link.string());
+    EXPECT_EQ(exec_arguments(entry_value(desktop, "Exec")), (std::vector<std::string>{link.string(), "%F"}));
     write_file(tmp_ / "logo.dst", dst_design());
     const auto [made, is_png] = run_thumbnailer(tmp_ / "logo.dst", tmp_ / "cache" / "miniatura.png");
     EXPECT_EQ(made.status, 0) << made.text;
     EXPECT_TRUE(is_png);
+}
+
+TEST_F(DesktopTest, LaunchersStartTheProgramWhateverItsFolderIsCalled) {
+    // gio launches an entry as file managers on GLib do; a stand-in for the program writes the
+    // arguments it was started with.
+    ASSERT_EQ(shell("command -v gio").status, 0) << "gio is missing: run scripts/setup.sh";
+    const fs::path record = tmp_ / "avviato.txt";
+    write_file(tmp_ / "logo.dst", dst_design());
+    const struct {
+        std::string folder;
+        bool through_link;
+    } cases[] = {
+        {"Programmi TAVOLINEX", false},
+        {"Ricami al 100%", true},
+        {"Per\xf2", true},  // "Però" from an old Latin-1 system: no UTF-8
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        fs::remove(record);
+        exe_ = tmp_ / c.folder / "tavolinex";
+        fs::create_directories(exe_.parent_path());
+        write_file(exe_, "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + sh_quoted(record) + "\n");
+        fs::permissions(exe_, fs::perms::owner_all);
+        const Output installed = script("install-desktop.sh");
+        ASSERT_EQ(installed.status, 0) << installed.text;
+        const fs::path desktop = data_ / "applications" / "tavolinex.desktop";
+        const Output launched =
+            shell("env -u DISPLAY gio launch " + sh_quoted(desktop) + " " + sh_quoted(tmp_ / "logo.dst"));
+        EXPECT_EQ(launched.status, 0) << launched.text;
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+             !read_file(record).ends_with("\n") && std::chrono::steady_clock::now() < end;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(read_file(record), (tmp_ / "logo.dst").string() + "\n");
+        const fs::path link = data_ / "tavolinex" / "tavolinex";
+        EXPECT_EQ(fs::is_symlink(link), c.through_link);
+        std::error_code ec;
+        if (c.through_link) EXPECT_EQ(fs::read_symlink(link, ec), exe_);
+    }
+    // The link goes with the rest.
+    const Output removed = script("uninstall-desktop.sh");
+    ASSERT_EQ(removed.status, 0) << removed.text;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(data_ / "tavolinex")));
+}
+
+TEST_F(DesktopTest, AProgramPathLaunchersCannotTakeWithADesktopFolderAlikeIsRefused) {
+    use_program_folder("Ricami al 100%");
+    data_ = tmp_ / "share 100%";
+    const Output installed = script("install-desktop.sh");
+    EXPECT_NE(installed.status, 0);
+    EXPECT_NE(installed.text.find("Error: the program's path holds '%'"), std::string::npos) << installed.text;
+    EXPECT_FALSE(fs::exists(data_ / "applications" / "tavolinex.desktop"));
 }
 
 TEST_F(DesktopTest, RootIsRefusedOnAnotherUsersFolder) {

@@ -131,7 +131,10 @@ inline std::vector<std::string> child_env(const fs::path& home, const std::vecto
 
 // ---- The virtual display --------------------------------------------------------------------
 
-int ignore_x_errors(Display*, XErrorEvent*) { return 0; }  // windows may vanish while we look
+// Windows may vanish while we look.
+inline int ignore_x_errors(Display*, XErrorEvent*) {
+    return 0;
+}
 
 // Xvfb on a display number it picks itself, and our connection to it.
 class VirtualDisplay {

@@ -261,7 +261,7 @@ void right_column(AppState& s, ListRemovals& removals) {
         text_coloured(prefix_hint(s), GREY);
         grid_label("Cartella dei PDF");
         ImGui::SetNextItemWidth(w);
-        ImGui::InputText("##cartellapdf", &e.cartella_pdf);
+        ImGui::InputTextWithHint("##cartellapdf", pdf_folder_hint(s).c_str(), &e.cartella_pdf);
         end_grid();
     }
     if (logo.choose) choose_shop_logo(s);
@@ -273,7 +273,7 @@ void right_column(AppState& s, ListRemovals& removals) {
     ImGui::TextUnformatted("Cartella");
     ImGui::SameLine();
     ImGui::SetNextItemWidth(-1.f);
-    ImGui::InputText("##cartellascambio", &e.cartella_scambio);
+    ImGui::InputTextWithHint("##cartellascambio", exchange_folder_hint(s).c_str(), &e.cartella_scambio);
     text_coloured(
         "Dentro ci sono DA_PREVENTIVARE (ricami da Filoventa) e PER_MACCHINA (ricami per Guidatela). Il file "
         "LEGGIMI_SCAMBIO.txt spiega come funziona.",

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <variant>
 #include <vector>
 
 #define GLFW_INCLUDE_NONE
@@ -16,6 +17,7 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
+#include "instance/single_instance.hpp"
 #include "storage/archivio.hpp"
 #include "ui/app_state.hpp"
 #include "ui/gui/pacer.hpp"
@@ -97,6 +99,18 @@ std::optional<std::uint64_t> make_texture(const RgbaImage& image) {
     return id;
 }
 
+// Files handed over by a second start: taken as files given at start, and the window comes to
+// the front (where the window manager allows it; otherwise it asks for attention).
+void take_handovers(AppState& state, GLFWwindow* window, std::vector<std::vector<std::string>> handed) {
+    if (handed.empty()) return;
+    for (const auto& files : handed) take_command_line_files(state, files);
+    if (glfwGetWindowAttrib(window, GLFW_ICONIFIED)) glfwRestoreWindow(window);
+    glfwShowWindow(window);
+    glfwFocusWindow(window);
+    glfwRequestWindowAttention(window);
+    g_input = true;
+}
+
 void render(GLFWwindow* window) {
     ImGui::Render();
     int w = 0, h = 0;
@@ -111,6 +125,32 @@ void render(GLFWwindow* window) {
 }  // namespace
 
 int run_window(std::vector<std::string> files) {
+    // One window per user and data folder: a second start hands its files over and ends, before
+    // any display is needed. Where that cannot be done, this window keeps off the recovery file,
+    // which is the other window's.
+    std::unique_ptr<instance::Listener> listener;
+    RecoveryUse recovery = RecoveryUse::On;
+    std::string start_warning;
+    {
+        instance::Start start = instance::claim_or_hand_over(data_folder_in(program_folder()), files);
+        if (auto* handed = std::get_if<instance::HandedOver>(&start)) {
+            for (const std::string& why : handed->left_out)
+                std::fprintf(stderr, "Attenzione: non passo %s alla finestra aperta.\n", why.c_str());
+            return 0;
+        }
+        if (auto* claimed = std::get_if<instance::Claimed>(&start)) {
+            listener = std::move(claimed->listener);
+            files = std::move(claimed->files);
+        } else if (auto* not_taken = std::get_if<instance::NotTaken>(&start)) {
+            recovery = RecoveryUse::Off;
+            start_warning = not_taken->message;
+            files = std::move(not_taken->files);
+        } else if (auto* unchecked = std::get_if<instance::Unchecked>(&start)) {
+            start_warning = "Attenzione: " + unchecked->message + ".";
+        }
+        if (!start_warning.empty()) std::fprintf(stderr, "%s\n", start_warning.c_str());
+    }
+
     glfwSetErrorCallback(on_error);
     if (!glfwInit()) {
         std::fprintf(stderr, "Error: %s\n", g_last_error.c_str());
@@ -167,7 +207,8 @@ int run_window(std::vector<std::string> files) {
     ImGui_ImplGlfw_InitForOpenGL(window, true);
     ImGui_ImplOpenGL3_Init(glsl);
 
-    AppState state = create_app_state(load_data_store());
+    AppState state = create_app_state(
+        load_data_store(), [] { return Clock::now(); }, recovery);
     offer_welcome(state);
     const Services services{make_texture, [](std::uint64_t id) {
                                 const GLuint texture = static_cast<GLuint>(id);
@@ -175,12 +216,24 @@ int run_window(std::vector<std::string> files) {
                             }};
     state.wake_window = [] { glfwPostEmptyEvent(); };
     take_command_line_files(state, files);
+    // Said last, over the files' own message: this window's unsaved work is not kept.
+    if (!start_warning.empty()) set_error(state, start_warning);
+    if (listener) listener->set_wake([] { glfwPostEmptyEvent(); });
 
     using Steady = std::chrono::steady_clock;
     auto next_repaint = Steady::now();
     FramePacer pacer;
     pacer.woken(true);
-    while (!state.quit) {
+    for (;;) {
+        if (state.quit) {
+            // Files a second start handed over just now stay with this window: it takes them
+            // instead of closing. From here on, a second start waits for this one to end.
+            auto late = listener ? listener->close() : std::vector<std::vector<std::string>>{};
+            if (late.empty()) break;
+            state.quit = false;
+            listener->reopen();
+            take_handovers(state, window, std::move(late));
+        }
         if (pacer.wants_frame()) {
             glfwPollEvents();
         } else {
@@ -189,12 +242,13 @@ int run_window(std::vector<std::string> files) {
             // Woken by input, by a worker's empty event, or by the repaint time.
             pacer.woken(g_input);
         }
+        if (listener) take_handovers(state, window, listener->take());
         if (g_input) pacer.woken(true);
         g_input = false;
         if (g_close_asked) {
             g_close_asked = false;
             request_close(state);
-            if (state.quit) break;
+            if (state.quit) continue;
         }
 
         ImGui_ImplOpenGL3_NewFrame();
@@ -208,6 +262,8 @@ int run_window(std::vector<std::string> files) {
 
     // Saved or dropped work takes its recovery file with it; the writer finishes first.
     finish_recovery(state);
+    // A second start that waited for this window to end opens its own once the name is free.
+    listener.reset();
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext();
