@@ -158,7 +158,9 @@ void Driver::frame() {
     recorded_items().clear();
     recorded_texts().clear();
     ImGui::GetIO().DeltaTime = kFrame;
+    taps_.frame_began();
     headless_.frame(s_, dropped_, services_);
+    for (int key : taps_.take_held_releases()) ImGui::GetIO().KeysDown[key] = false;
     dropped_.clear();
     items_ = std::move(recorded_items());
     recorded_items().clear();
@@ -245,6 +247,18 @@ void Driver::key(int code, Mods mods) {
     io.KeysDown[code] = false;
     frame();
     set_mods({});
+    pause();
+}
+
+void Driver::tap(int code) {
+    // As the window's key callback: the press goes to ImGui at once, the release only when a
+    // frame has seen the press.
+    ImGuiIO& io = ImGui::GetIO();
+    taps_.pressed(code);
+    io.KeysDown[code] = true;
+    if (taps_.released(code)) io.KeysDown[code] = false;
+    frame();
+    frame();
     pause();
 }
 

@@ -20,6 +20,7 @@
 
 #include "gui/gui_support.hpp"
 #include "ui/app_state.hpp"
+#include "ui/gui/key_taps.hpp"
 #include "ui/gui/shell.hpp"
 
 namespace gui_driver {
@@ -105,6 +106,9 @@ public:
     void drop(std::vector<std::string> paths);
     // A key pressed and released, with modifiers held.
     void key(int code, Mods mods = {});
+    // A quick keystroke: pressed and released before the next frame, as the window's key
+    // events hand it over (through the window's KeyTaps).
+    void tap(int code);
     // Characters typed, as the toolkit hands them over (one frame).
     void type(std::string_view utf8);
 
@@ -141,6 +145,7 @@ private:
     gui_support::Headless headless_;
     tavolinex::gui::Services services_;
     std::vector<std::string> dropped_;
+    tavolinex::gui::KeyTaps taps_;
     std::vector<Item> items_;
     std::vector<PaintedText> texts_;
 };

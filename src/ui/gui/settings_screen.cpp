@@ -173,7 +173,8 @@ void left_column(AppState& s, ListRemovals& removals) {
 
 // What the logo row asks for, carried out after the grid.
 struct LogoClicks {
-    bool choose = false;
+    bool choose = false;  // Enter in the field
+    bool browse = false;  // "Scegli il logo..."
     bool remove = false;
 };
 
@@ -211,8 +212,9 @@ void logo_row(AppState& s, LogoClicks& clicks) {
                                  ImGuiInputTextFlags_EnterReturnsTrue))
         clicks.choose = true;
     if (beside) ImGui::SameLine();
-    if (ImGui::Button(choose)) clicks.choose = true;
-    text_coloured("PNG o JPEG: Invio nel campo, o trascina il file sulla finestra. Si salva subito, senza \"Salva\".",
+    if (ImGui::Button(choose)) clicks.browse = true;
+    text_coloured("PNG o JPEG: scegli il file, scrivi dov'è e premi Invio, o trascinalo sulla finestra. Si salva "
+                  "subito, senza \"Salva\".",
                   GREY, true);
 }
 
@@ -265,6 +267,7 @@ void right_column(AppState& s, ListRemovals& removals) {
         end_grid();
     }
     if (logo.choose) choose_shop_logo(s);
+    if (logo.browse) open_logo_picker(s);
     if (logo.remove) drop_shop_logo(s);
 
     heading("Collegamento con Filoventa e Guidatela");
