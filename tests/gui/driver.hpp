@@ -70,6 +70,7 @@ enum Key : int {
     kHome = 268,
     kEnd = 269,
     kA = 65,
+    kO = 79,
     kS = 83,
 };
 struct Mods {
@@ -107,8 +108,9 @@ public:
     // A key pressed and released, with modifiers held.
     void key(int code, Mods mods = {});
     // A quick keystroke: pressed and released before the next frame, as the window's key
-    // events hand it over (through the window's KeyTaps).
-    void tap(int code);
+    // events hand it over (through the window's KeyTaps). With modifiers: they go down a
+    // frame before the key and come up with it (Ctrl held, O struck, both let go at once).
+    void tap(int code, Mods mods = {});
     // Characters typed, as the toolkit hands them over (one frame).
     void type(std::string_view utf8);
 
@@ -146,6 +148,8 @@ private:
     tavolinex::gui::Services services_;
     std::vector<std::string> dropped_;
     tavolinex::gui::KeyTaps taps_;
+    // A key event as the window's key callback passes it through KeyTaps to ImGui's backend.
+    void key_event(int code, bool down);
     std::vector<Item> items_;
     std::vector<PaintedText> texts_;
 };

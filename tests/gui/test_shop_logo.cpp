@@ -292,6 +292,17 @@ TEST_F(ShopLogoGui, AQuickEnterInTheLogoFieldTakesThePath) {
     EXPECT_EQ((*kept)->width, 300) << (s.status ? s.status->text : "");
 }
 
+// Ctrl+O struck quickly (Ctrl let go together with O, after a frame saw Ctrl alone) still
+// opens the design browser: the frame that sees O sees Ctrl too.
+TEST_F(ShopLogoGui, AQuickCtrlOOpensTheDesignBrowser) {
+    AppState s = start_with_header();
+    Driver ui(s, kSmallest, textures.services());
+    ui.settle();
+    ui.tap(gui_driver::kO, {.ctrl = true});
+    ui.settle();
+    EXPECT_TRUE(s.browser) << "Ctrl+O was seen as O alone";
+}
+
 TEST_F(ShopLogoGui, OnTheSettingsScreenALogoIsDroppedOrTypedKeptAtOnceAndTakenAway) {
     AppState s = start_with_header();
     Driver ui(s, kSmallest, textures.services());

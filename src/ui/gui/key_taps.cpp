@@ -22,7 +22,9 @@ void KeyTaps::pressed(int key) {
 }
 
 bool KeyTaps::released(int key) {
-    if (!contains(unseen_, key)) return true;
+    // Once one release waits, those after it wait too, in order: Ctrl+O struck quickly lets
+    // go of Ctrl after O, and the frame must see both down.
+    if (!contains(unseen_, key) && held_.empty()) return true;
     std::erase(unseen_, key);
     if (!contains(held_, key)) held_.push_back(key);
     return false;

@@ -3,7 +3,8 @@
 // down when a frame begins, so a quick keystroke whose press and release both arrive while a
 // frame is being drawn would go unseen: an Enter right after typing a path, on a busy computer.
 // The window hands every key event through here first: a release that comes before any frame
-// has seen its key down is held back and handed on after the next frame.
+// has seen its key down is held back, with the releases that follow it, and handed on after
+// the next frame.
 
 #include <vector>
 
@@ -22,7 +23,7 @@ public:
 
 private:
     std::vector<int> unseen_;  // down, and no frame has begun since
-    std::vector<int> held_;    // released while unseen
+    std::vector<int> held_;    // released while unseen (or after such a release), in order
     std::vector<int> due_;     // held over a frame that began: hand on after it
 };
 

@@ -89,7 +89,10 @@ void on_key_event(GLFWwindow* window, int key, int scancode, int action, int mod
         g_input = true;
         return;
     }
-    if (action == GLFW_PRESS) g_taps.pressed(key);
+    if (action == GLFW_PRESS) {
+        g_taps.pressed(key);  // a release of it still held back is dropped: the key is down
+        std::erase_if(g_held, [&](const HeldRelease& h) { return h.key == key; });
+    }
     if (g_imgui_key != nullptr) g_imgui_key(window, key, scancode, action, mods);
 }
 // After a frame: the releases it saw the press of go on to ImGui, for the next frame.
