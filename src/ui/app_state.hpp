@@ -100,7 +100,8 @@ struct LineTarget {
     std::optional<std::size_t> line;
 };
 
-// The open design browser with the line its chosen file goes into.
+// The open design browser with the line its chosen file goes into (the logo browser has no
+// line: its picture goes to the welcome window or the settings screen).
 struct OpenBrowser {
     BrowserState state;
     LineTarget target;
@@ -158,6 +159,7 @@ struct ShopLogoView {
     std::string problem;                  // why the file there cannot be used, when it cannot
     std::string path_input;               // the field for a picture's path
     std::string document_note;            // why the last document went out without the logo
+    std::filesystem::path picked_from;    // the folder a logo was last picked in, this run
 };
 
 struct AppState {

@@ -16,7 +16,8 @@ namespace tavolinex {
 namespace {
 
 constexpr const char* kHowToPick =
-    "Scrivi nel campo il percorso dell'immagine (PNG o JPEG) e premi Invio, oppure trascina il file sulla finestra.";
+    "Scrivi nel campo il percorso dell'immagine (PNG o JPEG) e premi Invio, oppure scegli il file con \"Scegli il "
+    "logo...\" o trascinalo sulla finestra.";
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -72,6 +73,49 @@ void refresh_shop_logo(AppState& s) {
         v.problem = logo.error();
     else if (*logo)
         v.picture = shown(std::move(**logo));
+}
+
+void open_logo_picker(AppState& s) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto folder = [&](const fs::path& p) { return !p.empty() && fs::is_directory(p, ec); };
+    const fs::path home = home_folder();
+    const fs::path typed = typed_logo_path(s.welcome ? s.welcome->logo_path : s.shop_logo.path_input);
+    fs::path start;
+    std::optional<fs::path> named_file;
+    if (folder(typed)) {
+        start = typed;
+    } else if (!typed.empty() && typed.is_absolute() && folder(typed.parent_path())) {
+        start = typed.parent_path();
+        named_file = typed;
+    } else if (folder(s.shop_logo.picked_from)) {
+        start = s.shop_logo.picked_from;
+    } else {
+        start = home;
+        for (const char* name : {"Immagini", "Pictures"})
+            if (folder(home / name)) {
+                start = home / name;
+                break;
+            }
+    }
+    // Opened over another browser: that one's thumbnails go with the new one's dropped ones.
+    std::vector<std::uint64_t> replaced;
+    if (s.browser) replaced = all_textures(s.browser->state);
+    s.browser = OpenBrowser{open_logo_browser(start, home, s.wake_window), LineTarget{}};
+    FileBrowser& b = s.browser->state;
+    b.released_textures.insert(b.released_textures.end(), replaced.begin(), replaced.end());
+    if (named_file && b.previews.contains(*named_file)) b.selected = *named_file;
+}
+
+void logo_picker_chose_file(AppState& s, std::filesystem::path file) {
+    s.browser.reset();
+    s.shop_logo.picked_from = file.parent_path();
+    if (s.welcome) {
+        s.welcome->logo_path = file.string();
+        (void)pick_welcome_logo(s);
+        return;
+    }
+    choose_shop_logo_file(s, file);
 }
 
 void choose_shop_logo(AppState& s) {

@@ -30,17 +30,26 @@ std::filesystem::path typed_logo_path(std::string_view typed);
 // used); the screen calls it when it is opened.
 void refresh_shop_logo(AppState& s);
 
-// The settings screen's "Scegli il logo..." and Enter in its field: the picture at the typed
-// path becomes the logo and is kept at once; the status line says so, or why not (the file
-// then stays as it was). An empty field is answered with how to give a picture.
+// "Scegli il logo..." (welcome window or settings screen): the logo browser opens, in the
+// folder the field names (the file it names selected), else where a logo was last picked,
+// else the home folder's pictures, else the home folder.
+void open_logo_picker(AppState& s);
+// The logo browser chose a file: it closes, and the file is taken as a dropped picture is
+// (the welcome window's logo while that window is open, else the shop's logo), with the
+// same checks and messages.
+void logo_picker_chose_file(AppState& s, std::filesystem::path file);
+
+// Enter in the settings screen's field: the picture at the typed path becomes the logo and is
+// kept at once; the status line says so, or why not (the file then stays as it was). An empty
+// field is answered with how to give a picture.
 void choose_shop_logo(AppState& s);
 // The same for a file (a dropped one).
 void choose_shop_logo_file(AppState& s, const std::filesystem::path& file);
 // "Togli il logo": logo_ditta.png is removed; the documents go out without a logo.
 void drop_shop_logo(AppState& s);
 
-// The welcome window's "Scegli il logo..." and Enter in its field: the picture is checked and
-// shown, and kept with the window's "Salva". Returns whether it was taken.
+// Enter in the welcome window's field: the picture is checked and shown, and kept with the
+// window's "Salva". Returns whether it was taken.
 bool pick_welcome_logo(AppState& s);
 // The welcome window's "Togli il logo".
 void drop_welcome_logo(AppState& s);

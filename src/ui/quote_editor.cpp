@@ -166,6 +166,10 @@ void open_browser(AppState& s, LineTarget target) {
 }
 
 void browser_chose_file(AppState& s, std::filesystem::path file) {
+    if (s.browser && s.browser->state.purpose == BrowserPurpose::Logo) {
+        logo_picker_chose_file(s, std::move(file));
+        return;
+    }
     LineTarget target;
     if (s.browser) {
         target = s.browser->target;

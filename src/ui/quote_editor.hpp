@@ -35,7 +35,7 @@ void take_command_line_files(AppState& s, std::span<const std::string> paths);
 // Opens the design browser for a target (a new line, or the line whose design is replaced).
 void open_browser(AppState& s, LineTarget target);
 // The browser returned a file: remembers its folder, closes the browser and imports the file
-// into the target the browser was opened for.
+// into the target the browser was opened for (the logo browser's picture becomes the logo).
 // The path is taken by value: it usually comes from the browser's own state, which closing the
 // browser frees.
 void browser_chose_file(AppState& s, std::filesystem::path file);

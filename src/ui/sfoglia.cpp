@@ -14,6 +14,8 @@
 
 #include <fmt/format.h>
 
+#include "logo/picture.hpp"
+#include "logo/shop_logo.hpp"
 #include "util/file_safety.hpp"
 #include "util/files.hpp"
 #include "util/text.hpp"
@@ -180,7 +182,9 @@ unsigned preview_worker_count() {
 
 // ---- Listing --------------------------------------------------------------------------------
 
-std::expected<std::vector<FolderEntry>, std::string> read_folder_entries(const fs::path& folder) {
+std::expected<std::vector<FolderEntry>, std::string> read_folder_entries(const fs::path& folder,
+                                                                        BrowserPurpose purpose) {
+    const auto listed = purpose == BrowserPurpose::Logo ? is_logo_extension : is_design_extension;
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) return std::unexpected(ec.message());
@@ -192,7 +196,7 @@ std::expected<std::vector<FolderEntry>, std::string> read_folder_entries(const f
         std::error_code kind_ec;
         if (item.is_directory(kind_ec)) {
             entries.push_back({item.path(), std::move(name), true, 0});
-        } else if (is_design_extension(item.path())) {
+        } else if (listed(item.path())) {
             std::error_code size_ec;
             const std::uintmax_t bytes = item.file_size(size_ec);
             const std::uint64_t kb = size_ec ? 0 : (static_cast<std::uint64_t>(bytes) + 1023) / 1024;
@@ -234,6 +238,26 @@ std::vector<Shortcut> browser_shortcuts(const std::optional<fs::path>& incoming,
     return out;
 }
 
+std::expected<DesignPreview, std::string> picture_preview(const fs::path& file) {
+    const auto bytes = read_outside_file(file, SHOP_LOGO_FILE_LIMIT);
+    if (!bytes) return std::unexpected(fmt::format("Non riesco a leggere {} ({}).", file.string(), bytes.error()));
+    const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+    // Checked as the logo will be, so that a picture shown here is one the logo takes.
+    auto logo = logo_from_bytes(data, file.filename().string());
+    if (!logo) return std::unexpected(logo.error());
+    auto small = fit_picture(std::move(*logo), PREVIEW_SIZE, PREVIEW_SIZE);
+    if (!small) return std::unexpected(fmt::format("L'immagine {} è troppo stretta per fare da logo.",
+                                                   file.filename().string()));
+    DesignPreview p;
+    p.format = picture_format(data) == PictureFormat::Jpeg ? "JPEG" : "PNG";
+    p.image.assign(static_cast<std::size_t>(PREVIEW_SIZE) * PREVIEW_SIZE * 4, 0);
+    const int left = (PREVIEW_SIZE - small->width) / 2, top = (PREVIEW_SIZE - small->height) / 2;
+    for (int y = 0; y < small->height; ++y)
+        std::copy_n(small->pixels.begin() + static_cast<std::ptrdiff_t>(y) * small->width * 4, small->width * 4,
+                    p.image.begin() + (static_cast<std::ptrdiff_t>(top + y) * PREVIEW_SIZE + left) * 4);
+    return p;
+}
+
 FileBrowser open_file_browser(const fs::path& start, const fs::path& data_folder,
                               const std::optional<fs::path>& incoming, const fs::path& home,
                               std::function<void()> wake) {
@@ -252,6 +276,31 @@ FileBrowser open_file_browser(const fs::path& start, const fs::path& data_folder
     return b;
 }
 
+FileBrowser open_logo_browser(const fs::path& start, const fs::path& home, std::function<void()> wake) {
+    FileBrowser b;
+    b.purpose = BrowserPurpose::Logo;
+    b.shortcuts = browser_shortcuts(std::nullopt, home);
+    for (const char* name : {"Immagini", "Pictures"}) {
+        if (is_folder(home / name)) {
+            b.shortcuts.push_back({"Immagini", home / name});
+            break;
+        }
+    }
+    b.wake = std::move(wake);
+    b.builder = picture_preview;
+    b.generation_counter = std::make_shared<std::atomic<std::uint64_t>>(0);
+    list_folder(b, start);
+    return b;
+}
+
+const char* browser_title(const FileBrowser& b) {
+    return b.purpose == BrowserPurpose::Logo ? "Scegli il logo" : "Apri un ricamo";
+}
+
+bool offers_memorised_folders(const FileBrowser& b) {
+    return b.purpose == BrowserPurpose::Design;
+}
+
 void list_folder(FileBrowser& b, const fs::path& folder) {
     for (auto& [path, slot] : b.previews)
         if (const auto* ready = std::get_if<PreviewReady>(&slot)) b.released_textures.push_back(ready->texture);
@@ -267,7 +316,7 @@ void list_folder(FileBrowser& b, const fs::path& folder) {
     b.path_input = b.folder.string();
     refresh_memorised_buttons(b);
 
-    auto read = read_folder_entries(b.folder);
+    auto read = read_folder_entries(b.folder, b.purpose);
     if (!read) {
         b.selected.reset();
         b.message = fmt::format("Non riesco a leggere la cartella ({})", read.error());
@@ -348,7 +397,8 @@ void submit_path_field(FileBrowser& b) {
     fs::path target(text);
     if (target.is_relative()) target = b.folder / target;
     std::error_code ec;
-    if (fs::exists(target, ec) && !fs::is_directory(target, ec) && is_design_extension(target)) {
+    const bool chosen_kind = b.purpose == BrowserPurpose::Logo ? is_logo_extension(target) : is_design_extension(target);
+    if (fs::exists(target, ec) && !fs::is_directory(target, ec) && chosen_kind) {
         choose_design(b, target.lexically_normal());
         return;
     }
@@ -377,23 +427,27 @@ std::string entry_label(const FolderEntry& e) {
 
 std::optional<std::string> empty_listing_text(const FileBrowser& b) {
     if (!b.entries.empty() || b.message) return std::nullopt;
-    return std::string("Nessun ricamo in questa cartella");
+    return std::string(b.purpose == BrowserPurpose::Logo ? "Nessuna immagine in questa cartella"
+                                                         : "Nessun ricamo in questa cartella");
 }
 
 // ---- Selected design panel ------------------------------------------------------------------
 
 SelectedDesign selected_design(const FileBrowser& b) {
+    const bool picture = b.purpose == BrowserPurpose::Logo;
     SelectedDesign out;
-    out.text = "Un clic su un ricamo per vederlo qui.\nDoppio clic per aprirlo.";
+    out.text = picture ? "Un clic su un'immagine per vederla qui.\nDoppio clic per sceglierla."
+                       : "Un clic su un ricamo per vederlo qui.\nDoppio clic per aprirlo.";
     if (!b.selected) return out;
     const auto slot = b.previews.find(*b.selected);
     if (slot == b.previews.end()) return out;
     if (std::holds_alternative<PreviewPending>(slot->second)) {
         out.kind = SelectedKind::Pending;
-        out.text = "Sto leggendo il ricamo…";
+        out.text = picture ? "Sto leggendo l'immagine…" : "Sto leggendo il ricamo…";
     } else if (const auto* failed = std::get_if<PreviewFailed>(&slot->second)) {
         out.kind = SelectedKind::Failed;
-        out.text = fmt::format("Non riesco a leggerlo: {}", failed->error);
+        // A picture's message is a whole sentence naming the file.
+        out.text = picture ? failed->error : fmt::format("Non riesco a leggerlo: {}", failed->error);
     } else {
         out.kind = SelectedKind::Ready;
         out.text.clear();
@@ -409,6 +463,15 @@ std::vector<std::pair<std::string, std::string>> preview_details(const DesignPre
         {"Colori", std::to_string(p.colours)},
         {"Misura", fmt::format("{:.1f} x {:.1f} mm", p.width_mm, p.height_mm)},
     };
+}
+
+std::vector<std::pair<std::string, std::string>> preview_details(const FileBrowser& b, const DesignPreview& p) {
+    if (b.purpose == BrowserPurpose::Logo) return {{"Formato", p.format}};
+    return preview_details(p);
+}
+
+const char* choose_button_label(const FileBrowser& b) {
+    return b.purpose == BrowserPurpose::Logo ? "Scegli questa immagine" : "Apri questo ricamo";
 }
 
 std::string threads_heading(const DesignPreview& p) {
@@ -568,7 +631,7 @@ void confirm_folder_editor(FileBrowser& b) {
 // ---- Quick keys -----------------------------------------------------------------------------
 
 void press_quick_key(FileBrowser& b, int digit, bool widget_has_focus) {
-    if (widget_has_focus || b.memorise_form || b.editor) return;
+    if (widget_has_focus || b.memorise_form || b.editor || !offers_memorised_folders(b)) return;
     if (digit < 1 || digit > static_cast<int>(MAX_MEMORISED_FOLDERS)) return;
     const auto number = static_cast<std::uint32_t>(digit);
     const MemorisedFolder* f = find_memorised(b, number);

@@ -3,6 +3,10 @@
 // data and functions. The window only draws from a FileBrowser and calls these; nothing here
 // depends on the GUI toolkit.
 //
+// The same browser picks the shop's logo ("Scegli il logo"): it then lists folders and
+// pictures (PNG, JPEG) instead of designs, draws a small picture of each, and has neither
+// memorised folders nor a memory file (those belong to the designs).
+//
 // Threads: each listing starts up to PREVIEW_WORKERS detached workers (one per core, two at
 // most) that draw the thumbnails with build_preview and hand them over a channel in listing
 // order. The workers share nothing with the window but an atomic generation counter and that
@@ -44,6 +48,9 @@ inline constexpr float FOLDER_EDITOR_WIDTH = 560.0f;
 
 // ---- Listing --------------------------------------------------------------------------------
 
+// What the browser is opened for: a design file, or a picture for the shop's logo.
+enum class BrowserPurpose { Design, Logo };
+
 struct FolderEntry {
     std::filesystem::path path;
     std::string name;
@@ -52,10 +59,11 @@ struct FolderEntry {
     bool operator==(const FolderEntry&) const = default;
 };
 
-// The folder's sub-folders and design files, hidden names ("$...", "...") left out, folders
-// first, then by lower-cased name in byte order. The error is the system's description.
+// The folder's sub-folders and design files (pictures for the logo), hidden names ("$...",
+// "...") left out, folders first, then by lower-cased name in byte order. The error is the
+// system's description.
 [[nodiscard]] std::expected<std::vector<FolderEntry>, std::string> read_folder_entries(
-    const std::filesystem::path& folder);
+    const std::filesystem::path& folder, BrowserPurpose purpose = BrowserPurpose::Design);
 
 // ---- Thumbnails -----------------------------------------------------------------------------
 
@@ -78,6 +86,11 @@ struct PreviewFailed {
 using PreviewSlot = std::variant<PreviewPending, PreviewReady, PreviewFailed>;
 
 using PreviewBuilder = std::function<std::expected<DesignPreview, std::string>(const std::filesystem::path&)>;
+
+// A picture's thumbnail for the logo browser: the picture checked as a logo is (the same
+// messages), fitted into the PREVIEW_SIZE square and centred on a transparent ground; its
+// format is "PNG" or "JPEG". Nothing else of the preview is filled in.
+[[nodiscard]] std::expected<DesignPreview, std::string> picture_preview(const std::filesystem::path& file);
 
 // One worker's answer for one file.
 struct PreviewMessage {
@@ -148,6 +161,7 @@ struct BrowserResult {
 };
 
 struct FileBrowser {
+    BrowserPurpose purpose = BrowserPurpose::Design;
     std::filesystem::path folder;  // the folder listed
     std::string path_input;        // the navigation row's editable path field
     std::vector<FolderEntry> entries;
@@ -169,7 +183,7 @@ struct FileBrowser {
 
     std::filesystem::path data_folder;
     std::optional<std::filesystem::path> incoming_folder;  // DA_PREVENTIVARE while the exchange is on
-    std::filesystem::path memory_file;                     // "cartelle_{computer}.txt" in the data folder
+    std::filesystem::path memory_file;                     // "cartelle_{computer}.txt"; empty for the logo
     std::vector<MemorisedFolder> memorised;                // sorted by number, one per number
     std::vector<MemorisedButton> memorised_buttons;
     std::optional<std::filesystem::path> last_folder;
@@ -194,6 +208,17 @@ using BrowserState = FileBrowser;
 FileBrowser open_file_browser(const std::filesystem::path& start, const std::filesystem::path& data_folder,
                               const std::optional<std::filesystem::path>& incoming, const std::filesystem::path& home,
                               std::function<void()> wake = {});
+
+// Opens the logo browser ("Scegli il logo") on `start`: folders and pictures, the shortcuts
+// "Desktop", "Download" and "Immagini" (Pictures / Immagini in `home`), no memorised folders.
+FileBrowser open_logo_browser(const std::filesystem::path& start, const std::filesystem::path& home,
+                              std::function<void()> wake = {});
+
+// The window's title: "Apri un ricamo", or "Scegli il logo".
+const char* browser_title(const FileBrowser& b);
+// Whether the row of memorised folders (and its quick keys, form and editor) is offered:
+// only for designs.
+bool offers_memorised_folders(const FileBrowser& b);
 
 // Lists a folder and starts its thumbnail worker (on opening, entering, "⟳", shortcuts and
 // memorised folders). Clears the entries, previews and message; keeps the selection only when
@@ -223,8 +248,8 @@ void refresh_folder(FileBrowser& b);
 // is no longer there.
 void enter_folder(FileBrowser& b, const std::filesystem::path& folder);
 // Enter in the path field: the text trimmed and stripped of surrounding double quotes (relative
-// to the current folder); an existing design file is chosen at once, else its folder is listed
-// or "Cartella non trovata: {}" is set.
+// to the current folder); an existing design file (a picture for the logo) is chosen at once,
+// else its folder is listed or "Cartella non trovata: {}" is set.
 void submit_path_field(FileBrowser& b);
 
 // One click (or a double click) on entry `index`, applied after the entries were drawn: a
@@ -234,7 +259,8 @@ void click_entry(FileBrowser& b, std::size_t index, bool double_click);
 // Folders: the name ("🗀  " in front is drawn by the window as an icon: the font lacks the
 // sign), hover "Clic per entrare". Designs: "{name}   ({kB} kB)".
 std::string entry_label(const FolderEntry& e);
-// "Nessun ricamo in questa cartella": only when nothing is listed and no message is set.
+// "Nessun ricamo in questa cartella" ("Nessuna immagine in questa cartella" for the logo):
+// only when nothing is listed and no message is set.
 std::optional<std::string> empty_listing_text(const FileBrowser& b);
 
 // ---- Selected design panel ------------------------------------------------------------------
@@ -243,14 +269,20 @@ enum class SelectedKind { None, Pending, Failed, Ready };
 struct SelectedDesign {
     SelectedKind kind = SelectedKind::None;
     // None: "Un clic su un ricamo per vederlo qui.\nDoppio clic per aprirlo."; Pending:
-    // "Sto leggendo il ricamo…"; Failed: "Non riesco a leggerlo: {}" (drawn red).
+    // "Sto leggendo il ricamo…"; Failed: "Non riesco a leggerlo: {}" (drawn red). For the
+    // logo: "Un clic su un'immagine per vederla qui.\nDoppio clic per sceglierla.", "Sto
+    // leggendo l'immagine…" and the picture's own message.
     std::string text;
     const PreviewReady* ready = nullptr;  // Ready only; valid until the next browser call
 };
 SelectedDesign selected_design(const FileBrowser& b);
 
-// The details grid: "Formato", "Punti" (12.345), "Colori", "Misura" ("{:.1f} x {:.1f} mm").
+// The details grid: "Formato", "Punti" (12.345), "Colori", "Misura" ("{:.1f} x {:.1f} mm");
+// a picture's only "Formato".
 std::vector<std::pair<std::string, std::string>> preview_details(const DesignPreview& p);
+std::vector<std::pair<std::string, std::string>> preview_details(const FileBrowser& b, const DesignPreview& p);
+// The button that chooses the selected file: "Apri questo ricamo" or "Scegli questa immagine".
+const char* choose_button_label(const FileBrowser& b);
 // "Fili (scritti nel ricamo)" or "Fili (dal file colori)".
 std::string threads_heading(const DesignPreview& p);
 

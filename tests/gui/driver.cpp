@@ -154,11 +154,27 @@ Driver::~Driver() {
     recorded_texts().clear();
 }
 
+namespace {
+
+// The modifiers as ImGui's GLFW backend works them out from the keys down.
+void backend_mods(ImGuiIO& io) {
+    io.KeyCtrl = io.KeysDown[341] || io.KeysDown[345];
+    io.KeyShift = io.KeysDown[340] || io.KeysDown[344];
+    io.KeyAlt = io.KeysDown[342] || io.KeysDown[346];
+}
+
+}  // namespace
+
 void Driver::frame() {
     recorded_items().clear();
     recorded_texts().clear();
     ImGui::GetIO().DeltaTime = kFrame;
+    taps_.frame_began();
     headless_.frame(s_, dropped_, services_);
+    if (const std::vector<int> due = taps_.take_held_releases(); !due.empty()) {
+        for (int key : due) ImGui::GetIO().KeysDown[key] = false;
+        backend_mods(ImGui::GetIO());
+    }
     dropped_.clear();
     items_ = std::move(recorded_items());
     recorded_items().clear();
@@ -245,6 +261,34 @@ void Driver::key(int code, Mods mods) {
     io.KeysDown[code] = false;
     frame();
     set_mods({});
+    pause();
+}
+
+void Driver::key_event(int code, bool down) {
+    // As the window's key callback: a press goes to ImGui at once, a release only when no
+    // frame is still to see what it lets go of.
+    ImGuiIO& io = ImGui::GetIO();
+    if (down) {
+        taps_.pressed(code);
+        io.KeysDown[code] = true;
+    } else if (taps_.released(code)) {
+        io.KeysDown[code] = false;
+    }
+    backend_mods(io);
+}
+
+void Driver::tap(int code, Mods mods) {
+    std::vector<int> held;
+    if (mods.ctrl) held.push_back(341);
+    if (mods.shift) held.push_back(340);
+    if (mods.alt) held.push_back(342);
+    for (int m : held) key_event(m, true);
+    if (!held.empty()) frame();
+    key_event(code, true);
+    key_event(code, false);
+    for (int m : held) key_event(m, false);
+    frame();
+    frame();
     pause();
 }
 

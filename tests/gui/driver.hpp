@@ -20,6 +20,7 @@
 
 #include "gui/gui_support.hpp"
 #include "ui/app_state.hpp"
+#include "ui/gui/key_taps.hpp"
 #include "ui/gui/shell.hpp"
 
 namespace gui_driver {
@@ -69,6 +70,7 @@ enum Key : int {
     kHome = 268,
     kEnd = 269,
     kA = 65,
+    kO = 79,
     kS = 83,
 };
 struct Mods {
@@ -105,6 +107,10 @@ public:
     void drop(std::vector<std::string> paths);
     // A key pressed and released, with modifiers held.
     void key(int code, Mods mods = {});
+    // A quick keystroke: pressed and released before the next frame, as the window's key
+    // events hand it over (through the window's KeyTaps). With modifiers: they go down a
+    // frame before the key and come up with it (Ctrl held, O struck, both let go at once).
+    void tap(int code, Mods mods = {});
     // Characters typed, as the toolkit hands them over (one frame).
     void type(std::string_view utf8);
 
@@ -141,6 +147,9 @@ private:
     gui_support::Headless headless_;
     tavolinex::gui::Services services_;
     std::vector<std::string> dropped_;
+    tavolinex::gui::KeyTaps taps_;
+    // A key event as the window's key callback passes it through KeyTaps to ImGui's backend.
+    void key_event(int code, bool down);
     std::vector<Item> items_;
     std::vector<PaintedText> texts_;
 };

@@ -1,17 +1,21 @@
 // The shop's logo as a shop meets it: picked in the welcome window of the first start and on
-// the first document; picked, refused, dropped and taken away on the settings screen; and a
-// logo file damaged later, which the documents leave out and say so, without stopping.
+// the first document; picked, refused, dropped and taken away on the settings screen; picked
+// in the logo browser from both; and a logo file damaged later, which the documents leave out
+// and say so, without stopping.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "gui/driver.hpp"
 #include "logo/shop_logo.hpp"
 #include "pdf/pdf_check.hpp"
 #include "support/desktop_sandbox.hpp"
 #include "support/pictures.hpp"
+#include "ui/folder_memory.hpp"
 #include "ui/quote_editor.hpp"
 #include "ui/screens_actions.hpp"
 #include "ui/ui_support.hpp"
@@ -30,6 +34,7 @@ using testing_support::write_file;
 using ui_support::Shop;
 
 constexpr const char* kWelcome = "###benvenuto";
+constexpr const char* kPicker = "Scegli il logo";
 const ImVec2 kSmallest(1000.f, 650.f);
 
 class ShopLogoGui : public ::testing::Test {
@@ -59,10 +64,124 @@ protected:
         return q == nullptr ? std::string() : read_file(q->pdf);
     }
 
+    // The home folder's pictures as a shop keeps them: a logo, a text file named as a picture,
+    // a design and a folder of old logos.
+    fs::path pictures_at_home() {
+        const fs::path p = home_folder() / "Immagini";  // the desktop sandbox's home
+        write_file(p / "logo.png", test_logo_png(1200, 600));
+        write_file(p / "note.png", "il logo è quello blu");
+        write_file(p / "ricamo.dst", ui_support::dst_design(300, 2));
+        write_file(p / "Vecchi" / "logo 2019.PNG", test_logo_png(400, 400));
+        return p;
+    }
+    // The names the logo browser lists, in order.
+    static std::vector<std::string> listed(const AppState& s) {
+        std::vector<std::string> out;
+        if (s.browser)
+            for (const FolderEntry& e : s.browser->state.entries) out.push_back(e.name);
+        return out;
+    }
+    // Frames until the browser's selected picture is drawn (its thumbnail comes from a worker).
+    static void until_selected_shown(Driver& ui, const AppState& s) {
+        for (int i = 0; i < 2000 && s.browser && selected_design(s.browser->state).kind == SelectedKind::Pending; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            ui.frame();
+        }
+        ui.settle();
+    }
+
     DesktopSandbox desktop;  // the documents are handed to a viewer that only notes them
     Shop shop;
     gui_support::FakeTextures textures;
 };
+
+TEST_F(ShopLogoGui, TheWelcomeWindowsChooseButtonOpensTheLogoBrowserWhosePictureIsTaken) {
+    const fs::path pictures = pictures_at_home();
+    AppState s = shop.start();
+    offer_welcome(s);
+    Driver ui(s, kSmallest, textures.services());
+    ui.settle();
+    ui.type_into("##nome", "Ricami Bianchi", kWelcome, kTab);
+    ui.click_on("Scegli il logo...", kWelcome);
+    ui.settle();
+    ASSERT_TRUE(s.browser) << "the button lets the shop pick the file: " << (s.status ? s.status->text : "");
+    ASSERT_TRUE(ui.shown("Scegli questa immagine", kPicker));
+    EXPECT_FALSE(ui.shown("Apri questo ricamo"));
+    EXPECT_EQ(s.browser->state.folder, pictures) << "it opens on the home folder's pictures";
+    EXPECT_EQ(listed(s), (std::vector<std::string>{"Vecchi", "logo.png", "note.png"})) << "pictures, not designs";
+    // In front of the welcome window, which waits behind it.
+    EXPECT_TRUE(ui.item("Più tardi", kWelcome).disabled);
+
+    // Into the old logos and back up, then one click on the logo and its button.
+    ui.click_on("[0]>>##voce", "voci");
+    ui.settle();
+    EXPECT_EQ(listed(s), (std::vector<std::string>{"logo 2019.PNG"}));
+    ui.click_on("⬆", kPicker);
+    ui.settle();
+    ui.click_on("[1]>>##voce", "voci");
+    until_selected_shown(ui, s);
+    EXPECT_TRUE(ui.painted("PNG", kPicker)) << "the picked picture is shown with its format";
+    ui.click_on("Scegli questa immagine", kPicker);
+    ui.settle();
+    EXPECT_FALSE(s.browser);
+    ASSERT_TRUE(s.welcome && s.welcome->logo) << (s.status ? s.status->text : "");
+    EXPECT_EQ(s.welcome->logo->image.width, 600);
+    EXPECT_EQ(s.welcome->logo_path, (pictures / "logo.png").string()) << "the field shows the picked file";
+    EXPECT_EQ(s.status->text, "Logo pronto: si tiene con \"Salva\".");
+    EXPECT_EQ(textures.live.size(), 1u) << "the browser's thumbnails went with it; the logo is shown";
+    EXPECT_FALSE(ui.item("Più tardi", kWelcome).disabled);
+
+    ui.click_on("Salva", kWelcome);
+    ui.settle();
+    EXPECT_FALSE(s.welcome);
+    EXPECT_TRUE(fs::is_regular_file(logo_file()));
+    EXPECT_FALSE(fs::exists(folder_memory_file(data()))) << "the designs' folder memory is not the logo's";
+}
+
+TEST_F(ShopLogoGui, OnTheSettingsScreenTheLogoBrowserRefusesWhatIsNoPictureAndKeepsAPicture) {
+    const fs::path pictures = pictures_at_home();
+    AppState s = start_with_header();
+    Driver ui(s, kSmallest, textures.services());
+    ui.settle();
+    ui.click_on(tab_label(s, Screen::PriceList), "barra");
+    ui.settle();
+    ui.click_on("Scegli il logo...");
+    ui.settle();
+    ASSERT_TRUE(s.browser);
+    ASSERT_TRUE(ui.shown("Scegli questa immagine", kPicker));
+
+    // A text file named as a picture, double-clicked: refused with the logo's own message.
+    ui.double_click(ui.item("[2]>>##voce", "voci").centre());
+    ui.settle();
+    EXPECT_FALSE(s.browser);
+    ASSERT_TRUE(s.status);
+    EXPECT_TRUE(s.status->is_error);
+    EXPECT_EQ(s.status->text, "note.png non è un'immagine PNG o JPEG.");
+    EXPECT_FALSE(fs::exists(logo_file()));
+
+    // Open again: back in that folder; elsewhere by the path field, and the picture there.
+    ui.click_on("Scegli il logo...");
+    ui.settle();
+    ASSERT_TRUE(s.browser);
+    EXPECT_EQ(s.browser->state.folder, pictures);
+    ui.click_on("##percorso", kPicker);
+    ui.key(gui_driver::kA, {.ctrl = true});
+    ui.type((pictures / "Vecchi").string());
+    ui.key(gui_driver::kEnter);
+    ui.settle();
+    ASSERT_EQ(listed(s), (std::vector<std::string>{"logo 2019.PNG"}));
+    ui.double_click(ui.item("[0]>>##voce", "voci").centre());
+    ui.settle();
+    EXPECT_FALSE(s.browser);
+    EXPECT_FALSE(s.status->is_error) << s.status->text;
+    EXPECT_EQ(s.status->text.rfind("Logo salvato da logo 2019.PNG", 0), 0u) << s.status->text;
+    const auto kept = read_shop_logo(data());
+    ASSERT_TRUE(kept && *kept);
+    EXPECT_EQ((*kept)->width, 300);
+    EXPECT_TRUE(ui.shown("Togli il logo"));
+    EXPECT_FALSE(settings_changed(s)) << "kept at once, as a dropped picture";
+    EXPECT_FALSE(fs::exists(folder_memory_file(data()))) << "the designs' folder memory is not the logo's";
+}
 
 TEST_F(ShopLogoGui, TheLogoPickedInTheWelcomeWindowIsKeptWithItsSaveAndGoesOnTheFirstPdf) {
     AppState s = shop.start();
@@ -144,6 +263,46 @@ TEST_F(ShopLogoGui, TheWelcomeWindowRefusesWhatIsNoPictureAndSaveTakesAPathNotYe
     EXPECT_FALSE(is_starting_ditta(s.store.settings.ditta));
 }
 
+// A quick Enter, pressed and released while a frame is drawn (a busy computer, xdotool's
+// "key Return"), takes the typed path: in the welcome window, then on the settings screen.
+TEST_F(ShopLogoGui, AQuickEnterInTheLogoFieldTakesThePath) {
+    AppState s = shop.start();
+    offer_welcome(s);
+    Driver ui(s, kSmallest, textures.services());
+    ui.settle();
+    ui.type_into("##nome", "Ricami Bianchi", kWelcome, kTab);
+    ui.type_into("##logo", picture("logo.png").string(), kWelcome, 0);
+    ui.tap(gui_driver::kEnter);
+    ui.settle();
+    ASSERT_TRUE(s.welcome);
+    EXPECT_TRUE(s.welcome->logo) << "Enter took the path: " << (s.status ? s.status->text : "");
+    EXPECT_FALSE(ui.something_active()) << "and left the field";
+    ui.click_on("Salva", kWelcome);
+    ui.settle();
+    ASSERT_FALSE(s.welcome);
+    ASSERT_TRUE(fs::is_regular_file(logo_file()));
+
+    ui.click_on(tab_label(s, Screen::PriceList), "barra");
+    ui.settle();
+    ui.type_into("##logo", picture("nuovo.png", 300, 300).string(), {}, 0);
+    ui.tap(gui_driver::kEnter);
+    ui.settle();
+    const auto kept = read_shop_logo(data());
+    ASSERT_TRUE(kept && *kept);
+    EXPECT_EQ((*kept)->width, 300) << (s.status ? s.status->text : "");
+}
+
+// Ctrl+O struck quickly (Ctrl let go together with O, after a frame saw Ctrl alone) still
+// opens the design browser: the frame that sees O sees Ctrl too.
+TEST_F(ShopLogoGui, AQuickCtrlOOpensTheDesignBrowser) {
+    AppState s = start_with_header();
+    Driver ui(s, kSmallest, textures.services());
+    ui.settle();
+    ui.tap(gui_driver::kO, {.ctrl = true});
+    ui.settle();
+    EXPECT_TRUE(s.browser) << "Ctrl+O was seen as O alone";
+}
+
 TEST_F(ShopLogoGui, OnTheSettingsScreenALogoIsDroppedOrTypedKeptAtOnceAndTakenAway) {
     AppState s = start_with_header();
     Driver ui(s, kSmallest, textures.services());
@@ -164,10 +323,15 @@ TEST_F(ShopLogoGui, OnTheSettingsScreenALogoIsDroppedOrTypedKeptAtOnceAndTakenAw
     EXPECT_EQ(textures.live.size(), 1u);
     const std::string kept = read_file(logo_file());
 
-    // A file that is no picture, typed and chosen with the button: refused, the logo kept.
+    // A file that is no picture, typed, then chosen in the browser the button opens on it:
+    // refused, the logo kept.
     write_file(shop.tmp / "prezzi.jpg", "non sono una foto");
     ui.type_into("##logo", (shop.tmp / "prezzi.jpg").string(), {}, 0);
     ui.click_on("Scegli il logo...");
+    ui.settle();
+    ASSERT_TRUE(s.browser);
+    EXPECT_EQ(s.browser->state.selected, shop.tmp / "prezzi.jpg") << "the browser opens on the typed file";
+    ui.click_on("Scegli questa immagine", kPicker);
     ui.settle();
     EXPECT_TRUE(s.status->is_error);
     EXPECT_EQ(s.status->text, "prezzi.jpg non è un'immagine PNG o JPEG.");

@@ -314,6 +314,13 @@ TEST_F(UserPathTest, EveryControlIsInReachAtTheSmallestWindow) {
     for (Screen screen : {Screen::Archive, Screen::Customers, Screen::Incoming, Screen::PriceList}) {
         ui.click_on(tab_label(s, screen), "barra");
         look(tab_label(s, screen));
+        if (screen == Screen::PriceList) {
+            // The company header's fields keep a useful width in the narrow column: the shop's
+            // name is not cut in its field.
+            for (const char* field : {"##ditta", "##righe", "##piede", "##notefisse", "##cartellapdf"})
+                EXPECT_GE(ui.item(field).rect.GetWidth(), 400.f) << field;
+            EXPECT_GE(ui.item("##logo").rect.GetWidth(), 300.f) << "beside \"Scegli il logo...\"";
+        }
         if (screen != Screen::Customers) continue;
         // The customer card's fields keep their right edge in view, with room to spare.
         int fields = 0;

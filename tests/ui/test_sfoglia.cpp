@@ -1,6 +1,6 @@
 // The design browser without a window: listing and sizes, thumbnails from the worker, the
 // path field and clicks, shortcuts, memorised folders with their file, the editor's checks
-// and the quick keys.
+// and the quick keys; and the same browser picking a picture for the logo.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include "support/child.hpp"
+#include "support/pictures.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/sfoglia.hpp"
 #include "ui/ui_support.hpp"
@@ -123,6 +124,69 @@ TEST_F(SfogliaTest, ListsFoldersFirstThenDesignsByLowerCasedName) {
     list_folder(b, g);
     EXPECT_EQ(entry_names(b), (std::vector<std::string>{"alfa", "Beta", "alfa.DST", "Alfa.pes", "alfa.pes.dst",
                                                         "Zeta.pes", "àncora.jef"}));
+}
+
+// The logo's browser: folders and pictures only, small pictures drawn from them, choosing by
+// the path field, and nothing of the designs' memory read or written.
+TEST_F(SfogliaTest, TheLogoBrowserListsPicturesAndLeavesTheDesignsMemoryAlone) {
+    const fs::path f = folder("immagini");
+    write_file(memory, "0;ultima;/altrove\n1;Ricami;/ricami\n");
+    const std::string memory_before = read_file(memory);
+    write_file(f / "logo.png", testing_support::test_logo_png(1200, 600));
+    for (const char* name : {"B.PNG", "c.Jpg", "d.jpeg", "e.JPEG", ".nascosto.png", "f.gif", "g.pdf", "h.png.txt"})
+        write_file(f / name, "x");
+    design("immagini/ricamo.dst");
+    folder("immagini/vecchi");
+    FileBrowser b = open_logo_browser(f, tmp / "casa");
+    EXPECT_EQ(entry_names(b), (std::vector<std::string>{"vecchi", "B.PNG", "c.Jpg", "d.jpeg", "e.JPEG", "logo.png"}));
+    EXPECT_STREQ(browser_title(b), "Scegli il logo");
+    EXPECT_FALSE(offers_memorised_folders(b));
+    EXPECT_TRUE(b.memorised.empty());
+
+    Textures t;
+    settle(b, t);
+    b.selected = f / "logo.png";
+    const SelectedDesign picture = selected_design(b);
+    ASSERT_EQ(picture.kind, SelectedKind::Ready) << picture.text;
+    EXPECT_EQ(preview_details(b, picture.ready->preview),
+              (std::vector<std::pair<std::string, std::string>>{{"Formato", "PNG"}}));
+    // What is no picture says so as the logo would.
+    b.selected = f / "B.PNG";
+    EXPECT_EQ(selected_design(b).kind, SelectedKind::Failed);
+    EXPECT_EQ(selected_design(b).text, "B.PNG non è un'immagine PNG o JPEG.");
+
+    // The quick keys are the designs' memorised folders: not here.
+    press_quick_key(b, 1, false);
+    EXPECT_EQ(b.folder, f);
+    EXPECT_FALSE(b.message);
+    b.path_input = "vecchi";
+    submit_path_field(b);
+    EXPECT_EQ(b.folder, f / "vecchi");
+    EXPECT_EQ(empty_listing_text(b), "Nessuna immagine in questa cartella");
+    b.path_input = (f / "ricamo.dst").string();
+    submit_path_field(b);
+    EXPECT_EQ(b.result.status, BrowserStatus::Open) << "a design is no logo";
+    b.path_input = (f / "logo.png").string();
+    submit_path_field(b);
+    EXPECT_EQ(b.result.status, BrowserStatus::Chosen);
+    EXPECT_EQ(b.result.file, f / "logo.png");
+    EXPECT_EQ(read_file(memory), memory_before);
+}
+
+// A picture's thumbnail: fitted into the square, centred, its format named; its pixels are the
+// picture's (the blue middle of the test logo lands in the middle).
+TEST_F(SfogliaTest, APicturesThumbnailIsFittedAndCentred) {
+    write_file(tmp / "largo.png", testing_support::test_logo_png(1200, 600));
+    const auto p = picture_preview(tmp / "largo.png");
+    ASSERT_TRUE(p) << p.error();
+    EXPECT_EQ(p->format, "PNG");
+    ASSERT_EQ(p->image.size(), std::size_t(PREVIEW_SIZE) * PREVIEW_SIZE * 4);
+    const auto at = [&](int x, int y) { return &p->image[(static_cast<std::size_t>(y) * PREVIEW_SIZE + x) * 4]; };
+    EXPECT_EQ(at(PREVIEW_SIZE / 2, 10)[3], 0) << "above the picture: nothing";
+    EXPECT_LT(at(PREVIEW_SIZE / 2, PREVIEW_SIZE / 2)[0], 80);
+    EXPECT_GT(at(PREVIEW_SIZE / 2, PREVIEW_SIZE / 2)[2], 150);
+    EXPECT_EQ(at(PREVIEW_SIZE / 2, PREVIEW_SIZE / 2)[3], 255);
+    EXPECT_FALSE(picture_preview(tmp / "manca.png"));
 }
 
 TEST_F(SfogliaTest, SizeIsInKilobytesRoundedUp) {

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/pictures.hpp"
 #include "support/temp_dir.hpp"
 #include "window/window_support.hpp"
 
@@ -442,6 +443,14 @@ protected:
         frames(1);
     }
 
+    // Text typed quickly and a key struck at once after it, pressed and released together, as
+    // a fast typist does: both come while the frames for the text are being drawn.
+    void type_and_tap(const std::string& text, const std::string& key) {
+        xdotool({"type", "--delay", "1", text});
+        xdotool({"key", "--delay", "0", key});
+        frames(2);
+    }
+
     // A key held for two frames, as a person holds it: ImGui 1.86 sees keys by their state at
     // each frame, so a press and release between two frames would go unseen.
     void key(const std::string& name) {
@@ -525,6 +534,8 @@ TEST_F(FlowTest, AShopsDayFromTwoDesignsToTheArchiveEndsCleanly) {
     const fs::path fiore = tmp / "ricami" / "nuovi" / "fiore.dst";
     write_file(stemma, dst_bytes(300));
     write_file(fiore, dst_bytes(120));
+    const fs::path logo = tmp / "Immagini" / "logo.png";
+    write_file(logo, testing_support::test_logo_png(600, 300));
 
     display.emplace(tmp.path());
     ASSERT_NE(display->x(), nullptr) << "Xvfb did not start: " << display->log();
@@ -543,8 +554,13 @@ TEST_F(FlowTest, AShopsDayFromTwoDesignsToTheArchiveEndsCleanly) {
     type("20121 Milano (MI)");
     click({"benvenuto", "##piva"});
     type("00159560366");
+    step("the logo's path typed, taken by a quick Enter");
+    click({"benvenuto", "##logo"});
+    type_and_tap(logo.string(), "Return");
+    wait_for({"benvenuto", "Togli il logo"});
     click({"benvenuto", "Salva"});
     wait_until([](const Frame& f) { return !any_in_window(f, "benvenuto"); }, "the welcome window closed");
+    EXPECT_TRUE(fs::is_regular_file(data / "logo_ditta.png"));
 
     step("a design picked in the browser");
     click({"prev", "Apri un ricamo..."});

@@ -1,5 +1,6 @@
 // The "Apri un ricamo" window: folders and designs of one folder with thumbnails drawn in the
-// background, the selected design large, shortcuts and memorised folders.
+// background, the selected design large, shortcuts and memorised folders. The same window,
+// titled "Scegli il logo", shows pictures for the shop's logo.
 
 #include <algorithm>
 
@@ -188,7 +189,7 @@ void selected_panel(FileBrowser& b, float height) {
         ImGui::SetCursorScreenPos(ImVec2(at.x, at.y + frame + ImGui::GetStyle().ItemSpacing.y));
         if (ImGui::CollapsingHeader("Dettagli", ImGuiTreeNodeFlags_DefaultOpen)) {
             if (ImGui::BeginTable("dettagli", 2, ImGuiTableFlags_SizingFixedFit)) {
-                for (const auto& [label, value] : preview_details(p)) {
+                for (const auto& [label, value] : preview_details(b, p)) {
                     ImGui::TableNextColumn();
                     text_coloured(label, GREY);
                     ImGui::TableNextColumn();
@@ -271,11 +272,13 @@ void draw_browser(AppState& s, const Services& services) {
                              ImGuiCond_Appearing);
     ImGui::SetNextWindowSizeConstraints(min_size, ImVec2(std::max(min_size.x, room.x), std::max(min_size.y, room.y)));
     bool open = true;
-    if (ImGui::Begin("Apri un ricamo", &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
+    if (ImGui::Begin(browser_title(b), &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
         keep_inside_main_window();
         navigation_row(b);
-        memorised_row(b);
-        memorise_form(b);
+        if (offers_memorised_folders(b)) {
+            memorised_row(b);
+            memorise_form(b);
+        }
         if (b.message) text_coloured(*b.message, RED, true);
         const float buttons_h = ImGui::GetFrameHeightWithSpacing() + pt(6.f);
         const float height = std::max(pt(120.f), ImGui::GetContentRegionAvail().y - buttons_h);
@@ -284,13 +287,13 @@ void draw_browser(AppState& s, const Services& services) {
         selected_panel(b, height);
         space(2.f);
         ImGui::BeginDisabled(!b.selected);
-        if (ImGui::Button("Apri questo ricamo")) choose_selected(b);
+        if (ImGui::Button(choose_button_label(b))) choose_selected(b);
         ImGui::EndDisabled();
         ImGui::SameLine();
         if (ImGui::Button("Annulla")) cancel_browser(b);
 
         const bool focused = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);
-        if (focused && !b.memorise_form && !b.editor) {
+        if (focused && !b.memorise_form && !b.editor && offers_memorised_folders(b)) {
             for (int d = 1; d <= 5; ++d)
                 if (ImGui::IsKeyPressed('0' + d, false) || ImGui::IsKeyPressed(320 + d, false))
                     press_quick_key(b, d, ImGui::GetIO().WantTextInput);

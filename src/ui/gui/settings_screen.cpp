@@ -52,6 +52,35 @@ void grid_label(const char* label) {
     ImGui::TableNextColumn();
 }
 
+// The company header's rows: a grid of labels beside their fields where the column has room
+// for both, else each label above its field, so that the fields (the shop's name, the lines
+// under it) keep a useful width in a small window.
+struct HeaderRows {
+    bool stacked = false;
+    bool open = false;
+};
+HeaderRows begin_header_rows(const char* id, std::initializer_list<const char*> labels) {
+    float longest = 0.f;
+    for (const char* label : labels) longest = std::max(longest, ImGui::CalcTextSize(label).x);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float field = ImGui::GetContentRegionAvail().x - longest - 4.f * pt(5.f) - style.ItemSpacing.x;
+    HeaderRows rows;
+    rows.stacked = field < pt(300.f);
+    rows.open = rows.stacked || begin_grid(id, true);
+    return rows;
+}
+void header_label(const HeaderRows& rows, const char* label) {
+    if (!rows.stacked) {
+        grid_label(label);
+        return;
+    }
+    space(3.f);
+    ImGui::TextUnformatted(label);
+}
+void end_header_rows(const HeaderRows& rows) {
+    if (!rows.stacked) end_grid();
+}
+
 void euro_row(const char* label, double* value) {
     grid_label(label);
     money_field(label, value);
@@ -173,16 +202,17 @@ void left_column(AppState& s, ListRemovals& removals) {
 
 // What the logo row asks for, carried out after the grid.
 struct LogoClicks {
-    bool choose = false;
+    bool choose = false;  // Enter in the field
+    bool browse = false;  // "Scegli il logo..."
     bool remove = false;
 };
 
 // The logo in the company header's grid: its picture (or why there is none), the field for a
 // picture's path with "Scegli il logo...", and "Togli il logo".
-void logo_row(AppState& s, LogoClicks& clicks) {
+void logo_row(AppState& s, const HeaderRows& rows, LogoClicks& clicks) {
     if (!s.shop_logo.read) refresh_shop_logo(s);
     ShopLogoView& v = s.shop_logo;
-    grid_label("Logo");
+    header_label(rows, "Logo");
     const ImGuiStyle& style = ImGui::GetStyle();
     const auto button_width = [&](const char* label) {
         return ImGui::CalcTextSize(label).x + 2.f * style.FramePadding.x;
@@ -211,8 +241,9 @@ void logo_row(AppState& s, LogoClicks& clicks) {
                                  ImGuiInputTextFlags_EnterReturnsTrue))
         clicks.choose = true;
     if (beside) ImGui::SameLine();
-    if (ImGui::Button(choose)) clicks.choose = true;
-    text_coloured("PNG o JPEG: Invio nel campo, o trascina il file sulla finestra. Si salva subito, senza \"Salva\".",
+    if (ImGui::Button(choose)) clicks.browse = true;
+    text_coloured("PNG o JPEG: scegli il file, scrivi dov'è e premi Invio, o trascinalo sulla finestra. Si salva "
+                  "subito, senza \"Salva\".",
                   GREY, true);
 }
 
@@ -240,31 +271,37 @@ void right_column(AppState& s, ListRemovals& removals) {
     ImGui::Checkbox("Intestazione della ditta in cima (spento = foglio bianco)", &e.intestazione);
     const float w = -FLT_MIN;
     LogoClicks logo;
-    if (begin_grid("pdf", true)) {
-        grid_label("Nome ditta");
+    const char* const validity = "Validità (giorni, 0 = non scrivere)";
+    if (const HeaderRows rows =
+            begin_header_rows("pdf", {"Nome ditta", "Righe sotto il nome", "Logo", "Piè di pagina",
+                                      "Note fisse in fondo", validity, "Lettera del numero", "Cartella dei PDF"});
+        rows.open) {
+        header_label(rows, "Nome ditta");
         ImGui::SetNextItemWidth(w);
         ImGui::InputText("##ditta", &e.ditta.nome);
-        grid_label("Righe sotto il nome");
+        header_label(rows, "Righe sotto il nome");
         wrapped_text_field("##righe", &e.ditta.righe, ImVec2(w, multiline_height(3)));
-        logo_row(s, logo);
-        grid_label("Piè di pagina");
+        logo_row(s, rows, logo);
+        header_label(rows, "Piè di pagina");
         ImGui::SetNextItemWidth(w);
         ImGui::InputText("##piede", &e.ditta.piede);
-        grid_label("Note fisse in fondo");
+        header_label(rows, "Note fisse in fondo");
         wrapped_text_field("##notefisse", &e.note_fisse, ImVec2(w, multiline_height(3)));
-        count_row("Validità (giorni, 0 = non scrivere)", &e.validita_giorni, VALIDITA_RANGE);
-        grid_label("Lettera del numero");
+        header_label(rows, validity);
+        count_field(validity, &e.validita_giorni, VALIDITA_RANGE.lo, VALIDITA_RANGE.hi, 110.f);
+        header_label(rows, "Lettera del numero");
         ImGui::SetNextItemWidth(pt(60.f));
         ImGui::InputText("##prefisso", &e.prefisso);
         ImGui::SameLine();
         ImGui::AlignTextToFramePadding();
         text_coloured(prefix_hint(s), GREY);
-        grid_label("Cartella dei PDF");
+        header_label(rows, "Cartella dei PDF");
         ImGui::SetNextItemWidth(w);
         ImGui::InputTextWithHint("##cartellapdf", pdf_folder_hint(s).c_str(), &e.cartella_pdf);
-        end_grid();
+        end_header_rows(rows);
     }
     if (logo.choose) choose_shop_logo(s);
+    if (logo.browse) open_logo_picker(s);
     if (logo.remove) drop_shop_logo(s);
 
     heading("Collegamento con Filoventa e Guidatela");

@@ -31,13 +31,16 @@ void draw_welcome(AppState& s) {
     WelcomeForm& f = *s.welcome;
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    // In front until answered, as the other questions: the first document waits for it.
-    ImGui::SetNextWindowFocus();
+    // In front until answered, as the other questions: the first document waits for it. While
+    // the logo is picked in the browser, that window is in front and this one waits.
+    const bool picking = s.browser.has_value();
+    if (!picking) ImGui::SetNextWindowFocus();
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(pt(16.f), pt(14.f)));
     ImGui::Begin("Benvenuto in TAVOLINEX###benvenuto", nullptr,
                  ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
     ImGui::PopStyleVar();
+    ImGui::BeginDisabled(picking);
     // The texts wrap at the window's width; the window fits around them.
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + pt(kWidthPt));
     text("Prima di tutto, i dati della tua ditta", Size::S18, true, &BLUE);
@@ -48,7 +51,7 @@ void draw_welcome(AppState& s) {
         Size::S15);
     space(8.f);
 
-    bool pick = false, drop = false;
+    bool pick = false, browse = false, drop = false;
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(pt(5.f), pt(4.f)));
     if (ImGui::BeginTable("campi", 2, ImGuiTableFlags_SizingFixedFit)) {
         FontScope font15(Size::S15);
@@ -74,11 +77,13 @@ void draw_welcome(AppState& s) {
                                      ImGuiInputTextFlags_EnterReturnsTrue))
             pick = true;
         ImGui::SameLine();
-        if (ImGui::Button(choose)) pick = true;
+        if (ImGui::Button(choose)) browse = true;
         {
             FontScope body(Size::Body);
             ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + pt(kFieldPt));
-            text_coloured("PNG o JPEG: scrivi dov'è e premi Invio, oppure trascina il file su questa finestra.", GREY);
+            text_coloured("PNG o JPEG: sceglilo con il pulsante, scrivi dov'è e premi Invio, oppure trascina il file "
+                          "su questa finestra.",
+                          GREY);
             ImGui::PopTextWrapPos();
         }
         if (f.logo) {
@@ -104,9 +109,11 @@ void draw_welcome(AppState& s) {
     text_coloured("Con \"Più tardi\" i documenti escono senza intestazione finché i dati della ditta non ci sono.",
                   GREY);
     ImGui::PopTextWrapPos();
+    ImGui::EndDisabled();
     ImGui::End();
     // After the window: either answer closes it.
     if (pick) pick_welcome_logo(s);
+    if (browse) open_logo_picker(s);
     if (drop) drop_welcome_logo(s);
     if (save)
         save_welcome(s);

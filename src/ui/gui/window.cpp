@@ -4,6 +4,7 @@
 
 #include "ui/gui/window.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -20,6 +21,7 @@
 #include "instance/single_instance.hpp"
 #include "storage/archivio.hpp"
 #include "ui/app_state.hpp"
+#include "ui/gui/key_taps.hpp"
 #include "ui/gui/pacer.hpp"
 #include "ui/gui/shell.hpp"
 #include "ui/quote_editor.hpp"
@@ -75,6 +77,40 @@ void on_size(GLFWwindow*, int, int) {
 void on_refresh(GLFWwindow*) {
     g_input = true;
 }
+// Every key event, before ImGui's own callback (installed after it, calling it): a quick
+// keystroke's release waits until a frame has seen the key down.
+GLFWkeyfun g_imgui_key = nullptr;
+KeyTaps g_taps;
+struct HeldRelease {
+    int key, scancode, mods;
+};
+std::vector<HeldRelease> g_held;
+void on_key_event(GLFWwindow* window, int key, int scancode, int action, int mods) {
+    if (action == GLFW_RELEASE && !g_taps.released(key)) {
+        g_held.push_back({key, scancode, mods});
+        g_input = true;
+        return;
+    }
+    if (action == GLFW_PRESS) {
+        g_taps.pressed(key);  // a release of it still held back is dropped: the key is down
+        std::erase_if(g_held, [&](const HeldRelease& h) { return h.key == key; });
+    }
+    if (g_imgui_key != nullptr) g_imgui_key(window, key, scancode, action, mods);
+}
+// After a frame: the releases it saw the press of go on to ImGui, for the next frame.
+void hand_on_held_releases(GLFWwindow* window) {
+    const std::vector<int> due = g_taps.take_held_releases();
+    if (due.empty()) return;
+    for (int key : due) {
+        const auto held = std::find_if(g_held.begin(), g_held.end(), [&](const HeldRelease& h) { return h.key == key; });
+        if (held == g_held.end()) continue;
+        const HeldRelease release = *held;
+        g_held.erase(held);
+        if (g_imgui_key != nullptr) g_imgui_key(window, release.key, release.scancode, GLFW_RELEASE, release.mods);
+    }
+    g_input = true;
+}
+
 // The close button, the window manager or Alt+F4: the window stays until the state says it
 // may go (unsaved work is asked about first).
 bool g_close_asked = false;
@@ -205,6 +241,7 @@ int run_window(std::vector<std::string> files) {
     ImGui::GetIO().ConfigInputTextCursorBlink = false;  // a blinking caret would keep the loop awake
     setup_style();
     ImGui_ImplGlfw_InitForOpenGL(window, true);
+    g_imgui_key = glfwSetKeyCallback(window, on_key_event);
     ImGui_ImplOpenGL3_Init(glsl);
 
     AppState state = create_app_state(
@@ -254,8 +291,10 @@ int run_window(std::vector<std::string> files) {
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
         ImGui::NewFrame();
+        g_taps.frame_began();
         draw_frame(state, g_dropped, services);
         render(window);
+        hand_on_held_releases(window);
         pacer.drawn(frame_signature(*ImGui::GetDrawData()));
         next_repaint = Steady::now() + kRepaintEvery;
     }
@@ -265,6 +304,7 @@ int run_window(std::vector<std::string> files) {
     // A second start that waited for this window to end opens its own once the name is free.
     listener.reset();
     ImGui_ImplOpenGL3_Shutdown();
+    glfwSetKeyCallback(window, g_imgui_key);  // ImGui's shutdown puts back what it found
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext();
     glfwDestroyWindow(window);
