@@ -138,6 +138,7 @@ bool save_welcome(AppState& s) {
     s.welcome.reset();
     set_info(s, fmt::format("{} salvati: ora sono sui documenti. Si cambiano in \"Listino e impostazioni\".",
                             with_logo ? "Dati della ditta e logo" : "Dati della ditta"));
+    add_status_note(s, s.store.settings_note);
     return true;
 }
 
