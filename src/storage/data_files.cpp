@@ -61,13 +61,14 @@ std::string unreadable_save_error(const std::filesystem::path& file, std::string
 
 std::string damaged_file_note(const std::filesystem::path& file, std::string_view why, std::string_view what_now,
                               std::string_view first_save) {
-    return fmt::format("Il file {} è danneggiato ({}): {}. {} lo metto da parte con un altro nome, senza cancellarlo.",
-                       file.string(), why, what_now, first_save);
+    // The name alone: the status line has room for one line, and the folder is the data folder.
+    return fmt::format("{} è danneggiato ({}): {}. {} lo metto da parte con un altro nome, senza cancellarlo.",
+                       file.filename().string(), why, what_now, first_save);
 }
 
 std::string unreadable_file_note(const std::filesystem::path& file, std::string_view why, std::string_view what_now) {
     return fmt::format("Non riesco a leggere {} ({}): {}, e finché non si legge non salvo nulla al suo posto.",
-                       file.string(), why, what_now);
+                       file.filename().string(), why, what_now);
 }
 
 }  // namespace tavolinex

@@ -62,8 +62,9 @@ struct DataFile {
 // salvare {file} (il file che c'è non si legge: {why}; ...)".
 std::string unreadable_save_error(const std::filesystem::path& file, std::string_view why);
 
-// What the start says of a data file it could not use: damaged (`what_now` says what is used
-// instead; the file is put aside at the first save) or unreadable (its saves are refused).
+// What the start says of a data file it could not use, naming the file: damaged (`what_now`
+// says what is used instead; the file is put aside at the first save) or unreadable (its saves
+// are refused).
 std::string damaged_file_note(const std::filesystem::path& file, std::string_view why, std::string_view what_now,
                               std::string_view first_save);
 std::string unreadable_file_note(const std::filesystem::path& file, std::string_view why, std::string_view what_now);

@@ -94,7 +94,7 @@ TEST(DataFiles, ADamagedFileIsSaidAtStartAndPutAsideBeforeTheFirstSave) {
 
             AppState s = shop.start();
             ASSERT_TRUE(s.status && s.status->is_error) << "the start says nothing of the damaged file";
-            EXPECT_NE(s.status->text.find("Il file " + file.string() + " è danneggiato ("), std::string::npos)
+            EXPECT_NE(s.status->text.find(std::string(k.file) + " è danneggiato ("), std::string::npos)
                 << s.status->text;
             EXPECT_NE(s.status->text.find(k.start_says), std::string::npos) << s.status->text;
             EXPECT_EQ(fs::file_size(file), huge ? k64GiB : bad.size()) << "the start changed the file";
@@ -133,7 +133,7 @@ TEST(DataFiles, AFileThatCannotBeReadIsNeitherPutAsideNorReplaced) {
 
         AppState s = shop.start();
         ASSERT_TRUE(s.status && s.status->is_error);
-        EXPECT_NE(s.status->text.find("Non riesco a leggere " + file.string() + " (non e' un file normale)"),
+        EXPECT_NE(s.status->text.find("Non riesco a leggere " + std::string(k.file) + " (non e' un file normale)"),
                   std::string::npos)
             << s.status->text;
         EXPECT_NE(s.status->text.find(k.start_says), std::string::npos) << s.status->text;
@@ -170,7 +170,7 @@ TEST(DataFiles, SixtyFourGigabyteFilesInTheDataFolderNeverStopTheStart) {
     AppState s = shop.start();
     ASSERT_TRUE(s.status && s.status->is_error);
     for (const char* name : {"impostazioni.json", "clienti.json", "invii.json"})
-        EXPECT_NE(s.status->text.find((data / name).string() + " è danneggiato (e' piu' grande di "), std::string::npos)
+        EXPECT_NE(s.status->text.find(std::string(name) + " è danneggiato (e' piu' grande di "), std::string::npos)
             << name << ": " << s.status->text;
     EXPECT_NE(s.status->text.find("Il file di ripristino"), std::string::npos) << s.status->text;
     EXPECT_NE(s.production.store.load_problem.find("è danneggiato (e' piu' grande di 64 MB)"), std::string::npos)
