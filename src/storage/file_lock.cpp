@@ -37,8 +37,9 @@ std::string pid_space() {
     return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
 
-// The start time of a process (clock ticks since boot, the 22nd field of its stat line);
-// nothing when it cannot be read (no such process, no /proc).
+// The start time of a running process (clock ticks since boot, the 22nd field of its stat
+// line); nothing when it cannot be read (no such process, no /proc), and 0 for a process that
+// ended and only waits for its parent to take note (a zombie holds no lock).
 std::optional<std::uint64_t> process_start(std::int64_t pid) {
     auto text = read_outside_file(fmt::format("/proc/{}/stat", pid), kLockTextLimit);
     if (!text) return std::nullopt;
@@ -46,12 +47,13 @@ std::optional<std::uint64_t> process_start(std::int64_t pid) {
     const std::size_t close = text->rfind(')');
     if (close == std::string::npos) return std::nullopt;
     std::string_view rest = std::string_view(*text).substr(close + 1);
+    rest = rest.substr(std::min(rest.size(), rest.find_first_not_of(' ')));
+    if (rest.starts_with('Z') || rest.starts_with('X')) return 0;
     // Fields from the third (the state) on; the start time is the twentieth of them.
     for (int field = 3; field < 22; ++field) {
-        rest = rest.substr(std::min(rest.size(), rest.find_first_not_of(' ')));
         rest = rest.substr(std::min(rest.size(), rest.find(' ')));
+        rest = rest.substr(std::min(rest.size(), rest.find_first_not_of(' ')));
     }
-    rest = rest.substr(std::min(rest.size(), rest.find_first_not_of(' ')));
     std::uint64_t start = 0;
     const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), start);
     if (ec != std::errc() || end == rest.data()) return std::nullopt;
@@ -59,8 +61,8 @@ std::optional<std::uint64_t> process_start(std::int64_t pid) {
 }
 
 template <class T>
-bool number_of(std::string_view text, T& out) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+bool number_of(std::string_view text, T& out, int base = 10) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out, base);
     return ec == std::errc() && end == text.data() + text.size();
 }
 
@@ -132,7 +134,7 @@ std::optional<LockHolder> lock_holder(std::string_view text) {
         else if (key == "spazio_processi")
             h.pid_space = std::string(value);
         else if (key == "segno")
-            (void)number_of(value, h.tag);
+            (void)number_of(value, h.tag, 16);
     }
     if (!pid || !started || h.boot.empty() || h.pid_space.empty()) return std::nullopt;
     return h;

@@ -36,10 +36,14 @@ using testing_support::read_file;
 using testing_support::TempDir;
 using testing_support::write_file;
 
-// A child process takes the lock beside `target` as the program does, and is killed holding it.
-void killed_while_holding(const fs::path& target) {
+// A child process takes the lock beside `target` as the program does, and is killed holding it;
+// its parent takes note of its end (reaps it) unless told not to. The child's id.
+pid_t killed_while_holding(const fs::path& target, bool reaped = true) {
     int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
+    if (::pipe(fds) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return -1;
+    }
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
@@ -50,12 +54,18 @@ void killed_while_holding(const fs::path& target) {
     }
     ::close(fds[1]);
     char held = 0;
-    ASSERT_EQ(::read(fds[0], &held, 1), 1);
+    EXPECT_EQ(::read(fds[0], &held, 1), 1);
     ::close(fds[0]);
+    EXPECT_EQ(held, '1');
     ::kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_EQ(held, '1');
+    if (reaped) {
+        EXPECT_EQ(::waitpid(pid, nullptr, 0), pid);
+    } else {
+        // Killed, but not yet taken note of: a zombie, whose id is still in use.
+        siginfo_t info{};
+        EXPECT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
+    }
+    return pid;
 }
 
 void stamp(const fs::path& file, std::time_t when) {
@@ -113,6 +123,13 @@ TEST(FileLock, ALockLeftByAKilledProgramOfThisComputerIsTakenOverAtOnce) {
         EXPECT_TRUE(fs::exists(target));
         EXPECT_FALSE(fs::exists(lock)) << "the lock goes with the save";
     }
+    // Killed, while its parent has not yet taken note of its end.
+    TempDir tmp;
+    DataStore store = start_in(tmp);
+    const pid_t zombie = killed_while_holding(store.data_folder / "clienti.json", false);
+    EXPECT_TRUE(upsert_customer(store, Cliente{0, "Anna", "", "", "", "", ""}));
+    EXPECT_FALSE(fs::exists(store.data_folder / "clienti.lock"));
+    EXPECT_EQ(::waitpid(zombie, nullptr, 0), zombie);
 }
 
 TEST(FileLock, ALockStampedInTheFutureBeyondTheStaleLimitIsStale) {
