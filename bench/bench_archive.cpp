@@ -37,6 +37,7 @@
 #include <nlohmann/json.hpp>
 
 #include "storage/archivio.hpp"
+#include "storage/data_files.hpp"
 #include "util/files.hpp"
 
 namespace {
@@ -261,7 +262,7 @@ void json_read_and_parse(benchmark::State& state, bool cold) {
             state.ResumeTiming();
         }
         for (std::size_t i = 0; i < n; ++i) {
-            auto text = read_whole_file(paths[i]);
+            auto text = read_outside_file(paths[i], QUOTE_FILE_LIMIT);
             auto j = nlohmann::json::parse(*text);
             benchmark::DoNotOptimize(j);
         }

@@ -14,6 +14,7 @@
 
 #include "costing/calcolo.hpp"
 #include "storage/archivio.hpp"
+#include "storage/data_files.hpp"
 #include "storage/safe_write.hpp"
 #include "util/alnum.hpp"
 #include "util/files.hpp"
@@ -76,8 +77,10 @@ std::optional<ReadFile> read_quote_file(int dir_fd, const char* name) {
     if (fd < 0) return std::nullopt;
     ReadFile out;
     std::optional<ReadFile> result;
-    if (::fstat(fd, &out.st) == 0 && S_ISREG(out.st.st_mode)) {
-        if (auto text = read_all_from(fd, static_cast<std::size_t>(std::max<off_t>(out.st.st_size, 0)))) {
+    // A file past the limit is no quote of ours, and is skipped like a damaged one.
+    if (::fstat(fd, &out.st) == 0 && S_ISREG(out.st.st_mode) && out.st.st_size >= 0 &&
+        static_cast<std::uint64_t>(out.st.st_size) <= QUOTE_FILE_LIMIT) {
+        if (auto text = read_all_from(fd, static_cast<std::size_t>(out.st.st_size), QUOTE_FILE_LIMIT)) {
             out.text = std::move(*text);
             result = std::move(out);
         }
@@ -521,7 +524,7 @@ Outcome delete_quote(DataStore& store, std::string_view numero) {
     std::filesystem::path lock_path = path;
     lock_path.replace_extension("lock");
     auto lock = storage::take_lock(lock_path);
-    if (!lock) return fail(lock.error() == EBUSY ? std::string(kQuoteBusy) : os_error_text(lock.error()));
+    if (!lock) return fail(storage::lock_refusal_text(lock.error(), lock_path, kQuoteBusy));
     // What the archive showed is what the user chose to delete: not a version saved since.
     if (const auto now = look_at_quote_file(path); now && now->kind == FileNow::Kind::Plain) {
         const Preventivo* archived = archived_record(store, path);

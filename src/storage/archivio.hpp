@@ -75,12 +75,20 @@ struct DataStore {
     // The book as last read or written: what a save merges the file's changes against.
     // Nothing in a store that never read it (its saves write the book as it is).
     std::optional<std::vector<Cliente>> customers_file;
-    // What the last write of the book found another computer had changed too, for the status
-    // line; empty when nothing.
+    // What the last write of the book found another computer had changed too, and where it
+    // put a damaged book aside, for the status line; empty when nothing.
     std::string customers_note;
     // What the last save of a quote found another computer had done to its file (removed it),
     // for the status line; empty when nothing.
     std::string quote_note;
+    // Where the last save of the settings put a damaged impostazioni.json aside; empty when
+    // it found nothing damaged.
+    std::string settings_note;
+    // Why impostazioni.json or clienti.json could not be used at start (damaged, unreadable),
+    // a sentence for the status line when the window opens and for their screens; emptied by
+    // the first save that writes the file.
+    std::string settings_problem;
+    std::string customers_problem;
 };
 
 // Folder of the running executable (/proc/self/exe), else ".".
@@ -97,7 +105,9 @@ std::filesystem::path default_pdf_folder(const std::filesystem::path& data_folde
 std::filesystem::path default_exchange_folder(const std::filesystem::path& data_folder);
 
 // Start-up: finds or creates the data folder beside the program and loads everything.
-// Never fails; problems fall back to starting values.
+// Never fails; problems fall back to starting values, and `settings_problem` and
+// `customers_problem` say why a file could not be used. Temporaries and clock probes left by
+// a program stopped halfway are removed from the data folder and the archive once they are old.
 DataStore load_data_store();
 DataStore load_data_store(const std::filesystem::path& program_dir);
 
@@ -117,6 +127,8 @@ std::string save_error_text(const std::filesystem::path& target, std::string_vie
 // Writes the settings, unless another computer saved impostazioni.json since this program
 // read or wrote it: then nothing is written, `settings` become the file's (when it reads),
 // the file counts as seen, so that saving again replaces it, and the message says so.
+// A damaged file is first put aside under a name of its own (`settings_note` says where); a
+// file that is there but cannot be read is never replaced, and the save is refused.
 // Any other failure leaves the store as it was.
 [[nodiscard]] Outcome save_settings(DataStore& store);
 // The settings' folders that a setting saved empty stands for, filled in as at start. A
@@ -127,6 +139,8 @@ void fill_default_folders(DataStore& store);
 // the changes made here: customers another computer added or changed stay; new ids are
 // handed out above every id in either book; an edit here that meets another computer's edit
 // of the same customer keeps both (ours under a new id) and says so in `customers_note`.
+// A damaged book is first put aside under a name of its own (`customers_note` says where too);
+// one that is there but cannot be read is never replaced, and the write is refused.
 // A failed write changes nothing in memory.
 [[nodiscard]] Outcome save_customers(DataStore& store);
 [[nodiscard]] std::expected<std::uint64_t, std::string> upsert_customer(DataStore& store, Cliente c);

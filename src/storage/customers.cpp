@@ -7,8 +7,8 @@
 #include <fmt/format.h>
 
 #include "storage/archivio.hpp"
+#include "storage/data_files.hpp"
 #include "storage/safe_write.hpp"
-#include "util/files.hpp"
 #include "util/text.hpp"
 
 namespace tavolinex {
@@ -122,21 +122,34 @@ Outcome write_book(DataStore& store, std::vector<Cliente> mine, std::map<std::ui
     auto lock = storage::lock_beside(target, "la rubrica e' in uso su un altro computer: riprova");
     if (!lock) return std::unexpected(lock.error());
 
+    // A book that is there but cannot be read may hold every customer: it is never replaced.
+    const DataFile now = read_data_file(target, CUSTOMER_BOOK_LIMIT);
+    if (now.state == DataFile::State::Unreadable) return std::unexpected(unreadable_save_error(target, now.why));
+    std::optional<std::vector<Cliente>> on_disk;
+    if (now.state == DataFile::State::Read)
+        if (auto book = clienti_from_json(now.text)) on_disk = std::move(*book);
+    const bool damaged = now.state == DataFile::State::TooLarge || (now.state == DataFile::State::Read && !on_disk);
+
     Merged merged;
     if (store.customers_file) {
-        // A missing or unreadable book tells nothing of the others: ours is written.
-        std::vector<Cliente> theirs = *store.customers_file;
-        if (auto text = read_whole_file(target))
-            if (auto book = clienti_from_json(*text)) theirs = std::move(*book);
-        merged = merge_books(mine, *store.customers_file, theirs);
+        // A missing or damaged book tells nothing of the others: ours is written.
+        merged = merge_books(mine, *store.customers_file, on_disk ? *on_disk : *store.customers_file);
     } else {
         merged.book = std::move(mine);
     }
     auto json = clienti_to_json(merged.book);
-    if (auto saved = save_record(target, json); !saved) return saved;
+    if (!json) return std::unexpected(save_error_text(target, json.error()));
+    // Whatever a person typed into a damaged book is kept under another name.
+    auto aside = put_aside_if_damaged(target, damaged);
+    if (!aside) return std::unexpected(aside.error());
+    if (auto saved = save_record(target, json); !saved)
+        return std::unexpected(aside->empty() ? saved.error() : fmt::format("{}. {}", saved.error(), *aside));
     store.customers = merged.book;
     store.customers_file = std::move(merged.book);
     store.customers_note = note_of(merged.both_kept);
+    store.customers_problem.clear();
+    if (!aside->empty())
+        store.customers_note = store.customers_note.empty() ? *aside : store.customers_note + " " + *aside;
     if (moved) *moved = std::move(merged.moved);
     return {};
 }

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "storage/archivio.hpp"
+#include "storage/data_files.hpp"
 #include "storage/safe_write.hpp"
 #include "util/files.hpp"
 #include "util/text.hpp"
@@ -25,6 +26,14 @@ std::filesystem::path parent_of(std::filesystem::path folder) {
     std::filesystem::path parent = folder.parent_path();
     if (parent.empty() || parent == folder) return folder;
     return parent;
+}
+
+// What the start says of a data file it could not use; "" for one it used, or that is not there.
+std::string start_problem(const std::filesystem::path& file, const DataFile& read, std::string_view instead,
+                          std::string_view first_save) {
+    if (read.why.empty()) return {};
+    if (read.state == DataFile::State::Unreadable) return unreadable_file_note(file, read.why, instead);
+    return damaged_file_note(file, read.why, instead, first_save);
 }
 
 bool metadata_readable(const std::filesystem::path& p) {
@@ -90,17 +99,36 @@ DataStore load_data_store(const std::filesystem::path& program_dir) {
     // An earlier version kept everything under another name: move it once.
     if (!metadata_readable(data) && metadata_readable(old_data)) std::filesystem::rename(old_data, data, ec);
     std::filesystem::create_directories(data / "preventivi", ec);
+    // What a program stopped halfway left behind, here or on another computer sharing the folder.
+    for (const std::filesystem::path& folder : {data, data / "preventivi"}) (void)storage::remove_old_leftovers(folder);
 
     DataStore store;
     store.data_folder = data;
     store.settings_file.known = true;
-    if (auto text = read_whole_file(data / "impostazioni.json")) {
-        if (auto settings = impostazioni_from_json(*text)) store.settings = std::move(*settings);
-        store.settings_file.text = std::move(*text);
+    // A file that cannot be used leaves the starting values, and the start says why: the
+    // shop would otherwise find its prices or its customers gone without a word.
+    const std::filesystem::path settings_path = data / "impostazioni.json";
+    DataFile settings = read_data_file(settings_path, SETTINGS_FILE_LIMIT);
+    if (settings.state == DataFile::State::Read) {
+        if (auto read = impostazioni_from_json(settings.text))
+            store.settings = std::move(*read);
+        else
+            settings.why = read.error();
+        store.settings_file.text = std::move(settings.text);
     }
-    if (auto text = read_whole_file(data / "clienti.json")) {
-        if (auto book = clienti_from_json(*text)) store.customers = std::move(*book);
+    store.settings_problem =
+        start_problem(settings_path, settings, "valgono i valori di partenza del listino e delle impostazioni",
+                      "Al primo salvataggio delle impostazioni");
+    const std::filesystem::path book_path = data / "clienti.json";
+    DataFile book = read_data_file(book_path, CUSTOMER_BOOK_LIMIT);
+    if (book.state == DataFile::State::Read) {
+        if (auto read = clienti_from_json(book.text))
+            store.customers = std::move(*read);
+        else
+            book.why = read.error();
     }
+    store.customers_problem =
+        start_problem(book_path, book, "la rubrica dei clienti parte vuota", "Al primo cliente salvato");
     store.customers_file = store.customers;
 
     Impostazioni& s = store.settings;
@@ -146,17 +174,21 @@ Outcome save_settings(DataStore& store) {
     if (!json) return std::unexpected(save_error_text(target, json.error()));
     auto lock = storage::lock_beside(target, "le impostazioni sono in uso su un altro computer: riprova");
     if (!lock) return std::unexpected(lock.error());
-    if (store.settings_file.known) {
+    store.settings_note.clear();
+    DataFile now = read_data_file(target, SETTINGS_FILE_LIMIT);
+    if (now.state == DataFile::State::Unreadable) return std::unexpected(unreadable_save_error(target, now.why));
+    std::optional<Impostazioni> theirs;
+    if (now.state == DataFile::State::Read) {
+        if (auto read = impostazioni_from_json(now.text)) {
+            theirs = std::move(*read);
+            fill_default_folders(store.data_folder, *theirs);
+        }
+    }
+    if (store.settings_file.known && now.state == DataFile::State::Read) {
         // Another computer saved since we read: never replace what nobody here has seen.
-        auto now = read_whole_file(target);
-        if (now && *now != store.settings_file.text) {
-            std::optional<Impostazioni> theirs;
-            if (auto read = impostazioni_from_json(*now)) {
-                theirs = std::move(*read);
-                fill_default_folders(store.data_folder, *theirs);
-            }
+        if (now.text != store.settings_file.text) {
             if (!theirs || !(*theirs == store.settings)) {
-                store.settings_file.text = std::move(*now);
+                store.settings_file.text = std::move(now.text);
                 if (theirs) store.settings = std::move(*theirs);
                 return std::unexpected(
                     fmt::format("impostazioni.json e' stato cambiato da un altro computer dopo che l'hai letto: ora "
@@ -166,8 +198,18 @@ Outcome save_settings(DataStore& store) {
             }
         }
     }
-    if (auto saved = replace_file_safely(target, *json); !saved) return saved;
+    // A damaged file holds no settings to take over, but perhaps what a person typed: it is
+    // kept under another name.
+    const bool damaged = now.state == DataFile::State::TooLarge || (now.state == DataFile::State::Read && !theirs);
+    auto aside = put_aside_if_damaged(target, damaged);
+    if (!aside) return std::unexpected(aside.error());
+    // Said even when the write then fails: the file is no longer under its name.
+    store.settings_note = std::move(*aside);
+    if (auto saved = replace_file_safely(target, *json); !saved)
+        return std::unexpected(store.settings_note.empty() ? saved.error()
+                                                           : fmt::format("{}. {}", saved.error(), store.settings_note));
     store.settings_file.text = *json;
+    store.settings_problem.clear();
     return {};
 }
 

@@ -9,6 +9,7 @@
 
 #include "costing/json_read.hpp"
 #include "storage/archivio.hpp"
+#include "storage/data_files.hpp"
 #include "storage/safe_write.hpp"
 #include "util/dates.hpp"
 #include "util/file_safety.hpp"
@@ -38,21 +39,14 @@ std::optional<std::uint32_t> whole_in(const Json& v, std::uint32_t lo, std::uint
     return static_cast<std::uint32_t>(i);
 }
 
-// What the file holds now, byte for byte; nothing when there is no file.
-std::expected<std::optional<std::string>, int> current_bytes(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
-        if (ec && ec != std::errc::no_such_file_or_directory) return std::unexpected(ec.value());
-        return std::optional<std::string>{};
+// Whether the text is the memory's JSON at all; a file that is not holds nothing to keep.
+bool is_memory_text(std::string_view text) {
+    try {
+        if (auto p = jsonio::parse_strict(text)) return p->is_object();
+    } catch (...) {
+        // The strict parser unwinds on a repeated key: a damaged file, like any other.
     }
-    auto bytes = read_whole_file(file);
-    if (!bytes) return std::unexpected(EIO);
-    return std::optional<std::string>{std::move(*bytes)};
-}
-
-// A temporary of this process alone: two computers writing at once never share one.
-std::filesystem::path own_temporary(const std::filesystem::path& target) {
-    return target.parent_path() / fmt::format(".{}.{:016x}.tmp", target.filename().string(), storage::random_tag());
+    return false;
 }
 
 SendMemory parse_send_memory_object(const Json& j) {
@@ -127,42 +121,69 @@ std::string send_memory_text(const SendMemory& m, std::string_view base) {
     return text ? *text : std::string("{}");
 }
 
-SendMemory read_send_memory(const std::filesystem::path& data_folder) {
-    auto bytes = read_whole_file(send_memory_file(data_folder));
-    return bytes ? parse_send_memory(*bytes) : SendMemory{};
+SendMemory read_send_memory(const std::filesystem::path& data_folder, std::string* problem) {
+    const std::filesystem::path file = send_memory_file(data_folder);
+    const DataFile read = read_data_file(file, SEND_MEMORY_LIMIT);
+    std::string why = read.why;
+    if (read.state == DataFile::State::Read && !is_memory_text(read.text)) why = "non è un testo JSON valido";
+    if (problem) {
+        problem->clear();
+        const std::string_view lost = "le date di invio e le stampanti scelte ripartono da zero";
+        if (read.state == DataFile::State::Unreadable)
+            *problem = unreadable_file_note(file, why, lost);
+        else if (!why.empty())
+            *problem = damaged_file_note(file, why, lost, "Alla prima modifica");
+    }
+    return read.state == DataFile::State::Read ? parse_send_memory(read.text) : SendMemory{};
 }
 
 std::expected<SendMemory, std::string> update_send_memory(const std::filesystem::path& data_folder,
-                                                          const std::function<void(SendMemory&)>& change) {
+                                                          const std::function<void(SendMemory&)>& change,
+                                                          std::string* note) {
     const std::filesystem::path target = send_memory_file(data_folder);
     const auto fail = [&](int err) { return std::unexpected(save_error_text(target, os_error_text(err))); };
+    if (note) note->clear();
     // Between the last look at the file and the rename another computer could still write;
     // the lock beside it keeps such writers apart. The look stays, for a copy of the program
     // too old to take the lock.
     auto lock = storage::lock_beside(target, "un altro computer lo sta scrivendo, riprova tra un momento");
     if (!lock) return std::unexpected(lock.error());
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        auto before = current_bytes(target);
-        if (!before) return fail(before.error());
-        SendMemory m = *before ? parse_send_memory(**before) : SendMemory{};
+        const DataFile before = read_data_file(target, SEND_MEMORY_LIMIT);
+        if (before.state == DataFile::State::Unreadable)
+            return std::unexpected(unreadable_save_error(target, before.why));
+        const bool there = before.state == DataFile::State::Read;
+        const bool damaged = before.state == DataFile::State::TooLarge || (there && !is_memory_text(before.text));
+        SendMemory m = there && !damaged ? parse_send_memory(before.text) : SendMemory{};
         change(m);
-        const std::string text = send_memory_text(m, *before ? std::string_view(**before) : std::string_view{});
-        const std::filesystem::path temp = own_temporary(target);
+        const std::string text =
+            send_memory_text(m, there && !damaged ? std::string_view(before.text) : std::string_view{});
+        const std::filesystem::path temp = storage::own_temporary(target);
         if (auto written = file_safety::write_new_file(temp, text, true); !written) return fail(written.error());
         // Another computer may have written while this one was working: then its change is
         // read and this change applied on top of it, instead of replacing it.
-        auto now = current_bytes(target);
-        if (!now || *now != *before) {
+        const DataFile now = read_data_file(target, SEND_MEMORY_LIMIT);
+        if (now.state != before.state || now.text != before.text) {
             std::error_code ec;
             std::filesystem::remove(temp, ec);
-            if (!now) return fail(now.error());
+            if (now.state == DataFile::State::Unreadable)
+                return std::unexpected(unreadable_save_error(target, now.why));
             continue;
         }
+        // What a damaged file held is kept under another name.
+        auto aside = put_aside_if_damaged(target, damaged);
+        if (!aside) {
+            std::error_code ec;
+            std::filesystem::remove(temp, ec);
+            return std::unexpected(aside.error());
+        }
+        if (note) *note = *aside;
         if (std::rename(temp.c_str(), target.c_str()) != 0) {
             const int err = errno;
             std::error_code ec;
             std::filesystem::remove(temp, ec);
-            return fail(err);
+            if (aside->empty()) return fail(err);
+            return std::unexpected(fmt::format("{}. {}", save_error_text(target, os_error_text(err)), *aside));
         }
         if (auto synced = file_safety::sync_folder(target); !synced) return fail(synced.error());
         return m;

@@ -42,11 +42,17 @@ SendMemory parse_send_memory(std::string_view text);
 std::string send_memory_text(const SendMemory& m);
 // The same over the file's current text, whose other keys are kept as they are.
 std::string send_memory_text(const SendMemory& m, std::string_view base);
-SendMemory read_send_memory(const std::filesystem::path& data_folder);
+// The memory in the data folder. A damaged file (not the memory's JSON, or past its size
+// limit) or one that cannot be read gives the starting values, and `problem`, when given, the
+// sentence that says so; it is emptied otherwise.
+SendMemory read_send_memory(const std::filesystem::path& data_folder, std::string* problem = nullptr);
 
 // Applies `change` to the memory as it is on disk now and writes it by safe replacement.
-// Returns the memory as written, or "non riesco a salvare {} ({})".
+// Returns the memory as written, or "non riesco a salvare {} ({})". A damaged file is first put
+// aside under a name of its own, and `note`, when given, says where (it is emptied otherwise);
+// a file that cannot be read is left alone and the change refused.
 std::expected<SendMemory, std::string> update_send_memory(const std::filesystem::path& data_folder,
-                                                          const std::function<void(SendMemory&)>& change);
+                                                          const std::function<void(SendMemory&)>& change,
+                                                          std::string* note = nullptr);
 
 }  // namespace tavolinex

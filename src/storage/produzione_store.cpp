@@ -9,9 +9,8 @@
 #include <fmt/format.h>
 
 #include "storage/archivio.hpp"
+#include "storage/data_files.hpp"
 #include "storage/safe_write.hpp"
-#include "util/file_safety.hpp"
-#include "util/files.hpp"
 
 namespace tavolinex {
 
@@ -26,18 +25,35 @@ ProductionStore::Stamp stamp_of(const std::filesystem::path& file) {
             static_cast<std::uint64_t>(st.st_ino)};
 }
 
-// What the file holds now. Missing is an empty production; unreadable or damaged is an error.
+// What the file holds now. Missing is an empty production; damaged (not a production, or past
+// the size limit) and unreadable are errors with their message, told apart: a damaged file may
+// be put aside and replaced, one that cannot be read never.
 struct DiskState {
     Produzione content;
     bool exists = false;
 };
-std::expected<DiskState, std::string> read_disk(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec) && !ec) return DiskState{};
-    auto text = read_whole_file(file);
-    if (!text) return std::unexpected(fmt::format("non riesco a leggere {} ({})", file.string(), text.error()));
-    auto parsed = produzione_from_json(*text);
-    if (!parsed) return std::unexpected(fmt::format("il file {} è danneggiato ({})", file.string(), parsed.error()));
+struct DiskProblem {
+    bool damaged = false;
+    std::string message;
+};
+std::expected<DiskState, DiskProblem> read_disk(const std::filesystem::path& file) {
+    const DataFile read = read_data_file(file, PRODUCTION_FILE_LIMIT);
+    switch (read.state) {
+        case DataFile::State::Missing:
+            return DiskState{};
+        case DataFile::State::Unreadable:
+            return std::unexpected(
+                DiskProblem{false, fmt::format("non riesco a leggere {} ({})", file.string(), read.why)});
+        case DataFile::State::TooLarge:
+            return std::unexpected(
+                DiskProblem{true, fmt::format("il file {} è danneggiato ({})", file.string(), read.why)});
+        case DataFile::State::Read:
+            break;
+    }
+    auto parsed = produzione_from_json(read.text);
+    if (!parsed)
+        return std::unexpected(
+            DiskProblem{true, fmt::format("il file {} è danneggiato ({})", file.string(), parsed.error())});
     return DiskState{std::move(*parsed), true};
 }
 
@@ -58,20 +74,6 @@ std::string record_name(const ChangeKey& key) {
     return "le impostazioni della produzione";
 }
 
-// A damaged file is moved aside under a free name before the first write replaces it, so
-// that nothing typed into it by hand is lost.
-std::expected<void, std::string> put_damaged_file_aside(const std::filesystem::path& file) {
-    for (int n = 1; n < 1000; ++n) {
-        const std::filesystem::path aside =
-            file.parent_path() /
-            (n == 1 ? std::string("produzione_danneggiato.json") : fmt::format("produzione_danneggiato_{}.json", n));
-        const auto moved = file_safety::move_no_replace(file, aside);
-        if (moved) return {};
-        if (moved.error() != EEXIST) return std::unexpected(save_error_text(aside, os_error_text(moved.error())));
-    }
-    return std::unexpected(save_error_text(file, os_error_text(EEXIST)));
-}
-
 // The lock beside the file, held from the reading to the rename of one change, so that two
 // computers never both write what they read at the same moment; the same lock as the
 // customer book's, stale by the folder's own clock.
@@ -90,7 +92,7 @@ ProductionStore load_production(const std::filesystem::path& data_folder) {
         store.current = std::move(disk->content);
         store.base = store.current;
     } else {
-        store.load_problem = disk.error();
+        store.load_problem = disk.error().message;
     }
     return store;
 }
@@ -115,10 +117,8 @@ ChangeResult change_production(ProductionStore& store, const ChangeKey& key,
     auto disk = read_disk(store.file);
     bool damaged = false;
     if (!disk) {
-        std::error_code ec;
         // An unreadable file (a vanished folder, no permission) is not replaced blindly.
-        if (!std::filesystem::is_regular_file(store.file, ec) || !read_whole_file(store.file).has_value())
-            return std::unexpected(disk.error());
+        if (!disk.error().damaged) return std::unexpected(disk.error().message);
         damaged = true;
         disk = DiskState{};
     }
@@ -132,6 +132,8 @@ ChangeResult change_production(ProductionStore& store, const ChangeKey& key,
     edit(next);
     const auto json = produzione_to_json(next);
     if (!json) return std::unexpected(save_error_text(store.file, json.error()));
+    // A damaged file is moved aside under a free name before the write replaces it, so that
+    // nothing typed into it by hand is lost.
     if (damaged)
         if (auto aside = put_damaged_file_aside(store.file); !aside) return std::unexpected(aside.error());
     if (auto written = replace_file_safely(store.file, *json); !written) return std::unexpected(written.error());

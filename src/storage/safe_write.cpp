@@ -3,6 +3,7 @@
 
 #include "storage/safe_write.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -141,45 +141,48 @@ std::optional<std::int64_t> folder_now_ns(const std::filesystem::path& folder) {
     return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
 }
 
-FileLock::~FileLock() {
-    if (!path_.empty()) ::unlink(path_.c_str());
+std::filesystem::path own_temporary(const std::filesystem::path& target) {
+    return target.parent_path() / fmt::format(".{}.{:016x}.tmp", target.filename().string(), random_tag());
 }
 
-std::expected<FileLock, int> take_lock(const std::filesystem::path& lock, LockTimes times) {
-    constexpr auto kPause = std::chrono::milliseconds(20);
-    const auto waited_enough = std::chrono::steady_clock::now() + times.wait;
-    bool broke_stale = false;
-    for (;;) {
-        const auto fd = file_safety::create_exclusive(lock, false);
-        if (fd) {
-            ::close(*fd);
-            return FileLock(lock);
-        }
-        if (fd.error() != EEXIST) return std::unexpected(fd.error());
-        if (std::chrono::steady_clock::now() >= waited_enough) {
-            // A lock older than any read-merge-write was left by a program that stopped
-            // while holding it: taken over once, by its own folder's clock.
-            struct stat st {};
-            if (::lstat(lock.c_str(), &st) != 0) continue;  // released meanwhile
-            const auto now = folder_now_ns(lock.parent_path());
-            const std::int64_t made = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-            if (broke_stale || !now || made >= *now - std::chrono::nanoseconds(times.stale).count())
-                return std::unexpected(EBUSY);
-            ::unlink(lock.c_str());
-            broke_stale = true;
-            continue;
-        }
-        std::this_thread::sleep_for(kPause);
+namespace {
+
+bool is_tag(std::string_view s) {
+    return s.size() == 16 && s.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+}  // namespace
+
+bool is_leftover_name(std::string_view name) {
+    constexpr std::string_view probe = ".orologio.", tmp = ".tmp";
+    if (name.starts_with(probe)) return is_tag(name.substr(probe.size()));
+    // "{name}.{tag}.tmp", hidden or not: a temporary of a name's own.
+    if (!name.ends_with(tmp) || name.size() < tmp.size() + 18) return false;
+    const std::string_view rest = name.substr(0, name.size() - tmp.size());
+    return rest[rest.size() - 17] == '.' && is_tag(rest.substr(rest.size() - 16));
+}
+
+std::size_t remove_old_leftovers(const std::filesystem::path& folder, std::chrono::seconds age) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return 0;
+    std::optional<std::int64_t> now;
+    std::size_t removed = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (!is_leftover_name(name)) continue;
+        // The folder's own clock, asked once and only when there is something to judge.
+        if (!now && !(now = folder_now_ns(folder))) break;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        const std::int64_t made = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+        // Stamped far ahead means a clock that was put back since: as stale as an old one. A
+        // temporary being written now, here or elsewhere, is neither.
+        const std::int64_t limit = std::chrono::nanoseconds(age).count();
+        if (made >= *now - limit && made <= *now + limit) continue;
+        if (::unlinkat(::dirfd(dir), e->d_name, 0) == 0) ++removed;
     }
-}
-
-std::expected<FileLock, std::string> lock_beside(const std::filesystem::path& target, std::string_view busy,
-                                                 LockTimes times) {
-    std::filesystem::path lock_path = target;
-    lock_path.replace_extension("lock");
-    auto lock = take_lock(lock_path, times);
-    if (lock) return std::move(*lock);
-    return std::unexpected(save_error_text(target, lock.error() == EBUSY ? busy : os_error_text(lock.error())));
+    ::closedir(dir);
+    return removed;
 }
 
 }  // namespace storage

@@ -28,7 +28,8 @@ struct ThreadListFile {
 ThreadListFile read_thread_list(const std::filesystem::path& data_folder);
 
 // Adds `threads` to the file as it is now (one already there, by brand and code, takes the new
-// colour and name). A damaged file is first moved aside as "fili_danneggiato.json" (the note
+// colour and name). A damaged file (no thread list, or past its size limit) is first moved
+// aside as "fili_danneggiato.json", or "fili_danneggiato_2.json" when that is taken (the note
 // says so); one that cannot be read is left alone and the addition fails. On success the list
 // as written; else "non riesco a salvare {} ({})".
 struct ThreadListAddition {

@@ -68,12 +68,20 @@ AppState create_app_state(DataStore store, ClockFn clock, RecoveryUse recovery) 
     s.settings_edit = s.store.settings;
     s.production.store = load_production(s.store.data_folder);
     begin_production_settings_edit(s);
-    s.sends = read_send_memory(s.store.data_folder);
+    std::string sends_problem;
+    s.sends = read_send_memory(s.store.data_folder, &sends_problem);
     refresh_thread_list(s);
     // Only sending to the machine reports a tree that cannot be made.
     if (s.store.settings.usa_scambio) (void)ensure_exchange_tree(s.store);
     // Without a file name the recovery file is neither offered, nor written, nor removed.
     if (recovery == RecoveryUse::On) look_for_recovery(s);
+    // A data file that could not be used is said when the window opens, before anything the
+    // recovery had to say: the shop would otherwise find its prices, customers or sent dates
+    // gone without a word.
+    std::string text;
+    for (const std::string* n : {&s.store.settings_problem, &s.store.customers_problem, &sends_problem})
+        if (!n->empty()) text += text.empty() ? *n : " " + *n;
+    if (!text.empty()) set_error(s, s.status ? fmt::format("{} {}", text, s.status->text) : std::move(text));
     return s;
 }
 
@@ -88,6 +96,15 @@ void set_info(AppState& s, std::string text) {
 
 void set_error(AppState& s, std::string text) {
     s.status = StatusMessage{std::move(text), true, s.clock(), std::nullopt};
+}
+
+void add_status_note(AppState& s, std::string_view note) {
+    if (note.empty()) return;
+    if (!visible_status(s)) {
+        set_info(s, std::string(note));
+        return;
+    }
+    s.status->text = fmt::format("{} {}", s.status->text, note);
 }
 
 std::optional<StatusMessage> visible_status(const AppState& s) {
@@ -171,10 +188,13 @@ void perform_action(AppState& s, const PendingAction& action) {
                 // A later quote given the same number must not inherit its job, nor the day it
                 // was sent.
                 forget_quote_job(s, a.numero);
+                std::string aside;
                 if (s.sends.inviati.contains(a.numero))
-                    if (auto kept = update_send_memory(s.store.data_folder,
-                                                       [&](SendMemory& m) { m.inviati.erase(a.numero); }))
+                    if (auto kept = update_send_memory(
+                            s.store.data_folder, [&](SendMemory& m) { m.inviati.erase(a.numero); }, &aside)) {
                         s.sends = std::move(*kept);
+                        add_status_note(s, aside);
+                    }
             } else if constexpr (std::is_same_v<A, pending::DeleteCustomer>) {
                 if (auto done = delete_customer(s.store, a.id); !done) {
                     set_error(s, done.error());

@@ -236,6 +236,9 @@ void set_info(AppState& s, std::string text);
 // changed too, if anything.
 std::string with_book_note(const AppState& s, std::string_view done);
 void set_error(AppState& s, std::string text);
+// Adds `note` (a sentence: where a damaged file was put aside) after the message on the status
+// line, or shows it alone when none is shown; nothing when it is empty.
+void add_status_note(AppState& s, std::string_view note);
 // The status text while it is still shown (12 seconds), else nothing.
 std::optional<StatusMessage> visible_status(const AppState& s);
 

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "storage/data_files.hpp"
 #include "util/alnum.hpp"
 #include "util/files.hpp"
 #include "util/text.hpp"
@@ -16,6 +17,8 @@ namespace tavolinex {
 namespace {
 
 constexpr std::size_t kMaxNameChars = 60;
+// A host name is at most 64 bytes; the file may carry a comment or two.
+constexpr std::uint64_t kHostnameFileLimit = 64 << 10;
 
 // A set, non-empty environment variable.
 std::optional<std::string> env(const char* name) {
@@ -35,7 +38,7 @@ std::string file_safe_computer_name(std::string_view raw) {
 std::string computer_name() {
     if (auto v = env("COMPUTERNAME")) return file_safe_computer_name(*v);
     if (auto v = env("HOSTNAME")) return file_safe_computer_name(*v);
-    const auto text = read_whole_file("/etc/hostname");
+    const auto text = read_outside_file("/etc/hostname", kHostnameFileLimit);
     return file_safe_computer_name(text ? *text : std::string());
 }
 
@@ -74,7 +77,7 @@ FolderMemory parse_folder_memory(std::string_view text) {
 }
 
 std::optional<FolderMemory> read_folder_memory(const std::filesystem::path& file) {
-    const auto text = read_whole_file(file);
+    const auto text = read_outside_file(file, FOLDER_MEMORY_LIMIT);
     if (!text) return std::nullopt;
     return parse_folder_memory(*text);
 }

@@ -13,6 +13,7 @@
 
 #include "costing/json_read.hpp"
 #include "storage/archivio.hpp"
+#include "storage/data_files.hpp"
 #include "ui/app_state.hpp"
 #include "ui/folder_memory.hpp"
 #include "ui/screens_actions.hpp"
@@ -277,7 +278,7 @@ void look_for_recovery(AppState& s) {
         put_aside(s, "non è un file normale");
         return;
     }
-    const auto text = read_whole_file(s.recovery.file);
+    const auto text = read_outside_file(s.recovery.file, RECOVERY_FILE_LIMIT);
     if (!text) {
         put_aside(s, text.error());
         return;

@@ -347,7 +347,8 @@ std::string print_done_text(const FinishedRun& r) {
 }
 
 void change_memory(AppState& s, const std::function<void(SendMemory&)>& change, bool report) {
-    auto written = update_send_memory(s.store.data_folder, change);
+    std::string aside;
+    auto written = update_send_memory(s.store.data_folder, change, &aside);
     if (!written) {
         // Kept in memory for this run: the shop can go on and retry.
         change(s.sends);
@@ -355,6 +356,7 @@ void change_memory(AppState& s, const std::function<void(SendMemory&)>& change, 
         return;
     }
     s.sends = std::move(*written);
+    if (!aside.empty()) set_info(s, std::move(aside));
 }
 
 }  // namespace
@@ -633,13 +635,17 @@ std::string follow_up_text(const FollowUp& f) {
 
 bool record_sent(AppState& s, const std::string& numero, const std::string& day) {
     if (numero.empty()) return false;
-    auto written = update_send_memory(s.store.data_folder, [&](SendMemory& m) { m.inviati[numero] = day; });
+    std::string aside;
+    auto written = update_send_memory(
+        s.store.data_folder, [&](SendMemory& m) { m.inviati[numero] = day; }, &aside);
     if (!written) {
         s.sends.inviati[numero] = day;
         set_error(s, fmt::format("Non riesco a ricordare il giorno dell'invio: {}", written.error()));
         return false;
     }
     s.sends = std::move(*written);
+    // After the message of the action that sent it.
+    add_status_note(s, aside);
     return true;
 }
 
@@ -661,8 +667,9 @@ void mark_quote_sent(AppState& s, const std::string& numero) {
         s.saved_quote.stato = QuoteState::Inviato;
         s.open_quote.stato = QuoteState::Inviato;
     }
-    if (record_sent(s, numero, today_iso()))
-        set_info(s, fmt::format("Preventivo {} segnato come \"Inviato\".", numero));
+    // Said first: where a damaged invii.json went follows it, and a failure replaces it.
+    set_info(s, fmt::format("Preventivo {} segnato come \"Inviato\".", numero));
+    record_sent(s, numero, today_iso());
 }
 
 std::optional<std::string> sent_on_text(const AppState& s) {

@@ -106,6 +106,7 @@ bool save_settings_edit(AppState& s) {
     }
     new_quote_follows_price_list(s);
     set_info(s, "Listino e impostazioni salvati. Valgono per i nuovi preventivi.");
+    add_status_note(s, s.store.settings_note);
     return true;
 }
 

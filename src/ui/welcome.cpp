@@ -67,6 +67,9 @@ std::filesystem::path welcome_postponed_file(const DataStore& store) {
 
 bool wants_welcome(const DataStore& store) {
     if (!is_starting_ditta(store.settings.ditta)) return false;
+    // Starting values in place of a settings file that could not be used are no first start:
+    // the shop's header is in that file, which the start names.
+    if (!store.settings_problem.empty()) return false;
     std::error_code ec;
     return !std::filesystem::exists(welcome_postponed_file(store), ec);
 }
@@ -138,6 +141,7 @@ bool save_welcome(AppState& s) {
     s.welcome.reset();
     set_info(s, fmt::format("{} salvati: ora sono sui documenti. Si cambiano in \"Listino e impostazioni\".",
                             with_logo ? "Dati della ditta e logo" : "Dati della ditta"));
+    add_status_note(s, s.store.settings_note);
     return true;
 }
 

@@ -18,8 +18,8 @@ namespace tavolinex {
 // The file whose presence says that the shop answered "Più tardi".
 std::filesystem::path welcome_postponed_file(const DataStore& store);
 
-// Whether the welcome window is to be shown: the header is still the starting example and the
-// shop never put the question off.
+// Whether the welcome window is to be shown: the header is still the starting example, not in
+// place of a settings file that could not be used, and the shop never put the question off.
 bool wants_welcome(const DataStore& store);
 // Opens the welcome window when it is wanted; the window calls it once, after the state is made.
 void offer_welcome(AppState& s);

@@ -45,30 +45,36 @@ std::string too_large_text(std::uint64_t limit) {
 
 }  // namespace
 
-std::expected<std::string, std::string> read_outside_file(const std::filesystem::path& path, std::uint64_t limit) {
+std::expected<std::string, ReadFailure> read_bounded_file(const std::filesystem::path& path, std::uint64_t limit) {
+    using Kind = ReadFailure::Kind;
     // O_NONBLOCK: opening a pipe with no writer, or a device, returns at once; the type is
     // then checked on the open descriptor, so a swap of the name in between cannot slip by.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return std::unexpected(os_error_text(errno));
+    if (fd < 0)
+        return std::unexpected(ReadFailure{errno == ENOENT ? Kind::Missing : Kind::Unreadable, os_error_text(errno)});
     struct stat st {};
-    std::expected<std::string, std::string> out = std::unexpected(std::string());
+    std::expected<std::string, ReadFailure> out = std::unexpected(ReadFailure{});
     if (::fstat(fd, &st) != 0) {
-        out = std::unexpected(os_error_text(errno));
+        out = std::unexpected(ReadFailure{Kind::Unreadable, os_error_text(errno)});
     } else if (!S_ISREG(st.st_mode)) {
-        out = std::unexpected(std::string("non e' un file normale"));
+        out = std::unexpected(ReadFailure{Kind::Unreadable, "non e' un file normale"});
     } else if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > limit) {
-        out = std::unexpected(too_large_text(limit));
+        out = std::unexpected(ReadFailure{Kind::TooLarge, too_large_text(limit)});
     } else if (auto text = read_all_from(fd, static_cast<std::size_t>(st.st_size), limit)) {
         out = std::move(*text);
+    } else if (text.error() == EFBIG) {
+        out = std::unexpected(ReadFailure{Kind::TooLarge, too_large_text(limit)});
     } else {
-        out = std::unexpected(text.error() == EFBIG ? too_large_text(limit) : os_error_text(text.error()));
+        out = std::unexpected(ReadFailure{Kind::Unreadable, os_error_text(text.error())});
     }
     ::close(fd);
     return out;
 }
 
-std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
-    return read_outside_file(path, std::numeric_limits<std::uint64_t>::max());
+std::expected<std::string, std::string> read_outside_file(const std::filesystem::path& path, std::uint64_t limit) {
+    auto text = read_bounded_file(path, limit);
+    if (!text) return std::unexpected(std::move(text.error().text));
+    return std::move(*text);
 }
 
 }  // namespace tavolinex

@@ -1,5 +1,7 @@
 #pragma once
-// Whole-file reading with the operating system's own error text on failure.
+// Whole-file reading within a size limit, with the operating system's own error text on
+// failure. Every file is read with a limit: a damaged or planted file (a sparse file of 64 GiB,
+// a link to a device) must never cost the memory it claims.
 
 #include <cstdint>
 #include <expected>
@@ -21,9 +23,18 @@ inline constexpr std::uint64_t COMPANION_FILE_LIMIT = std::uint64_t{1} << 20;
 // The system's description of an errno value ("No such file or directory").
 std::string os_error_text(int err);
 
-// Reads the whole file, as read_outside_file does but without a size limit; on failure the
-// reason.
-[[nodiscard]] std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path);
+// Why a bounded read gave nothing: no file under the name (nor a link to one), a file past
+// the limit, or anything else that stops the reading (not a plain file, no permission, an
+// input/output error). `text` is the Italian reason or the system's error description.
+struct ReadFailure {
+    enum class Kind { Missing, TooLarge, Unreadable };
+    Kind kind = Kind::Unreadable;
+    std::string text;
+};
+
+// Reads a file as read_outside_file does, telling the kinds of failure apart.
+[[nodiscard]] std::expected<std::string, ReadFailure> read_bounded_file(const std::filesystem::path& path,
+                                                                        std::uint64_t limit);
 
 // Reads a file that comes from outside (a design, its companions, a dropped file). It is
 // opened without waiting (a pipe or a terminal never blocks the caller) and read only when

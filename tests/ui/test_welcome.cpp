@@ -94,6 +94,9 @@ TEST(WelcomeWanted, OnlyWhileTheHeaderIsTheExampleAndTheShopNeverPutItOff) {
         {"the shop's own name", R"({"ditta": {"nome": "Ricami Bianchi"}})", false, false},
         {"the example's name with another footer", R"({"ditta": {"piede": "Ricami Bianchi"}})", false, false},
         {"a header left empty on purpose", R"({"ditta": {"nome": "", "righe": "", "piede": ""}})", false, false},
+        // The shop's header is in the damaged file, which the start names and the first save
+        // puts aside.
+        {"a damaged settings file", R"({"ditta": {"nome": "Ricami Bianchi", righe": ""}})", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

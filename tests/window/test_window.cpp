@@ -121,6 +121,46 @@ TEST_F(WindowTest, OpensDrawsAndEndsWithStatusZeroWhenClosed) {
     EXPECT_TRUE(files_named(tmp.path(), "imgui_log.txt").empty());
 }
 
+TEST_F(WindowTest, DataFilesOfSixtyFourGigabytesOpenTheWindowWithTheirMessage) {
+    // Sparse files: a size of 64 GiB and no data, as a damaged disk or a bad copy may leave them.
+    // Read whole, any of them would stop the start.
+    constexpr std::uintmax_t k64GiB = std::uintmax_t{64} << 30;
+    const fs::path data = prog / "TAVOLINEX_DATI";
+    const char* const names[] = {"impostazioni.json", "clienti.json", "invii.json",
+                                 "produzione.json",   "fili.json",    "preventivi/P001.json"};
+    for (const char* name : names) {
+        write_file(data / name, "{}");
+        fs::resize_file(data / name, k64GiB);
+    }
+    VirtualDisplay display(tmp.path());
+    ASSERT_NE(display.x(), nullptr) << "Xvfb did not start: " << display.log();
+    const auto started = Steady::now();
+    Child program({exe.string()}, child_env(home, {"DISPLAY=" + display.name()}), cwd, tmp / "tavolinex.log");
+    ASSERT_TRUE(program.started());
+
+    const auto window = wait_for_window(display.x(), kTitle, program);
+    ASSERT_TRUE(window) << "no window (" << describe(program.wait_for(0ms)) << "): " << program_log();
+    std::optional<Screenshot> shot;
+    for (const auto end = Steady::now() + kWindowWait; Steady::now() < end; std::this_thread::sleep_for(200ms)) {
+        shot = screenshot(display.x(), *window);
+        if (shot && shows_the_shell(*shot) && red_text_pixels(*shot) > 20) break;
+    }
+    ASSERT_TRUE(shot && shows_the_shell(*shot));
+    EXPECT_TRUE(program.running());
+    // The message stays 12 seconds: on a machine too busy to show the window by then, there
+    // is nothing left to see.
+    if (Steady::now() - started < 10s) {
+        EXPECT_GT(red_text_pixels(*shot), 20) << "the status line does not say the files are damaged";
+    }
+
+    close_window(display.x(), *window);
+    const auto status = program.wait_for(kExitWait);
+    ASSERT_TRUE(status) << "still running after the window was closed";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(status) << ": " << program_log();
+    // Nothing was saved: every file is as it was, to be put aside by the first save over it.
+    for (const char* name : names) EXPECT_EQ(fs::file_size(data / name), k64GiB) << name;
+}
+
 TEST_F(WindowTest, WithoutADisplayReportsTheErrorAndEndsWithOne) {
     Child program({exe.string()}, child_env(home, {}), cwd, tmp / "tavolinex.log");
     ASSERT_TRUE(program.started());

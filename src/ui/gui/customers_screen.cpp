@@ -57,6 +57,8 @@ void draw_customer_list(AppState& s) {
 void draw_customer_card(AppState& s) {
     space(6.f);
     strong(customer_card_heading(s), Size::S18, &BLUE);
+    // An empty book in place of one that could not be used, until the first save.
+    if (!s.store.customers_problem.empty()) text_coloured(s.store.customers_problem, RED, true);
     space(6.f);
     Cliente& c = s.customer_form;
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(pt(5.f), pt(4.f)));

@@ -324,6 +324,11 @@ void right_column(AppState& s, ListRemovals& removals) {
 void draw_settings(AppState& s) {
     ListRemovals removals;
     ImGui::BeginChild("impostazioni", ImVec2(0.f, 0.f), false);
+    // Until the first save, the screen shows starting values in place of an unusable file.
+    if (!s.store.settings_problem.empty()) {
+        space(4.f);
+        text_coloured(s.store.settings_problem, RED, true);
+    }
     if (ImGui::BeginTable("colonne", 2, ImGuiTableFlags_SizingStretchSame)) {
         ImGui::TableNextColumn();
         left_column(s, removals);
