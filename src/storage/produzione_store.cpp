@@ -134,8 +134,9 @@ ChangeResult change_production(ProductionStore& store, const ChangeKey& key,
     if (!json) return std::unexpected(save_error_text(store.file, json.error()));
     // A damaged file is moved aside under a free name before the write replaces it, so that
     // nothing typed into it by hand is lost.
-    if (damaged)
-        if (auto aside = put_damaged_file_aside(store.file); !aside) return std::unexpected(aside.error());
+    auto aside = put_aside_if_damaged(store.file, damaged);
+    if (!aside) return std::unexpected(aside.error());
+    store.aside_note = std::move(*aside);
     if (auto written = replace_file_safely(store.file, *json); !written) return std::unexpected(written.error());
     store.current = next;
     store.base = std::move(next);

@@ -36,6 +36,9 @@ struct ProductionStore {
     };
     Stamp stamp;
     std::string load_problem;  // why the file could not be read, shown once on the tab
+    // Where the last change put a damaged file aside before writing, for the status line; empty
+    // when nothing was moved.
+    std::string aside_note;
     // While one computer reads, changes and writes the file it holds "produzione.lock" beside
     // it; another waits this long for it. A lock older than `lock_stale` was left by a
     // computer that stopped halfway and is taken over.

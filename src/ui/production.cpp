@@ -36,12 +36,19 @@ const Preventivo* accepted_quote(const AppState& s, const std::string& numero) {
     return q != nullptr && q->stato == QuoteState::Accettato ? q : nullptr;
 }
 
+// After a change written over a damaged production file: where the old file went.
+void say_where_damaged_file_went(AppState& s) {
+    add_status_note(s, s.production.store.aside_note);
+    s.production.store.aside_note.clear();
+}
+
 bool report(AppState& s, const ChangeResult& done, std::string info) {
     if (!done) {
         set_error(s, change_error_text(done.error()));
         return false;
     }
     set_info(s, std::move(info));
+    say_where_damaged_file_went(s);
     return true;
 }
 
@@ -264,6 +271,7 @@ void leave_job_date_field(AppState& s, const std::string& numero) {
     if (done) {
         drop_job_date_edit(s, numero);
         set_info(s, delivery_info(numero, *date));
+        say_where_damaged_file_went(s);
         return;
     }
     if (q == nullptr) {
@@ -383,6 +391,7 @@ void record_open_quote_job(AppState& s, bool was_accepted) {
             set_info(s, fmt::format("Preventivo {} salvato. Non è più accettato: il suo lavoro è tolto dalla "
                                     "produzione.",
                                     numero));
+        say_where_damaged_file_went(s);
         return;
     }
     if (!s.production.delivery_for_open_quote) return;
@@ -412,12 +421,15 @@ void record_open_quote_job(AppState& s, bool was_accepted) {
         return;
     }
     s.production.delivery_for_open_quote.reset();
+    say_where_damaged_file_went(s);
 }
 
 void forget_quote_job(AppState& s, const std::string& numero) {
     if (const auto dropped = drop_job(s, numero); !dropped)
         set_error(s, fmt::format("Preventivo {} eliminato, ma il suo lavoro resta in produzione ({}).", numero,
                                  dropped.error()));
+    else
+        say_where_damaged_file_went(s);
 }
 
 // ---- Machines in the settings ---------------------------------------------------------------
@@ -471,6 +483,7 @@ bool save_production_settings(AppState& s) {
     }
     begin_production_settings_edit(s);
     set_info(s, "Macchine e produzione salvate.");
+    say_where_damaged_file_went(s);
     return true;
 }
 

@@ -168,6 +168,30 @@ TEST_F(ProductionScreenTest, AcceptSetTheDateAndMoveTheJobThroughItsStates) {
     EXPECT_TRUE(fs::is_regular_file(sheet)) << s.status->text;
 }
 
+// A production file damaged by hand: the first click that changes a job writes a whole file
+// again, and the status line says where the damaged one was put aside.
+TEST_F(ProductionScreenTest, TheFirstChangeOverADamagedFileSaysWhereTheOldOneWent) {
+    AppState first = shop_with_quote();
+    first.open_quote.stato = QuoteState::Accettato;
+    ASSERT_TRUE(save_open_quote(first));
+    const std::string numero = first.open_quote.numero;
+    const fs::path file = first.store.data_folder / kProductionFile;
+    write_file(file, "{\"lavori\": [ scritto a mano");
+
+    AppState s = shop.start();
+    Driver ui(s);
+    ui.click_on("Produzione", "barra");
+    ui.settle();
+    ui.click_on(fmt::format("{}>>Da fare##stato", numero));
+    ASSERT_TRUE(job_on_disk(s, numero));
+    EXPECT_EQ(job_on_disk(s, numero)->stato, JobState::InMacchina);
+    const fs::path aside = first.store.data_folder / "produzione_danneggiato.json";
+    EXPECT_EQ(read_file(aside), "{\"lavori\": [ scritto a mano");
+    ASSERT_TRUE(s.status);
+    EXPECT_FALSE(s.status->is_error) << s.status->text;
+    EXPECT_NE(s.status->text.find(aside.string()), std::string::npos) << s.status->text;
+}
+
 // The quote as its file on disk says, read afresh.
 std::optional<QuoteState> state_on_disk(const AppState& s, const std::string& numero) {
     const DataStore disk = load_data_store(s.store.data_folder.parent_path());
