@@ -27,6 +27,11 @@ namespace {
 
 using jsonio::OJson;
 
+// A recovery file holds one quote twice, a customer card and the settings: a few hundred
+// kilobytes for the largest quote a shop makes. A larger one is damaged, and reading a file of
+// gigabytes (a disk full of zeros) would end the program at every start.
+constexpr std::uint64_t kLargestRecoveryFile = std::uint64_t{64} << 20;
+
 std::string local_time_text(std::time_t t, const char* format) {
     std::tm parts{};
     if (localtime_r(&t, &parts) == nullptr) return {};
@@ -277,7 +282,7 @@ void look_for_recovery(AppState& s) {
         put_aside(s, "non è un file normale");
         return;
     }
-    const auto text = read_whole_file(s.recovery.file);
+    const auto text = read_outside_file(s.recovery.file, kLargestRecoveryFile);
     if (!text) {
         put_aside(s, text.error());
         return;
