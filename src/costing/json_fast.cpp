@@ -2,8 +2,9 @@
 // without a JSON tree, and repeated keys are caught with a bit per known key and a short list
 // of the others. It takes only what the writer itself produces or what reads the same way;
 // anything else (an error, a value of another kind, an enumeration in object form, a repeated
-// key) makes it give up, and the complete reader then reads the text again and words the
-// message, so records and messages are exactly the complete reader's.
+// key, nesting past the strict reading's limit, an object with many unknown keys) makes it
+// give up, and the complete reader then reads the text again and words the message, so records
+// and messages are exactly the complete reader's.
 
 #include <array>
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 #include "costing/json_read.hpp"
 #include "costing/preventivo.hpp"
+#include "util/strict_json.hpp"
 
 namespace tavolinex::jsonio {
 
@@ -225,6 +227,9 @@ bool store(const Field& f, void* member, const Scalar& v) {
     return false;
 }
 
+// Unknown keys taken in one object before the quick reading gives up.
+constexpr std::size_t kMostOtherKeys = 16;
+
 class QuoteBuilder {
 public:
     using string_t = Json::string_t;
@@ -293,6 +298,9 @@ public:
             f.field = p;
             return true;
         }
+        // The writer writes no other keys; an object with many is left to the complete reader,
+        // whose lookup does not grow with their number as this list does.
+        if (other_keys_.size() - f.keys_from >= kMostOtherKeys) return false;
         for (std::size_t i = f.keys_from; i < other_keys_.size(); ++i)
             if (other_keys_[i] == k) return false;
         other_keys_.push_back(k);
@@ -337,6 +345,8 @@ private:
     };
 
     bool push(Kind kind, void* target) {
+        // Deeper text is damaged: the complete reader words the message.
+        if (frames_.size() >= kDeepestJson) return false;
         frames_.push_back({kind, target, nullptr, 0, 0, other_keys_.size()});
         return true;
     }

@@ -1,54 +1,19 @@
 #include "costing/json_read.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
-#include <set>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "util/strict_json.hpp"
+
 namespace tavolinex::jsonio {
 
-namespace {
-
-// Line and column (1-based, column in bytes) of a byte offset, for parse error messages.
-std::pair<std::size_t, std::size_t> line_and_column(std::string_view text, std::size_t offset) {
-    offset = std::min(offset, text.size());
-    const std::string_view before = text.substr(0, offset);
-    const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
-    const std::size_t last_nl = before.rfind('\n');
-    const std::size_t column = last_nl == std::string_view::npos ? offset + 1 : offset - last_nl;
-    return {line, column};
-}
-
-}  // namespace
-
 std::expected<Json, std::string> parse_strict(std::string_view text) {
-    // The library keeps the last of two equal keys; the callback sees every key as it is
-    // read, so one set of keys per open object catches the repetition.
-    std::vector<std::set<std::string>> open_objects;
-    const Json::parser_callback_t watch = [&](int, nlohmann::detail::parse_event_t event, Json& parsed) {
-        using nlohmann::detail::parse_event_t;
-        if (event == parse_event_t::object_start) {
-            open_objects.emplace_back();
-        } else if (event == parse_event_t::object_end) {
-            open_objects.pop_back();
-        } else if (event == parse_event_t::key && !open_objects.empty()) {
-            const auto& key = parsed.get_ref<const std::string&>();
-            if (!open_objects.back().insert(key).second) throw ReadError{fmt::format("campo '{}' ripetuto", key)};
-        }
-        return true;
-    };
-    try {
-        return Json::parse(text.begin(), text.end(), watch);
-    } catch (const Json::parse_error& e) {
-        // The library counts from 1 and points at the last byte it read.
-        const auto [line, column] = line_and_column(text, e.byte > 0 ? e.byte - 1 : 0);
-        return std::unexpected(fmt::format("JSON non valido alla riga {}, colonna {}", line, column));
-    } catch (const Json::out_of_range&) {
-        return std::unexpected(std::string("JSON non valido: numero fuori dall'intervallo"));
-    }
+    auto parsed = parse_strict_json<Json>(text);
+    if (!parsed) return std::unexpected(parsed.error().message());
+    return std::move(*parsed);
 }
 
 namespace {

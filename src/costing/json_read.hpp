@@ -28,8 +28,9 @@ struct ReadError {
     std::string message;
 };
 
-// Parses the whole text as one JSON value. Fails on invalid JSON and on a key given twice in
-// one object, at any depth.
+// Parses the whole text as one JSON value through the program's strict reading
+// (util/strict_json): fails with its message on invalid JSON, on a key given twice in one
+// object and on text nested deeper than any file the program writes. Throws nothing.
 [[nodiscard]] std::expected<Json, std::string> parse_strict(std::string_view text);
 
 // Pretty text of a written record: two-space indentation, invalid UTF-8 replaced by U+FFFD

@@ -14,6 +14,7 @@
 #include "util/dates.hpp"
 #include "util/file_safety.hpp"
 #include "util/files.hpp"
+#include "util/strict_json.hpp"
 
 namespace tavolinex {
 
@@ -80,12 +81,7 @@ std::filesystem::path send_memory_file(const std::filesystem::path& data_folder)
 }
 
 SendMemory parse_send_memory(std::string_view text) {
-    std::optional<Json> parsed;
-    try {
-        if (auto p = jsonio::parse_strict(text)) parsed = std::move(*p);
-    } catch (...) {
-        // The strict parser unwinds on a repeated key: a damaged file, like any other.
-    }
+    const auto parsed = jsonio::parse_strict(text);
     if (!parsed || !parsed->is_object()) return SendMemory{};
     return parse_send_memory_object(*parsed);
 }
@@ -95,16 +91,11 @@ std::string send_memory_text(const SendMemory& m) {
 }
 
 std::string send_memory_text(const SendMemory& m, std::string_view base) {
-    // Keys this version does not know (written by a newer one on another computer) are kept.
+    // Keys this version does not know (written by a newer one on another computer) are kept;
+    // a damaged file, also one nested deeper than the program's files, is replaced whole.
     OJson j = OJson::object();
-    try {
-        if (!base.empty() && jsonio::parse_strict(base)) {
-            OJson old = OJson::parse(base);
-            if (old.is_object()) j = std::move(old);
-        }
-    } catch (...) {
-        // A damaged file is replaced whole.
-    }
+    if (!base.empty())
+        if (auto old = parse_strict_json<OJson>(base); old && old->is_object()) j = std::move(*old);
     j["giorni_sollecito"] = m.giorni_sollecito;
     OJson stampa = OJson::object();
     for (const auto& [computer, c] : m.stampa) {

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "threads/words.hpp"
+#include "util/strict_json.hpp"
 #include "util/text.hpp"
 
 namespace tavolinex {
@@ -38,28 +38,6 @@ bool code_before(std::string_view a, std::string_view b) {
         return x < y;
     }
     return folded(a) < folded(b);
-}
-
-// A repeated key makes the read fail: the library would keep the last of the two silently.
-struct RepeatedKey {
-    std::string key;
-};
-
-Json parse_strict(std::string_view text) {
-    std::vector<std::set<std::string>> open_objects;
-    const Json::parser_callback_t watch = [&](int, nlohmann::detail::parse_event_t event, Json& parsed) {
-        using nlohmann::detail::parse_event_t;
-        if (event == parse_event_t::object_start) {
-            open_objects.emplace_back();
-        } else if (event == parse_event_t::object_end) {
-            if (!open_objects.empty()) open_objects.pop_back();
-        } else if (event == parse_event_t::key && !open_objects.empty()) {
-            const auto& key = parsed.get_ref<const std::string&>();
-            if (!open_objects.back().insert(key).second) throw RepeatedKey{key};
-        }
-        return true;
-    };
-    return Json::parse(text.begin(), text.end(), watch);
 }
 
 struct BadEntry {
@@ -237,8 +215,14 @@ std::string thread_list_to_json(std::span<const ShopThread> list) {
 }
 
 std::expected<std::vector<ShopThread>, std::string> thread_list_from_json(std::string_view text) {
+    // A hand-edited list may be anything: a repeated key, or nesting no list has, fails the read.
+    auto parsed = parse_strict_json<Json>(text);
+    if (!parsed) {
+        if (parsed.error().kind == JsonFault::Kind::Syntax) return std::unexpected("JSON non valido");
+        return std::unexpected(parsed.error().message());
+    }
     try {
-        const Json j = parse_strict(text);
+        const Json& j = *parsed;
         if (!j.is_array()) return std::unexpected("il file non contiene un elenco di fili");
         std::vector<ShopThread> list;
         list.reserve(j.size());
@@ -253,12 +237,8 @@ std::expected<std::vector<ShopThread>, std::string> thread_list_from_json(std::s
             list.push_back(std::move(t));
         }
         return list;
-    } catch (const RepeatedKey& e) {
-        return std::unexpected(fmt::format("campo '{}' ripetuto", e.key));
     } catch (const BadEntry& e) {
         return std::unexpected(e.message);
-    } catch (const Json::parse_error&) {
-        return std::unexpected("JSON non valido");
     } catch (const std::exception& e) {
         return std::unexpected(std::string("lettura JSON non riuscita: ") + e.what());
     }

@@ -192,6 +192,28 @@ TEST(SendPrintWindow, AQuoteSentAgainAfterDaSollecitareSaysSo) {
     EXPECT_EQ(body.rfind(expected_start, 0), 0u) << body;
 }
 
+// invii.json holding a key of another version nested 40,000 levels deep: the file counts as
+// damaged, and marking a quote sent by hand still records the day.
+TEST(SendPrintWindow, AMemoryFileNestedTooDeepDoesNotStopTheMarkSent) {
+    Shop shop;
+    const std::string deep = std::string(40'000, '[') + std::string(40'000, ']');
+    testing_support::write_file(send_memory_file(shop.store().data_folder),
+                                R"({"inviati": {"P000": "2027-01-04"}, "nuovo": )" + deep + "}");
+    AppState s = shop.start();
+    EXPECT_TRUE(s.sends.inviati.empty()) << "read as damaged";
+    Driver ui(s, kSmallest);
+    ui.settle();
+    ui.type_into("##cliente", "Pizzeria Da Gino");
+    ui.click_on("##stato");
+    ui.click_on("Inviato");
+    ui.click_on("Salva", "riepilogo");
+    ui.settle();
+    ASSERT_NE(find_quote(s.store, "P001"), nullptr);
+    EXPECT_EQ(find_quote(s.store, "P001")->stato, QuoteState::Inviato);
+    EXPECT_EQ(sent_on_text(s), "Inviato il " + iso_to_display(today_iso()));
+    EXPECT_EQ(read_send_memory(s.store.data_folder).inviati.at("P001"), today_iso());
+}
+
 TEST(SendPrintWindow, StampaAsksWhichDocumentAndPrintsIt) {
     CupsServer cups;
     if (!cups.error.empty()) GTEST_SKIP() << "no CUPS server for the printing test: " << cups.error;

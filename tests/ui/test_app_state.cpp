@@ -13,11 +13,14 @@
 #include <thread>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "support/temp_dir.hpp"
 #include "ui/app_state.hpp"
 #include "ui/folder_memory.hpp"
 #include "ui/ui_support.hpp"
 #include "util/dates.hpp"
+#include "util/strict_json.hpp"
 
 namespace tavolinex {
 namespace {
@@ -68,6 +71,53 @@ TEST_F(AppStateTest, StartsWithAnUnmodifiedQuoteFromTheSettings) {
         EXPECT_EQ(fs::is_directory(fresh.incoming() / "PREVENTIVATI"), exchange);
         EXPECT_EQ(fs::is_directory(fresh.tmp / "SCAMBIO_RICAMI" / "PER_MACCHINA"), exchange);
     }
+}
+
+// Every data file with a key of a newer version holding lists one inside another: as deep as
+// the strict reading takes, what the file holds is used; one level more, the file counts as
+// damaged, as one with a broken bracket does, and the program still starts.
+TEST_F(AppStateTest, ADataFileNestedPastTheLimitIsDamagedAndOneAtTheLimitIsRead) {
+    struct Case {
+        const char* file;
+        std::size_t around;  // the levels of the file itself around the key
+        std::string (*text)(const std::string& value);
+        bool (*used)(const AppState& s);
+    };
+    const Case cases[] = {
+        {"impostazioni.json", 1, [](const std::string& v) { return R"({"prefisso": "Q", "nuovo": )" + v + "}"; },
+         [](const AppState& s) { return s.store.settings.prefisso == "Q"; }},
+        {"clienti.json", 2, [](const std::string& v) { return R"([{"id": 1, "nome": "Rossi", "nuovo": )" + v + "}]"; },
+         [](const AppState& s) { return s.store.customers.size() == 1; }},
+        {"preventivi/P001.json", 1, [](const std::string& v) { return R"({"numero": "P001", "nuovo": )" + v + "}"; },
+         [](const AppState& s) { return s.store.quotes.size() == 1; }},
+        {"produzione.json", 1,
+         [](const std::string& v) { return R"({"lavori": [{"numero": "P001"}], "nuovo": )" + v + "}"; },
+         [](const AppState& s) {
+             return s.production.store.load_problem.empty() && s.production.store.current.lavori.size() == 1;
+         }},
+        {"fili.json", 2,
+         [](const std::string& v) {
+             return R"([{"marca": "M", "codice": "1", "nome": "", "rgb": [1, 2, 3], "nuovo": )" + v + "}]";
+         },
+         [](const AppState& s) { return s.thread_list.problem.empty() && s.thread_list.threads.size() == 1; }},
+        {"invii.json", 1, [](const std::string& v) { return R"({"giorni_sollecito": 9, "nuovo": )" + v + "}"; },
+         [](const AppState& s) { return s.sends.giorni_sollecito == 9; }},
+    };
+    const auto lists = [](std::size_t n) { return std::string(n, '[') + std::string(n, ']'); };
+    for (const Case& c : cases) {
+        for (const bool past : {false, true}) {
+            SCOPED_TRACE(fmt::format("{}, {} the limit", c.file, past ? "one level past" : "at"));
+            Shop fresh;
+            (void)fresh.store();  // makes the data folder
+            const fs::path data = fresh.tmp / "prog" / "TAVOLINEX_DATI";
+            write_file(data / c.file, c.text(lists(kDeepestJson - c.around + (past ? 1 : 0))));
+            const AppState s = fresh.start();
+            EXPECT_EQ(c.used(s), !past);
+        }
+    }
+    // The message of such a file says where the nesting went too deep.
+    EXPECT_EQ(impostazioni_from_json("{\"a\":\n" + lists(kDeepestJson)).error(),
+              "JSON non valido alla riga 2, colonna 64: più di 64 livelli uno dentro l'altro");
 }
 
 TEST_F(AppStateTest, BrowserStartsInTheRememberedFolderElseIncomingElseHome) {

@@ -299,22 +299,55 @@ TEST_F(SafekeepingTest, DiscardingTheOfferRemovesTheFile) {
 }
 
 TEST_F(SafekeepingTest, ADamagedRecoveryFileIsPutAsideWithAMessage) {
-    for (const char* damaged : {"{\"preventivo\": {\"righe\": [", "[]", "{\"scritto_il\": \"x\"}", ""}) {
+    const std::string deep(100'000, '[');
+    struct Case {
+        std::string damaged;
+        std::string why;  // in the message
+    };
+    const Case cases[] = {
+        {"{\"preventivo\": {\"righe\": [", "JSON non valido"},
+        {"[]", "non è un oggetto JSON"},
+        {"{\"scritto_il\": \"x\"}", "non contiene nessun lavoro"},
+        {"", "JSON non valido"},
+        // A key given twice, deep inside.
+        {R"({"scritto_il": "2027-01-02T10:15:30", "cliente": {"nome": "Rossi", "nome": "Bianchi"}})",
+         "(campo 'nome' ripetuto)"},
+        // A quote nested 100,000 levels deep: nothing walks it.
+        {R"({"preventivo": {"righe": )" + deep + std::string(deep.size(), ']') + R"(}, "preventivo_salvato": {}})",
+         "più di 64 livelli uno dentro l'altro"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damaged.substr(0, 80));
         fs::remove_all(data());
         AppState first = shop.start();  // makes the data folder
-        write_file(data() / "ripristino_banco1_marta.json", damaged);
+        write_file(data() / "ripristino_banco1_marta.json", c.damaged);
         AppState s = create_app_state(shop.store(), shop.clock.fn());
-        EXPECT_FALSE(s.recovery.offer) << damaged;
-        ASSERT_TRUE(s.status) << damaged;
+        EXPECT_FALSE(s.recovery.offer);
+        ASSERT_TRUE(s.status);
         EXPECT_TRUE(s.status->is_error);
         EXPECT_NE(s.status->text.find("l'ho messo da parte come ripristino_banco1_marta_danneggiato_"),
                   std::string::npos)
             << s.status->text;
+        EXPECT_NE(s.status->text.find(c.why), std::string::npos) << s.status->text;
         const auto aside = data_files("ripristino_banco1_marta_danneggiato_");
-        ASSERT_EQ(aside.size(), 1u) << damaged;
-        EXPECT_EQ(read_file(data() / aside[0]), damaged) << "kept as it was";
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(read_file(data() / aside[0]) == c.damaged) << "kept as it was";
         EXPECT_FALSE(fs::exists(data() / "ripristino_banco1_marta.json"));
     }
+    // A file of 64 GiB (a sparse one: zeros the disk does not hold) is not read at all.
+    fs::remove_all(data());
+    AppState first = shop.start();
+    const fs::path file = data() / "ripristino_banco1_marta.json";
+    write_file(file, "{");
+    fs::resize_file(file, std::uintmax_t{64} << 30);
+    AppState s = create_app_state(shop.store(), shop.clock.fn());
+    ASSERT_TRUE(s.status);
+    EXPECT_NE(s.status->text.find("non si legge (e' piu' grande di 64 MB): l'ho messo da parte come "),
+              std::string::npos)
+        << s.status->text;
+    const auto aside = data_files("ripristino_banco1_marta_danneggiato_");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(fs::file_size(data() / aside[0]), std::uintmax_t{64} << 30);
 }
 
 TEST_F(SafekeepingTest, AnotherComputersOrUsersFileIsNotOffered) {

@@ -161,6 +161,54 @@ TEST_F(WindowTest, DataFilesOfSixtyFourGigabytesOpenTheWindowWithTheirMessage) {
     for (const char* name : names) EXPECT_EQ(fs::file_size(data / name), k64GiB) << name;
 }
 
+// A damaged recovery file of this computer and user, found at start: the window opens all the
+// same, the status line says so, and the file is put aside with what it held.
+TEST_F(WindowTest, ADamagedRecoveryFileIsPutAsideAndTheWindowOpensWithTheMessage) {
+    const std::string deep(100'000, '[');
+    const std::string files[] = {
+        R"({"scritto_il": "2027-01-02T10:15:30", "cliente": {"nome": "Rossi", "nome": "Bianchi"}})",
+        R"({"preventivo": {"righe": )" + deep + std::string(deep.size(), ']') + R"(}, "preventivo_salvato": {}})",
+    };
+    const fs::path data = prog / "TAVOLINEX_DATI";
+    for (const std::string& damaged : files) {
+        SCOPED_TRACE(damaged.substr(0, 60));
+        fs::remove_all(data);
+        write_file(data / "ripristino_banco1_marta.json", damaged);
+        VirtualDisplay display(tmp.path());
+        ASSERT_NE(display.x(), nullptr) << "Xvfb did not start: " << display.log();
+        const auto started = Steady::now();
+        // The recovery file is named after the computer and the user.
+        std::vector<std::string> env = child_env(home, {});
+        std::erase_if(env,
+                      [](const std::string& e) { return e.starts_with("COMPUTERNAME=") || e.starts_with("USER="); });
+        env.insert(env.end(), {"DISPLAY=" + display.name(), "COMPUTERNAME=banco1", "USER=marta"});
+        Child program({exe.string()}, env, cwd, tmp / "tavolinex.log");
+        ASSERT_TRUE(program.started());
+        const auto window = wait_for_window(display.x(), kTitle, program);
+        ASSERT_TRUE(window) << describe(program.wait_for(0ms)) << ": " << program_log();
+        std::optional<Screenshot> shot;
+        for (const auto end = Steady::now() + kWindowWait; Steady::now() < end; std::this_thread::sleep_for(200ms)) {
+            shot = screenshot(display.x(), *window);
+            if (shot && shows_the_shell(*shot) && red_text_pixels(*shot) > 20) break;
+        }
+        ASSERT_TRUE(shot && shows_the_shell(*shot));
+        // The message stays 12 seconds: on a machine too busy to show the window by then,
+        // there is nothing left to see.
+        if (Steady::now() - started < 10s) EXPECT_GT(red_text_pixels(*shot), 20) << "no message on the status line";
+        std::vector<std::string> aside;
+        for (const std::string& name : folder_entries(data))
+            if (name.starts_with("ripristino_banco1_marta_danneggiato_")) aside.push_back(name);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(read_file(data / aside[0]) == damaged) << "kept as it was";
+        EXPECT_FALSE(fs::exists(data / "ripristino_banco1_marta.json"));
+
+        close_window(display.x(), *window);
+        const auto status = program.wait_for(kExitWait);
+        ASSERT_TRUE(status) << "still running after the window was closed";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(status) << ": " << program_log();
+    }
+}
+
 TEST_F(WindowTest, WithoutADisplayReportsTheErrorAndEndsWithOne) {
     Child program({exe.string()}, child_env(home, {}), cwd, tmp / "tavolinex.log");
     ASSERT_TRUE(program.started());
