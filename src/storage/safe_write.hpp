@@ -100,9 +100,11 @@ private:
 
 // How long a lock held by somebody else is waited for, and when it counts as left behind by
 // a program that stopped while holding it (times of the folder's own clock: a lock stamped
-// further than `stale` from the folder's present time, before or after it, is stale).
+// further than `stale` from the folder's present time, before or after it, is stale). A write
+// under the lock syncs the disk twice, which a busy or network disk can stretch to a second:
+// the wait outlasts a few of them before telling the user the file is in use.
 struct LockTimes {
-    std::chrono::milliseconds wait = std::chrono::milliseconds(600);
+    std::chrono::milliseconds wait = std::chrono::milliseconds(2000);
     std::chrono::seconds stale = std::chrono::seconds(20);
 };
 
