@@ -184,12 +184,13 @@ Outcome save_settings(DataStore& store) {
             fill_default_folders(store.data_folder, *theirs);
         }
     }
-    if (store.settings_file.known && now.state == DataFile::State::Read) {
-        // Another computer saved since we read: never replace what nobody here has seen.
+    if (store.settings_file.known && theirs) {
+        // Another computer saved since we read: never replace what nobody here has seen. A file
+        // damaged since holds no settings to go on with: it is put aside below.
         if (now.text != store.settings_file.text) {
-            if (!theirs || !(*theirs == store.settings)) {
+            if (!(*theirs == store.settings)) {
                 store.settings_file.text = std::move(now.text);
-                if (theirs) store.settings = std::move(*theirs);
+                store.settings = std::move(*theirs);
                 return std::unexpected(
                     fmt::format("impostazioni.json e' stato cambiato da un altro computer dopo che l'hai letto: ora "
                                 "valgono le sue impostazioni e le tue non sono state salvate. Premi di nuovo "

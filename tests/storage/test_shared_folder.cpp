@@ -180,9 +180,10 @@ TEST(SharedFolder, SettingsChangedElsewhereAreNotOverwrittenUnseen) {
     ASSERT_TRUE(save_settings(c));
     write_file(file, "{ danneggiato");
     c.settings.prefisso = "Q";
-    ASSERT_FALSE(save_settings(c));
-    EXPECT_EQ(c.settings.prefisso, "Q");  // a damaged file reads as nothing to take over
-    ASSERT_TRUE(save_settings(c));
+    ASSERT_TRUE(save_settings(c));  // a damaged file holds nothing to take over: put aside
+    EXPECT_EQ(c.settings.prefisso, "Q");
+    EXPECT_EQ(read_file(c.data_folder / "impostazioni_danneggiato.json"), "{ danneggiato");
+    EXPECT_NE(c.settings_note.find("impostazioni_danneggiato.json"), std::string::npos) << c.settings_note;
     fs::remove(file);
     ASSERT_TRUE(save_settings(c));
     EXPECT_EQ(impostazioni_from_json(read_file(file))->prefisso, "Q");
