@@ -20,7 +20,7 @@
 
 #include "designs/ricamo.hpp"
 #include "realistic_designs.hpp"
-#include "ui/sfoglia.hpp"
+#include "ui/sfoglia/sfoglia.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "designs/colori.hpp"
 #include "designs/miniatura.hpp"
-#include "designs/readers.hpp"
+#include "designs/readers/readers.hpp"
 #include "util/files.hpp"
 #include "util/text.hpp"
 

@@ -18,14 +18,14 @@
 
 #include "designs/ricamo.hpp"
 #include "support/pictures.hpp"
-#include "ui/app_state.hpp"
-#include "ui/logo_choice.hpp"
-#include "ui/production.hpp"
-#include "ui/quote_editor.hpp"
-#include "ui/recovery.hpp"
-#include "ui/screens_actions.hpp"
-#include "ui/send_print.hpp"
-#include "ui/thread_window.hpp"
+#include "ui/state/app_state.hpp"
+#include "ui/commands/shop_logo.hpp"
+#include "ui/commands/production_jobs.hpp"
+#include "ui/screens/quote_screen.hpp"
+#include "ui/commands/recovery.hpp"
+#include "ui/screens/customers_screen.hpp"
+#include "ui/commands/email.hpp"
+#include "ui/screens/thread_window.hpp"
 #include "util/png.hpp"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "gui/driver.hpp"
-#include "ui/quote_editor.hpp"
+#include "ui/screens/quote_screen.hpp"
 #include "ui/ui_support.hpp"
 
 namespace tavolinex {

@@ -7,8 +7,8 @@
 
 #include "gui/driver.hpp"
 #include "pdf/pdf_check.hpp"
-#include "ui/quote_editor.hpp"
-#include "ui/screens_actions.hpp"
+#include "ui/screens/quote_screen.hpp"
+#include "ui/screens/customers_screen.hpp"
 #include "ui/ui_support.hpp"
 #include "util/text.hpp"
 

@@ -12,8 +12,8 @@
 #include "gui/driver.hpp"
 #include "storage/archivio.hpp"
 #include "storage/produzione_store.hpp"
-#include "ui/production.hpp"
-#include "ui/quote_editor.hpp"
+#include "ui/commands/production_jobs.hpp"
+#include "ui/screens/quote_screen.hpp"
 #include "ui/ui_support.hpp"
 #include "util/dates.hpp"
 

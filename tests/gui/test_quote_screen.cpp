@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "gui/gui_support.hpp"
-#include "ui/quote_editor.hpp"
+#include "ui/screens/quote_screen.hpp"
 #include "ui/ui_support.hpp"
 
 namespace tavolinex {

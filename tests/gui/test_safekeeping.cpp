@@ -10,9 +10,9 @@
 
 #include "gui/driver.hpp"
 #include "storage/archivio.hpp"
-#include "ui/quote_editor.hpp"
-#include "ui/recovery.hpp"
-#include "ui/screens_actions.hpp"
+#include "ui/screens/quote_screen.hpp"
+#include "ui/commands/recovery.hpp"
+#include "ui/screens/customers_screen.hpp"
 #include "ui/ui_support.hpp"
 
 namespace tavolinex {

@@ -11,8 +11,8 @@
 #include "gui/driver.hpp"
 #include "storage/invii.hpp"
 #include "support/desktop_sandbox.hpp"
-#include "ui/quote_editor.hpp"
-#include "ui/send_print.hpp"
+#include "ui/screens/quote_screen.hpp"
+#include "ui/commands/email.hpp"
 #include "ui/ui_support.hpp"
 #include "util/dates.hpp"
 

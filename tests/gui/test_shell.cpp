@@ -12,7 +12,7 @@
 
 #include "gui/driver.hpp"
 #include "gui/gui_support.hpp"
-#include "ui/quote_editor.hpp"
+#include "ui/screens/quote_screen.hpp"
 #include "ui/ui_support.hpp"
 
 namespace tavolinex {

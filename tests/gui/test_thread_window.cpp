@@ -15,8 +15,8 @@
 #include "pdf/pdf_check.hpp"
 #include "storage/thread_list_store.hpp"
 #include "threads/needle_threads.hpp"
-#include "ui/quote_editor.hpp"
-#include "ui/thread_window.hpp"
+#include "ui/screens/quote_screen.hpp"
+#include "ui/screens/thread_window.hpp"
 #include "ui/ui_support.hpp"
 
 namespace tavolinex {

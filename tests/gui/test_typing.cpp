@@ -10,8 +10,8 @@
 #include <fmt/format.h>
 
 #include "gui/driver.hpp"
-#include "ui/quote_editor.hpp"
-#include "ui/screens_actions.hpp"
+#include "ui/screens/quote_screen.hpp"
+#include "ui/screens/customers_screen.hpp"
 #include "ui/ui_support.hpp"
 
 namespace tavolinex {

@@ -19,8 +19,8 @@
 #include "support/pictures.hpp"
 #include "ui/gui/pacer.hpp"
 #include "ui/gui/shell.hpp"
-#include "ui/quote_editor.hpp"
-#include "ui/screens_actions.hpp"
+#include "ui/screens/quote_screen.hpp"
+#include "ui/screens/customers_screen.hpp"
 #include "ui/ui_support.hpp"
 
 namespace tavolinex {

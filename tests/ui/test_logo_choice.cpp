@@ -1,7 +1,7 @@
 // The logo's decisions without a window: the path a shop types or pastes, and the logo each
 // document is drawn with (or why not).
 
-#include "ui/logo_choice.hpp"
+#include "ui/commands/shop_logo.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include "exchange/scambio.hpp"
 #include "support/temp_dir.hpp"
-#include "ui/app_state.hpp"
-#include "ui/quote_editor.hpp"
+#include "ui/state/app_state.hpp"
+#include "ui/screens/quote_screen.hpp"
 #include "ui_support.hpp"
 
 namespace tavolinex {

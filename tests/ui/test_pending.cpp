@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "ui/app_state.hpp"
+#include "ui/state/app_state.hpp"
 #include "ui/ui_support.hpp"
 #include "util/dates.hpp"
 

@@ -2,7 +2,7 @@
 // delivery question of an accepted quote, delivered jobs leaving the list, machines from the
 // settings, and a change another computer made first.
 
-#include "ui/production.hpp"
+#include "ui/commands/production_jobs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 
 #include "costing/calcolo.hpp"
 #include "storage/produzione_store.hpp"
-#include "ui/quote_editor.hpp"
-#include "ui/screens_actions.hpp"
+#include "ui/screens/quote_screen.hpp"
+#include "ui/screens/customers_screen.hpp"
 #include "ui_support.hpp"
 #include "util/dates.hpp"
 

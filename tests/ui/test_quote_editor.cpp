@@ -10,8 +10,8 @@
 #include <limits>
 
 #include "support/temp_dir.hpp"
-#include "ui/folder_memory.hpp"
-#include "ui/quote_editor.hpp"
+#include "ui/sfoglia/folder_memory.hpp"
+#include "ui/screens/quote_screen.hpp"
 #include "ui/ui_support.hpp"
 #include "util/dates.hpp"
 #include "util/text.hpp"

@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 
 #include "storage/archivio.hpp"
-#include "ui/app_state.hpp"
-#include "ui/quote_editor.hpp"
-#include "ui/screens_actions.hpp"
+#include "ui/state/app_state.hpp"
+#include "ui/screens/quote_screen.hpp"
+#include "ui/screens/customers_screen.hpp"
 #include "ui/ui_support.hpp"
 
 namespace tavolinex {

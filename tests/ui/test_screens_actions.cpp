@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 
 #include "exchange/scambio.hpp"
-#include "ui/screens_actions.hpp"
+#include "ui/screens/customers_screen.hpp"
 #include "ui/ui_support.hpp"
 
 namespace tavolinex {

@@ -8,9 +8,9 @@
 #include "storage/invii.hpp"
 #include "support/desktop_sandbox.hpp"
 #include "support/temp_dir.hpp"
-#include "ui/app_state.hpp"
-#include "ui/quote_editor.hpp"
-#include "ui/send_print.hpp"
+#include "ui/state/app_state.hpp"
+#include "ui/screens/quote_screen.hpp"
+#include "ui/commands/email.hpp"
 #include "ui_support.hpp"
 #include "util/dates.hpp"
 

@@ -5,8 +5,8 @@
 
 #include "threads/print.hpp"
 #include "storage/thread_list_store.hpp"
-#include "ui/quote_editor.hpp"
-#include "ui/thread_window.hpp"
+#include "ui/screens/quote_screen.hpp"
+#include "ui/screens/thread_window.hpp"
 #include "ui/ui_support.hpp"
 
 namespace tavolinex {

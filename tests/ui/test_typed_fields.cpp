@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/typed_fields.hpp"
+#include "ui/screens/fields.hpp"
 
 namespace tavolinex {
 namespace {

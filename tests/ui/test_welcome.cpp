@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ui/ui_support.hpp"
-#include "ui/welcome.hpp"
+#include "ui/screens/welcome.hpp"
 
 namespace tavolinex {
 namespace {

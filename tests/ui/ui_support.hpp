@@ -10,7 +10,7 @@
 #include <string>
 
 #include "support/temp_dir.hpp"
-#include "ui/app_state.hpp"
+#include "ui/state/app_state.hpp"
 
 namespace ui_support {
 

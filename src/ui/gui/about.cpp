@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "designs/ricamo.hpp"
-#include "ui/app_state.hpp"
+#include "ui/state/app_state.hpp"
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
 

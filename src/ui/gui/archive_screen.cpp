@@ -8,8 +8,8 @@
 
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
-#include "ui/screens_actions.hpp"
-#include "ui/send_print.hpp"
+#include "ui/screens/customers_screen.hpp"
+#include "ui/commands/email.hpp"
 #include "util/dates.hpp"
 
 namespace tavolinex::gui {

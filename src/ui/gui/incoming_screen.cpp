@@ -6,7 +6,7 @@
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
 #include "ui/gui/widgets.hpp"
-#include "ui/screens_actions.hpp"
+#include "ui/screens/customers_screen.hpp"
 
 namespace tavolinex::gui {
 

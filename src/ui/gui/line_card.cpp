@@ -14,7 +14,7 @@
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
 #include "ui/gui/widgets.hpp"
-#include "ui/thread_window.hpp"
+#include "ui/screens/thread_window.hpp"
 
 namespace tavolinex::gui {
 

@@ -12,7 +12,7 @@
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
 #include "ui/gui/widgets.hpp"
-#include "ui/production.hpp"
+#include "ui/commands/production_jobs.hpp"
 
 namespace tavolinex::gui {
 

@@ -11,7 +11,7 @@
 
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
-#include "ui/production.hpp"
+#include "ui/commands/production_jobs.hpp"
 #include "util/dates.hpp"
 
 namespace tavolinex::gui {

@@ -10,11 +10,11 @@
 
 #include "costing/presentazione.hpp"
 #include "storage/archivio.hpp"
-#include "ui/send_print.hpp"
+#include "ui/commands/email.hpp"
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
 #include "ui/gui/widgets.hpp"
-#include "ui/production.hpp"
+#include "ui/commands/production_jobs.hpp"
 
 namespace tavolinex::gui {
 

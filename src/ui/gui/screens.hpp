@@ -4,8 +4,8 @@
 #include <cstddef>
 
 #include "costing/calcolo.hpp"
-#include "ui/app_state.hpp"
-#include "ui/quote_editor.hpp"
+#include "ui/state/app_state.hpp"
+#include "ui/screens/quote_screen.hpp"
 
 namespace tavolinex::gui {
 

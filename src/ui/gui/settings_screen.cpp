@@ -11,10 +11,10 @@
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
 #include "ui/gui/widgets.hpp"
-#include "ui/logo_choice.hpp"
+#include "ui/commands/shop_logo.hpp"
 #include "ui/gui/wrapped_field.hpp"
-#include "ui/screens_actions.hpp"
-#include "ui/send_print.hpp"
+#include "ui/screens/customers_screen.hpp"
+#include "ui/commands/email.hpp"
 
 namespace tavolinex::gui {
 

@@ -14,9 +14,9 @@
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
 #include "ui/gui/widgets.hpp"
-#include "ui/screens_actions.hpp"
-#include "ui/production.hpp"
-#include "ui/thread_window.hpp"
+#include "ui/screens/customers_screen.hpp"
+#include "ui/commands/production_jobs.hpp"
+#include "ui/screens/thread_window.hpp"
 
 namespace tavolinex::gui {
 

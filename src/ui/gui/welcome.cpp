@@ -6,8 +6,8 @@
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
 #include "ui/gui/widgets.hpp"
-#include "ui/logo_choice.hpp"
-#include "ui/welcome.hpp"
+#include "ui/commands/shop_logo.hpp"
+#include "ui/screens/welcome.hpp"
 #include "util/text.hpp"
 
 namespace tavolinex::gui {

@@ -14,7 +14,7 @@
 
 #include "costing/calcolo.hpp"
 #include "ui/gui/style.hpp"
-#include "ui/quote_editor.hpp"
+#include "ui/screens/quote_screen.hpp"
 
 namespace tavolinex::gui {
 

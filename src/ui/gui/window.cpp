@@ -20,12 +20,12 @@
 
 #include "instance/single_instance.hpp"
 #include "storage/archivio.hpp"
-#include "ui/app_state.hpp"
+#include "ui/state/app_state.hpp"
 #include "ui/gui/key_taps.hpp"
 #include "ui/gui/pacer.hpp"
 #include "ui/gui/shell.hpp"
-#include "ui/quote_editor.hpp"
-#include "ui/welcome.hpp"
+#include "ui/screens/quote_screen.hpp"
+#include "ui/screens/welcome.hpp"
 
 namespace tavolinex::gui {
 

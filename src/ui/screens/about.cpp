@@ -1,0 +1,22 @@
+// The "Credits" logo: the embedded PNG decoded and scaled once with a linear filter.
+
+#include <climits>
+
+#include "logo/picture.hpp"
+#include "ui/screens/quote_screen.hpp"
+
+namespace tavolinex {
+
+namespace {
+
+constexpr int kMaxLogoWidth = 840;
+
+}  // namespace
+
+std::optional<RgbaImage> decode_logo(std::span<const std::uint8_t> png) {
+    auto picture = decode_picture(png, "logo");
+    if (!picture) return std::nullopt;
+    return fit_picture(std::move(*picture), kMaxLogoWidth, INT_MAX);
+}
+
+}  // namespace tavolinex

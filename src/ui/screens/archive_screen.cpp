@@ -1,0 +1,78 @@
+// The archive screen: the state filter, the count line and the texts of the table's rows.
+
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "costing/calcolo.hpp"
+#include "storage/archivio.hpp"  // iso_to_display
+#include "ui/screens/customers_screen.hpp"
+#include "util/text.hpp"
+
+namespace tavolinex {
+
+namespace {
+
+constexpr std::size_t kObjectChars = 50;
+
+}  // namespace
+
+std::vector<StateFilter> archive_filter_choices() {
+    return {std::nullopt, QuoteState::Bozza, QuoteState::Inviato, QuoteState::Accettato, QuoteState::Rifiutato};
+}
+
+std::string_view state_filter_text(StateFilter filter) {
+    return filter ? to_text(*filter) : "Tutti";
+}
+
+Rgb state_colour(QuoteState state) {
+    switch (state) {
+        case QuoteState::Bozza:
+            return {100, 106, 115};
+        case QuoteState::Inviato:
+            return {26, 79, 138};
+        case QuoteState::Accettato:
+            return {46, 125, 50};
+        case QuoteState::Rifiutato:
+            return {198, 40, 40};
+    }
+    return {100, 106, 115};
+}
+
+void refresh_archive(AppState& s) {
+    reload_archive(s.store);
+    // The days quotes were sent, as another computer on the shared folder may have added them.
+    s.sends = read_send_memory(s.store.data_folder);
+}
+
+ArchiveList archive_list(const AppState& s) {
+    ArchiveView view = filter_archive(s.store, s.archive_filter, s.archive_search);
+    return {fmt::format("{} preventivi · totale € {}", view.count, format_euro(view.total)), std::move(view.quotes)};
+}
+
+ArchiveRow archive_row(const Preventivo& q) {
+    ArchiveRow row;
+    row.numero = q.numero;
+    row.data = iso_to_display(q.data);
+    row.cliente = q.cliente.nome;
+    row.oggetto = first_characters(q.oggetto, kObjectChars);
+    row.totale = fmt::format("€ {}", format_euro(q.totale));
+    row.stato = std::string(to_text(q.stato));
+    row.stato_colour = state_colour(q.stato);
+    // A document moved or deleted by hand is not offered.
+    std::error_code ec;
+    if (!q.pdf.empty() && std::filesystem::is_regular_file(q.pdf, ec)) row.pdf = q.pdf;
+    return row;
+}
+
+void ask_delete_quote(AppState& s, const std::string& numero) {
+    ask_confirmation(s, pending::DeleteQuote{numero});
+}
+
+std::string first_characters(std::string_view text, std::size_t max_chars) {
+    std::size_t end = 0;
+    for (std::size_t n = 0; n < max_chars && end < text.size(); ++n) end += decode_utf8_at(text, end).len;
+    return std::string(text.substr(0, end));
+}
+
+}  // namespace tavolinex
