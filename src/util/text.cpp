@@ -327,4 +327,10 @@ bool is_white_space(char32_t cp) {
     return white_space(cp);
 }
 
+std::string first_characters(std::string_view text, std::size_t max_chars) {
+    std::size_t end = 0;
+    for (std::size_t n = 0; n < max_chars && end < text.size(); ++n) end += decode_utf8_at(text, end).len;
+    return std::string(text.substr(0, end));
+}
+
 }  // namespace tavolinex

@@ -67,4 +67,7 @@ std::string join(const Parts& parts, std::string_view separator) {
 // searched again.
 void replace_all(std::string& text, std::string_view from, std::string_view to);
 
+// The first `max_chars` characters of UTF-8 text; an invalid sequence counts as one character.
+std::string first_characters(std::string_view text, std::size_t max_chars);
+
 }  // namespace tavolinex

@@ -10,6 +10,8 @@
 
 #include "gui/driver.hpp"
 #include "ui/screens/quote_screen.hpp"
+#include "ui/screens/shell.hpp"
+#include "ui/state/app_state.hpp"
 #include "ui/ui_support.hpp"
 
 namespace tavolinex {

@@ -9,8 +9,11 @@
 
 #include "exchange/scambio.hpp"
 #include "support/child.hpp"
-#include "ui/state/app_state.hpp"
+#include "ui/commands/design_import.hpp"
+#include "ui/commands/machine_transfer.hpp"
 #include "ui/screens/quote_screen.hpp"
+#include "ui/screens/shell.hpp"
+#include "ui/state/app_state.hpp"
 #include "ui/ui_support.hpp"
 
 namespace tavolinex {

@@ -5,8 +5,11 @@
 
 #include "exchange/scambio.hpp"
 #include "support/temp_dir.hpp"
-#include "ui/state/app_state.hpp"
+#include "ui/commands/design_import.hpp"
+#include "ui/commands/documents.hpp"
 #include "ui/screens/quote_screen.hpp"
+#include "ui/state/app_state.hpp"
+#include "ui/state/unsaved_work.hpp"
 #include "ui_support.hpp"
 
 namespace tavolinex {

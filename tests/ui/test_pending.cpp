@@ -5,7 +5,10 @@
 
 #include <fmt/format.h>
 
+#include "ui/commands/confirm.hpp"
+#include "ui/commands/start.hpp"
 #include "ui/state/app_state.hpp"
+#include "ui/state/unsaved_work.hpp"
 #include "ui/ui_support.hpp"
 #include "util/dates.hpp"
 

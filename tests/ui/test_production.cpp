@@ -12,8 +12,14 @@
 
 #include "costing/calcolo.hpp"
 #include "storage/produzione_store.hpp"
-#include "ui/screens/quote_screen.hpp"
+#include "ui/commands/confirm.hpp"
+#include "ui/commands/quote_file.hpp"
+#include "ui/screens/archive_screen.hpp"
 #include "ui/screens/customers_screen.hpp"
+#include "ui/screens/production_screen.hpp"
+#include "ui/screens/quote_screen.hpp"
+#include "ui/state/app_state.hpp"
+#include "ui/state/unsaved_work.hpp"
 #include "ui_support.hpp"
 #include "util/dates.hpp"
 

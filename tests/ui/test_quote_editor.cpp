@@ -10,8 +10,17 @@
 #include <limits>
 
 #include "support/temp_dir.hpp"
-#include "ui/sfoglia/folder_memory.hpp"
+#include "ui/commands/confirm.hpp"
+#include "ui/commands/design_import.hpp"
+#include "ui/commands/documents.hpp"
+#include "ui/commands/quote_file.hpp"
+#include "ui/screens/about.hpp"
+#include "ui/screens/line_card.hpp"
 #include "ui/screens/quote_screen.hpp"
+#include "ui/screens/shell.hpp"
+#include "ui/sfoglia/folder_memory.hpp"
+#include "ui/state/app_state.hpp"
+#include "ui/state/unsaved_work.hpp"
 #include "ui/ui_support.hpp"
 #include "util/dates.hpp"
 #include "util/text.hpp"

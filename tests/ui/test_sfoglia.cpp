@@ -18,6 +18,7 @@
 #include "support/child.hpp"
 #include "support/pictures.hpp"
 #include "support/temp_dir.hpp"
+#include "ui/sfoglia/folder_memory.hpp"
 #include "ui/sfoglia/sfoglia.hpp"
 #include "ui/ui_support.hpp"
 #include "util/files.hpp"

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/temp_dir.hpp"
+#include "ui/commands/start.hpp"
 #include "ui/state/app_state.hpp"
 
 namespace ui_support {

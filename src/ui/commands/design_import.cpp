@@ -1,5 +1,7 @@
-// Designs into the open quote: reading a file into a line, the incoming list and its two
-// buttons, and sending an accepted quote to the machine folder.
+// Designs into the open quote: reading a file into a line, the designs of the lines kept, and
+// the incoming list with its two buttons.
+
+#include "ui/commands/design_import.hpp"
 
 #include <sys/stat.h>
 #include <algorithm>
@@ -9,8 +11,12 @@
 #include <fmt/format.h>
 
 #include "exchange/scambio.hpp"
+#include "ui/commands/confirm.hpp"
+#include "threads/needle_threads.hpp"
+#include "ui/commands/thread_list.hpp"
 #include "ui/state/app_state.hpp"
-#include "ui/screens/thread_window.hpp"
+#include "ui/state/status.hpp"
+#include "ui/state/unsaved_work.hpp"
 #include "util/text.hpp"
 
 namespace tavolinex {
@@ -18,6 +24,7 @@ namespace tavolinex {
 namespace {
 
 constexpr auto kRescanInterval = std::chrono::seconds(5);
+constexpr auto kRecheckEvery = std::chrono::seconds(2);
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -201,14 +208,41 @@ void add_incoming_to_open_quote(AppState& s, const std::filesystem::path& design
     use_incoming(s, design, std::move(read));
 }
 
-void send_open_quote_to_machine(AppState& s) {
-    const auto sent = send_to_machine(s.store, s.open_quote);
-    if (!sent)
-        set_error(s, sent.error());
-    else if (*sent == 0)
-        set_error(s, "Nessun ricamo con il file da mandare.");
-    else
-        set_info(s, fmt::format("{} ricami copiati in PER_MACCHINA.", *sent));
+const Design* cached_design(AppState& s, const std::string& file, bool check_now) {
+    if (file.empty()) return nullptr;
+    auto it = s.preview_cache.find(file);
+    if (it != s.preview_cache.end()) {
+        // A file rewritten on disk since it was read (the digitizer saved it again) is read
+        // again: the card and the sheet the customer signs must show what the file holds.
+        // Looked at every few seconds while drawn, and always before printing.
+        const auto stamped = s.preview_stamps.find(file);
+        const auto now = s.clock();
+        if (stamped != s.preview_stamps.end() && (check_now || now - stamped->second.checked >= kRecheckEvery)) {
+            stamped->second.checked = now;
+            if (file_stamp(file) != stamped->second.stamp) {
+                s.preview_cache.erase(it);
+                it = s.preview_cache.end();
+            }
+        }
+    }
+    if (it == s.preview_cache.end()) {
+        const std::optional<FileStamp> stamp = file_stamp(file);
+        DesignResult read = read_design(file);
+        std::shared_ptr<const Design> design;
+        if (read) design = std::make_shared<const Design>(std::move(*read));
+        it = s.preview_cache.insert_or_assign(file, std::move(design)).first;
+        s.preview_stamps[file] = PreviewStamp{stamp, s.clock()};
+    }
+    return it->second.get();
+}
+
+const ThreadUsage* cached_thread_usage(AppState& s, const std::string& file) {
+    // The estimate follows the design: a new reading makes a new estimate.
+    if (cached_design(s, file) == nullptr) return nullptr;
+    const std::shared_ptr<const Design>& design = s.preview_cache.at(file);
+    auto& entry = s.thread_usage_cache[file];
+    if (entry.first != design) entry = {design, thread_usage(*design)};
+    return &entry.second;
 }
 
 }  // namespace tavolinex

@@ -1,6 +1,7 @@
 #pragma once
-// The decisions of the production tab, the delivery question of an accepted quote and the
-// machine section of the settings: plain functions on AppState.
+// Production jobs: the production tab's one-click changes, the work order, the delivery
+// question of an accepted quote and the machines of the settings, as plain functions on
+// AppState. What the tab shows is ui/screens/production_screen.hpp.
 
 #include <cstdint>
 #include <optional>
@@ -12,49 +13,16 @@
 #include "production/produzione.hpp"
 #include "production/working_days.hpp"
 #include "ui/state/app_state.hpp"
-#include "ui/screens/customers_screen.hpp"
+#include "ui/state/production_state.hpp"
+#include "ui/state/unsaved_work.hpp"
 
 namespace tavolinex {
 
 inline constexpr std::string_view PRODUCTION_TAB = "Produzione";
 inline constexpr std::string_view WORK_ORDER_TITLE = "Foglio di lavoro";
 
-// One job of the list: an accepted quote of the archive with its record (or the record it
-// would get: the proposed delivery, "Da fare", the first machine).
-struct JobRow {
-    const Preventivo* quote = nullptr;  // valid until the archive changes
-    Lavoro job;
-    std::size_t machine = 0;  // into ProductionView::machines
-    double minutes = 0;
-    std::uint64_t pieces = 0;
-    bool late = false;     // will not finish by its delivery, or its delivery has passed
-    bool at_risk = false;  // finishes on its delivery day
-    std::string finish;    // the planned finishing day; "" when done or not within the horizon
-    double minutes_late = 0;
-    long long days_late = 0;
-};
-
-struct ProductionView {
-    std::string today;
-    std::vector<Macchina> machines;
-    std::vector<JobRow> rows;            // the listed jobs, by delivery date
-    Plan plan;                           // of the open jobs ("Da fare", "In macchina")
-    std::vector<std::size_t> plan_rows;  // for each planned job, its row
-};
-// Every accepted quote as a job; delivered ones leave the list `giorni_in_lista` days after
-// their delivery (they stay in the file).
-ProductionView production_view(const AppState& s, const std::string& today);
-
-// Texts of a row.
-std::string job_delivery_text(const JobRow& r);  // "05/03/2027"
-std::string job_time_text(const JobRow& r);      // "3 h 05 min"
-// "finisce gio 04/03", "in ritardo di 2 giorni: 5 h 20 min dopo la consegna", "consegna passata".
-std::string job_finish_text(const JobRow& r, const std::string& today);
-Rgb job_state_colour(JobState s);
-
-// The state after and before (nothing at either end).
-std::optional<JobState> next_job_state(JobState s);
-std::optional<JobState> previous_job_state(JobState s);
+// The record an accepted quote has, or gets when first changed.
+Lavoro job_of(const ProductionState& p, const Preventivo& q);
 
 // One click in the list, saved at once. Each reports in the status line; a change another
 // computer made to the same job first is not overwritten (the list then shows it).
@@ -102,12 +70,7 @@ void forget_quote_job(AppState& s, const std::string& numero);
 
 // Machines in the settings (working copies, saved with "Salva le macchine").
 void begin_production_settings_edit(AppState& s);
-bool production_settings_changed(const AppState& s);
 void add_machine_edit(AppState& s);
 void remove_machine_edit(AppState& s, std::size_t index);
 bool save_production_settings(AppState& s);
-// Said in place of the machines' table while there is none: the production then plans on
-// one machine with the price list's times ("333,3 punti al minuto").
-std::string no_machines_text(const Listino& l);
-
 }  // namespace tavolinex

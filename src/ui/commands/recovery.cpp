@@ -14,9 +14,10 @@
 #include "costing/json/json_read.hpp"
 #include "storage/archivio.hpp"
 #include "storage/data_files.hpp"
-#include "ui/state/app_state.hpp"
 #include "ui/sfoglia/folder_memory.hpp"
-#include "ui/screens/customers_screen.hpp"
+#include "ui/state/app_state.hpp"
+#include "ui/state/recovery_state.hpp"
+#include "ui/state/status.hpp"
 #include "ui/state/unsaved_work.hpp"
 #include "util/dates.hpp"
 #include "util/file_safety.hpp"
@@ -61,19 +62,15 @@ std::string save_failure_text(const std::filesystem::path& file, int err) {
                        os_error_text(err));
 }
 
-// What the file can keep: the quote, the customer card and the price list (the machines'
-// edits belong to the production file's own working copy).
-UnsavedWork recoverable(const AppState& s) {
-    return {quote_is_modified(s), customer_card_modified(s), settings_changed(s)};
-}
-
-bool holds(const RecoveryContent& c, const AppState& s, const UnsavedWork& w) {
+// Whether the file holds exactly the unsaved work.
+bool holds(const RecoveryContent& c, const RecoverableWork& work) {
+    const UnsavedWork& w = work.unsaved;
     if (w.quote != c.quote.has_value() || w.customer != c.customer.has_value() ||
         w.settings != c.settings.has_value())
         return false;
-    if (w.quote && !(*c.quote == s.open_quote && *c.saved_quote == s.saved_quote)) return false;
-    if (w.customer && !(*c.customer == s.customer_form)) return false;
-    if (w.settings && !(*c.settings == s.settings_edit)) return false;
+    if (w.quote && !(*c.quote == work.quote && *c.saved_quote == work.saved_quote)) return false;
+    if (w.customer && !(*c.customer == work.customer)) return false;
+    if (w.settings && !(*c.settings == work.settings)) return false;
     return true;
 }
 
@@ -255,17 +252,28 @@ void RecoveryWriter::run() {
 
 // ---- The state ------------------------------------------------------------------------------
 
-std::optional<RecoveryContent> unsaved_content(const AppState& s) {
-    const UnsavedWork w = recoverable(s);
+// What the file can keep: the quote, the customer card and the price list (the machines'
+// edits belong to the production file's own working copy).
+RecoverableWork recoverable_work(const AppState& s) {
+    return {s.open_quote, s.saved_quote, s.customer_form, s.settings_edit,
+            UnsavedWork{quote_is_modified(s), customer_card_modified(s), settings_changed(s)}};
+}
+
+std::optional<RecoveryContent> unsaved_content(const RecoverableWork& work) {
+    const UnsavedWork& w = work.unsaved;
     if (!w.any()) return std::nullopt;
     RecoveryContent c;
     if (w.quote) {
-        c.quote = s.open_quote;
-        c.saved_quote = s.saved_quote;
+        c.quote = work.quote;
+        c.saved_quote = work.saved_quote;
     }
-    if (w.customer) c.customer = s.customer_form;
-    if (w.settings) c.settings = s.settings_edit;
+    if (w.customer) c.customer = work.customer;
+    if (w.settings) c.settings = work.settings;
     return c;
+}
+
+std::optional<RecoveryContent> unsaved_content(const AppState& s) {
+    return unsaved_content(recoverable_work(s));
 }
 
 void look_for_recovery(AppState& s) {
@@ -352,8 +360,8 @@ void tick_recovery(AppState& s) {
             r.error_shown = true;
         }
     }
-    const UnsavedWork w = recoverable(s);
-    if (!w.any()) {
+    const RecoverableWork work = recoverable_work(s);
+    if (!work.unsaved.any()) {
         r.changed_since.reset();
         if (r.written) {
             r.written.reset();
@@ -361,7 +369,7 @@ void tick_recovery(AppState& s) {
         }
         return;
     }
-    if (r.written && holds(*r.written, s, w)) {
+    if (r.written && holds(*r.written, work)) {
         r.changed_since.reset();
         return;
     }
@@ -369,14 +377,14 @@ void tick_recovery(AppState& s) {
     if (!r.changed_since) r.changed_since = now;
     if (now - *r.changed_since < kRecoveryDelay) return;
     r.changed_since.reset();
-    auto content = unsaved_content(s);
+    auto content = unsaved_content(work);
     r.written = *content;
     writer(s).write(r.file, std::move(*content), now_text());
 }
 
 void finish_recovery(AppState& s) {
     RecoveryState& r = s.recovery;
-    if (!r.file.empty() && !r.offer && !r.blocked && (s.discarding || !recoverable(s).any()) && r.written) {
+    if (!r.file.empty() && !r.offer && !r.blocked && (s.discarding || !recoverable_work(s).unsaved.any()) && r.written) {
         r.written.reset();
         writer(s).remove(r.file);
     }

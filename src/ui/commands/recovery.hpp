@@ -20,23 +20,12 @@
 
 #include "costing/listino.hpp"
 #include "costing/preventivo.hpp"
+#include "ui/state/recovery_state.hpp"
+#include "ui/state/unsaved_work.hpp"
 
 namespace tavolinex {
 
 struct AppState;
-
-// How long a change waits before it is written: long enough that typing a word is one write.
-inline constexpr std::chrono::seconds kRecoveryDelay{2};
-
-// What the recovery file holds: only the parts that had unsaved changes.
-struct RecoveryContent {
-    // The open quote and the copy it is compared with ("Modifiche non salvate").
-    std::optional<Preventivo> quote;
-    std::optional<Preventivo> saved_quote;
-    std::optional<Cliente> customer;
-    std::optional<Impostazioni> settings;
-    bool operator==(const RecoveryContent&) const = default;
-};
 
 // "ripristino_{computer}_{user}.json" in the data folder.
 std::filesystem::path recovery_file(const std::filesystem::path& data_folder);
@@ -86,26 +75,6 @@ private:
     std::thread thread_;
 };
 
-// The offer made at start: "Ripristina il preventivo non salvato del {data} {ora}".
-struct RecoveryOffer {
-    RecoveryContent content;
-    std::string button;               // the text above
-    std::vector<std::string> details;  // what it holds, and a warning when the quote was saved again
-};
-
-struct RecoveryState {
-    std::filesystem::path file;
-    std::optional<RecoveryOffer> offer;
-    // A damaged file that could not be put aside: it is never written over.
-    bool blocked = false;
-    // What the file on disk holds (or is about to hold); nothing when there is no file.
-    std::optional<RecoveryContent> written;
-    // Since when the unsaved work differs from what was written.
-    std::optional<std::chrono::steady_clock::time_point> changed_since;
-    bool error_shown = false;
-    std::shared_ptr<RecoveryWriter> writer;
-};
-
 // At start: a recovery file of this computer and user becomes the offer; a damaged one is put
 // aside under another name, with a message.
 void look_for_recovery(AppState& s);
@@ -117,7 +86,18 @@ void restore_recovery(AppState& s);
 void discard_recovery(AppState& s);
 // Before the program ends: with nothing unsaved the file goes; the writer finishes its work.
 void finish_recovery(AppState& s);
+// The work the recovery file keeps, and what of it is unsaved now: all the file's decisions
+// take only this, not the whole state.
+struct RecoverableWork {
+    const Preventivo& quote;
+    const Preventivo& saved_quote;
+    const Cliente& customer;
+    const Impostazioni& settings;
+    UnsavedWork unsaved;  // its `settings` leaves the machines out: they are saved at once
+};
+RecoverableWork recoverable_work(const AppState& s);
 // The unsaved work as it is now; nothing when everything is saved.
+std::optional<RecoveryContent> unsaved_content(const RecoverableWork& work);
 std::optional<RecoveryContent> unsaved_content(const AppState& s);
 
 }  // namespace tavolinex

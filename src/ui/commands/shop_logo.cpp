@@ -9,6 +9,10 @@
 
 #include "logo/shop_logo.hpp"
 #include "pdf/pdf.hpp"
+#include "ui/sfoglia/sfoglia.hpp"
+#include "ui/state/app_state.hpp"
+#include "ui/state/status.hpp"
+#include "util/files.hpp"
 #include "util/text.hpp"
 
 namespace tavolinex {

@@ -3,6 +3,8 @@
 #include "ui/commands/undo.hpp"
 
 #include "ui/state/app_state.hpp"
+#include "ui/state/quote_history.hpp"
+#include "util/text.hpp"
 
 namespace tavolinex {
 
@@ -71,54 +73,76 @@ bool same_quote_content(const Preventivo& a, const Preventivo& b) {
            a.stato == b.stato && a.listino == b.listino;
 }
 
-void note_quote_edits(AppState& s, bool editing) {
-    QuoteHistory& h = s.history;
-    if (h.generation != s.quote_generation || h.steps.empty()) {
+QuoteEdits quote_edits(AppState& s) {
+    return {s.open_quote, s.quote_generation, s.history};
+}
+
+void note_quote_edits(QuoteEdits q, bool editing) {
+    QuoteHistory& h = q.history;
+    if (h.generation != q.generation || h.steps.empty()) {
         h.steps.clear();
-        h.steps.push_back(s.open_quote);
+        h.steps.push_back(q.quote);
         h.at = 0;
         h.bytes = approximate_bytes(h.steps.back());
-        h.generation = s.quote_generation;
+        h.generation = q.generation;
         return;
     }
-    if (editing || same_quote_content(h.steps[h.at], s.open_quote)) return;
+    if (editing || same_quote_content(h.steps[h.at], q.quote)) return;
     // A new edit: whatever was undone before it cannot be redone any more.
     while (h.steps.size() > h.at + 1) {
         h.bytes -= approximate_bytes(h.steps.back());
         h.steps.pop_back();
     }
-    h.steps.push_back(s.open_quote);
+    h.steps.push_back(q.quote);
     h.bytes += approximate_bytes(h.steps.back());
     h.at = h.steps.size() - 1;
     ++h.serial;
     trim(h);
 }
 
+bool can_undo(const QuoteHistory& h, std::uint64_t generation) {
+    return h.generation == generation && h.at > 0 && h.at < h.steps.size();
+}
+
+bool can_redo(const QuoteHistory& h, std::uint64_t generation) {
+    return h.generation == generation && h.at + 1 < h.steps.size();
+}
+
+void undo(QuoteEdits q) {
+    // An edit made in this frame and not yet taken as a step becomes one first, so that redo
+    // can bring it back.
+    note_quote_edits(q, false);
+    if (!can_undo(q.history, q.generation)) return;
+    QuoteHistory& h = q.history;
+    --h.at;
+    q.quote = with_identity(h.steps[h.at], q.quote);
+}
+
+void redo(QuoteEdits q) {
+    if (!can_redo(q.history, q.generation)) return;
+    QuoteHistory& h = q.history;
+    ++h.at;
+    q.quote = with_identity(h.steps[h.at], q.quote);
+}
+
+void note_quote_edits(AppState& s, bool editing) {
+    note_quote_edits(quote_edits(s), editing);
+}
+
 bool can_undo(const AppState& s) {
-    const QuoteHistory& h = s.history;
-    return h.generation == s.quote_generation && h.at > 0 && h.at < h.steps.size();
+    return can_undo(s.history, s.quote_generation);
 }
 
 bool can_redo(const AppState& s) {
-    const QuoteHistory& h = s.history;
-    return h.generation == s.quote_generation && h.at + 1 < h.steps.size();
+    return can_redo(s.history, s.quote_generation);
 }
 
 void undo(AppState& s) {
-    // An edit made in this frame and not yet taken as a step becomes one first, so that redo
-    // can bring it back.
-    note_quote_edits(s, false);
-    if (!can_undo(s)) return;
-    QuoteHistory& h = s.history;
-    --h.at;
-    s.open_quote = with_identity(h.steps[h.at], s.open_quote);
+    undo(quote_edits(s));
 }
 
 void redo(AppState& s) {
-    if (!can_redo(s)) return;
-    QuoteHistory& h = s.history;
-    ++h.at;
-    s.open_quote = with_identity(h.steps[h.at], s.open_quote);
+    redo(quote_edits(s));
 }
 
 }  // namespace tavolinex

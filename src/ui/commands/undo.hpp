@@ -6,39 +6,37 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 
 #include "costing/preventivo.hpp"
+#include "ui/state/quote_history.hpp"
 
 namespace tavolinex {
 
 struct AppState;
 
-// At least 100 steps are kept; older ones go first when the count or the memory bound is
-// passed (the bound keeps a quote of hundreds of lines from holding hundreds of megabytes).
-inline constexpr std::size_t kUndoSteps = 200;
-inline constexpr std::size_t kUndoBytes = std::size_t{48} << 20;
-
-struct QuoteHistory {
-    // steps[at] is the quote as last committed; the ones before it are undone to, the ones
-    // after it redone to.
-    std::deque<Preventivo> steps;
-    std::size_t at = 0;
-    std::size_t bytes = 0;  // an estimate of what the steps hold
-    // Counts every step taken, so that an offer to undo one step can tell it is still the last.
-    std::uint64_t serial = 0;
-    // The quote the steps belong to (AppState::quote_generation); another one starts afresh.
-    std::uint64_t generation = ~std::uint64_t{0};
+// What undo works on: the open quote, which quote it is (AppState::quote_generation) and its
+// history. Nothing else of the state is touched.
+struct QuoteEdits {
+    Preventivo& quote;
+    std::uint64_t generation;
+    QuoteHistory& history;
 };
+QuoteEdits quote_edits(AppState& s);
 
 // Called once per frame. `editing` is true while a widget is held (a field being typed into,
 // a value being dragged): the edit is committed when it ends, as one step.
-void note_quote_edits(AppState& s, bool editing);
-
-bool can_undo(const AppState& s);
-bool can_redo(const AppState& s);
+void note_quote_edits(QuoteEdits q, bool editing);
+bool can_undo(const QuoteHistory& h, std::uint64_t generation);
+bool can_redo(const QuoteHistory& h, std::uint64_t generation);
 // The quote goes back (or forward) one step. Its number, document and saved total stay: a
 // quote that was saved as P004 stays P004 when an edit made before the save is undone.
+void undo(QuoteEdits q);
+void redo(QuoteEdits q);
+
+// The same on the whole state, for the window and the screens.
+void note_quote_edits(AppState& s, bool editing);
+bool can_undo(const AppState& s);
+bool can_redo(const AppState& s);
 void undo(AppState& s);
 void redo(AppState& s);
 

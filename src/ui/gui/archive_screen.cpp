@@ -6,10 +6,16 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "ui/commands/confirm.hpp"
+#include "ui/commands/desktop.hpp"
+#include "ui/commands/email.hpp"
+#include "ui/commands/follow_up.hpp"
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
+#include "ui/screens/archive_screen.hpp"
 #include "ui/screens/customers_screen.hpp"
-#include "ui/commands/email.hpp"
+#include "ui/state/app_state.hpp"
+#include "ui/state/palette.hpp"
 #include "util/dates.hpp"
 
 namespace tavolinex::gui {

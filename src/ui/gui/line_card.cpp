@@ -11,10 +11,14 @@
 #include <imgui_stdlib.h>
 
 #include "costing/presentazione.hpp"
+#include "ui/commands/design_import.hpp"
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
 #include "ui/gui/widgets.hpp"
+#include "ui/screens/fields.hpp"
+#include "ui/screens/line_card.hpp"
 #include "ui/screens/thread_window.hpp"
+#include "ui/state/app_state.hpp"
 
 namespace tavolinex::gui {
 

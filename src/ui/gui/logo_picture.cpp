@@ -7,6 +7,7 @@
 #include "ui/gui/shell.hpp"
 #include "ui/gui/style.hpp"
 #include "ui/gui/widgets.hpp"
+#include "ui/state/app_state.hpp"
 
 namespace tavolinex::gui {
 

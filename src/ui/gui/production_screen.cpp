@@ -9,9 +9,11 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
+#include "ui/commands/production_jobs.hpp"
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
-#include "ui/commands/production_jobs.hpp"
+#include "ui/screens/production_screen.hpp"
+#include "ui/state/palette.hpp"
 #include "util/dates.hpp"
 
 namespace tavolinex::gui {

@@ -10,11 +10,24 @@
 
 #include "costing/presentazione.hpp"
 #include "storage/archivio.hpp"
+#include "ui/commands/confirm.hpp"
+#include "ui/commands/desktop.hpp"
+#include "ui/commands/documents.hpp"
 #include "ui/commands/email.hpp"
+#include "ui/commands/follow_up.hpp"
+#include "ui/commands/machine_transfer.hpp"
+#include "ui/commands/printing.hpp"
+#include "ui/commands/production_jobs.hpp"
+#include "ui/commands/quote_file.hpp"
+#include "ui/commands/undo.hpp"
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
 #include "ui/gui/widgets.hpp"
-#include "ui/commands/production_jobs.hpp"
+#include "ui/screens/line_card.hpp"
+#include "ui/screens/quote_screen.hpp"
+#include "ui/screens/shell.hpp"
+#include "ui/state/app_state.hpp"
+#include "ui/state/unsaved_work.hpp"
 
 namespace tavolinex::gui {
 

@@ -4,8 +4,9 @@
 #include <cstddef>
 
 #include "costing/calcolo.hpp"
-#include "ui/state/app_state.hpp"
+#include "ui/screens/line_card.hpp"
 #include "ui/screens/quote_screen.hpp"
+#include "ui/state/app_state.hpp"
 
 namespace tavolinex::gui {
 

@@ -12,6 +12,7 @@
 #include "ui/gui/shell.hpp"
 #include "ui/gui/style.hpp"
 #include "ui/gui/widgets.hpp"
+#include "ui/screens/shell.hpp"
 #include "ui/sfoglia/sfoglia.hpp"
 
 namespace tavolinex::gui {

@@ -12,6 +12,7 @@
 #include "ui/gui/style.hpp"
 #include "ui/gui/widgets.hpp"
 #include "ui/screens/thread_window.hpp"
+#include "ui/state/thread_window_state.hpp"
 
 namespace tavolinex::gui {
 

@@ -14,6 +14,7 @@
 
 #include "costing/calcolo.hpp"
 #include "ui/gui/style.hpp"
+#include "ui/screens/fields.hpp"
 #include "ui/screens/quote_screen.hpp"
 
 namespace tavolinex::gui {

@@ -20,12 +20,16 @@
 
 #include "instance/single_instance.hpp"
 #include "storage/archivio.hpp"
-#include "ui/state/app_state.hpp"
+#include "ui/commands/recovery.hpp"
+#include "ui/commands/start.hpp"
 #include "ui/gui/key_taps.hpp"
 #include "ui/gui/pacer.hpp"
 #include "ui/gui/shell.hpp"
 #include "ui/screens/quote_screen.hpp"
+#include "ui/screens/shell.hpp"
 #include "ui/screens/welcome.hpp"
+#include "ui/state/app_state.hpp"
+#include "ui/state/status.hpp"
 
 namespace tavolinex::gui {
 

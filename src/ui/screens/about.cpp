@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "logo/picture.hpp"
+#include "ui/screens/about.hpp"
 #include "ui/screens/quote_screen.hpp"
 
 namespace tavolinex {

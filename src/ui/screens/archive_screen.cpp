@@ -6,7 +6,11 @@
 
 #include "costing/calcolo.hpp"
 #include "storage/archivio.hpp"  // iso_to_display
+#include "ui/commands/confirm.hpp"
+#include "ui/screens/archive_screen.hpp"
 #include "ui/screens/customers_screen.hpp"
+#include "ui/state/app_state.hpp"
+#include "ui/state/palette.hpp"
 #include "util/text.hpp"
 
 namespace tavolinex {
@@ -67,12 +71,6 @@ ArchiveRow archive_row(const Preventivo& q) {
 
 void ask_delete_quote(AppState& s, const std::string& numero) {
     ask_confirmation(s, pending::DeleteQuote{numero});
-}
-
-std::string first_characters(std::string_view text, std::size_t max_chars) {
-    std::size_t end = 0;
-    for (std::size_t n = 0; n < max_chars && end < text.size(); ++n) end += decode_utf8_at(text, end).len;
-    return std::string(text.substr(0, end));
 }
 
 }  // namespace tavolinex

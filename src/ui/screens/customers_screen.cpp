@@ -7,14 +7,14 @@
 
 #include "costing/calcolo.hpp"
 #include "storage/archivio.hpp"  // iso_to_display
+#include "ui/commands/confirm.hpp"
 #include "ui/screens/customers_screen.hpp"
+#include "ui/state/app_state.hpp"
+#include "ui/state/status.hpp"
+#include "ui/state/unsaved_work.hpp"
 #include "util/text.hpp"
 
 namespace tavolinex {
-
-void apply_chosen_quote_action(AppState& s, const ChosenQuoteAction& chosen) {
-    if (chosen) request_quote_change(s, *chosen);
-}
 
 std::vector<CustomerRow> customer_list(const AppState& s) {
     // Customers with id 0 were never stored in the book and own no quotes.

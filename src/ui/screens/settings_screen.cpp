@@ -10,8 +10,13 @@
 #include "costing/calcolo.hpp"
 #include "costing/presentazione.hpp"
 #include "exchange/scambio.hpp"
-#include "ui/screens/quote_screen.hpp"
+#include "ui/commands/confirm.hpp"
+#include "ui/commands/design_import.hpp"
 #include "ui/screens/customers_screen.hpp"
+#include "ui/screens/quote_screen.hpp"
+#include "ui/screens/settings_screen.hpp"
+#include "ui/state/app_state.hpp"
+#include "ui/state/status.hpp"
 #include "util/text.hpp"
 
 namespace tavolinex {
@@ -70,14 +75,6 @@ std::string pdf_folder_hint(const AppState& s) {
 
 std::string exchange_folder_hint(const AppState& s) {
     return utf8_repair(default_exchange_folder(s.store.data_folder).native());
-}
-
-bool settings_changed(const AppState& s) {
-    // The margin switch belongs to the quote screen, which toggles the saved value; counting
-    // it would show unsaved changes here that no "Salva" could clear.
-    Impostazioni edit = s.settings_edit;
-    edit.mostra_margine = s.store.settings.mostra_margine;
-    return !(edit == s.store.settings);
 }
 
 bool save_settings_edit(AppState& s) {

@@ -8,7 +8,10 @@
 #include <fmt/format.h>
 
 #include "storage/thread_list_store.hpp"
-#include "ui/screens/quote_screen.hpp"
+#include "ui/commands/design_import.hpp"
+#include "ui/commands/thread_list.hpp"
+#include "ui/state/status.hpp"
+#include "ui/state/thread_window_state.hpp"
 #include "util/files.hpp"
 #include "util/text.hpp"
 
@@ -18,19 +21,6 @@ namespace {
 
 // A thread list's CSV is a few hundred kilobytes at most.
 constexpr std::uint64_t kLargestCsv = std::uint64_t{4} << 20;
-
-bool filo_before(const Filo& a, const Filo& b) {
-    return std::tie(a.nome, a.marca, a.rgb) < std::tie(b.nome, b.marca, b.rgb);
-}
-
-void set_thread_list(AppState& s, std::vector<ShopThread> threads) {
-    ThreadListState& l = s.thread_list;
-    l.threads = std::move(threads);
-    l.as_lines_keep_them.clear();
-    l.as_lines_keep_them.reserve(l.threads.size());
-    for (const ShopThread& t : l.threads) l.as_lines_keep_them.push_back(to_filo(t));
-    std::sort(l.as_lines_keep_them.begin(), l.as_lines_keep_them.end(), filo_before);
-}
 
 const Design* design_of(AppState& s, std::size_t index) {
     return index < s.open_quote.righe.size() ? cached_design(s, s.open_quote.righe[index].file) : nullptr;
@@ -55,17 +45,6 @@ std::vector<Filo> file_threads(AppState& s, const ThreadWindow& w) {
 }
 
 }  // namespace
-
-void refresh_thread_list(AppState& s) {
-    ThreadListFile read = read_thread_list(s.store.data_folder);
-    s.thread_list.problem = std::move(read.problem);
-    set_thread_list(s, std::move(read.threads));
-}
-
-bool in_thread_list(const AppState& s, const Filo& f) {
-    const auto& sorted = s.thread_list.as_lines_keep_them;
-    return is_known(f) && std::binary_search(sorted.begin(), sorted.end(), f, filo_before);
-}
 
 std::vector<NeedleThread> line_needles(AppState& s, std::size_t index) {
     if (index >= s.open_quote.righe.size()) return {};

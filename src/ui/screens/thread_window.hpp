@@ -13,11 +13,6 @@
 
 namespace tavolinex {
 
-// Reads fili.json again: another computer may have added threads since.
-void refresh_thread_list(AppState& s);
-// Whether a line's thread is one of the shop's list.
-bool in_thread_list(const AppState& s, const Filo& f);
-
 // The needles of a line as its card shows them (the design read from its file, when it reads).
 std::vector<NeedleThread> line_needles(AppState& s, std::size_t index);
 // The colours the line's design is painted in on its card.

@@ -11,6 +11,8 @@
 
 #include "logo/shop_logo.hpp"
 #include "ui/commands/shop_logo.hpp"
+#include "ui/state/app_state.hpp"
+#include "ui/state/status.hpp"
 #include "util/dates.hpp"
 #include "util/text.hpp"
 
@@ -158,12 +160,6 @@ void postpone_welcome(AppState& s) {
     set_info(s,
              "Finché non scrivi i dati della ditta in \"Listino e impostazioni\", i documenti escono senza "
              "intestazione.");
-}
-
-std::string with_header_note(const AppState& s, std::string_view done) {
-    if (!is_starting_ditta(s.store.settings.ditta)) return with_logo_note(s, done);
-    // First: the status line is one line, and a document's path is long.
-    return fmt::format("Senza intestazione: mancano i dati della ditta (in \"Listino e impostazioni\"). {}", done);
 }
 
 }  // namespace tavolinex

@@ -44,8 +44,4 @@ bool save_welcome(AppState& s);
 // comes back at the next start.
 void postpone_welcome(AppState& s);
 
-// `done`, after the reminder that the document went out without a header while the settings
-// hold the starting one.
-std::string with_header_note(const AppState& s, std::string_view done);
-
 }  // namespace tavolinex

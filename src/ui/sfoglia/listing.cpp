@@ -16,6 +16,7 @@
 
 #include "logo/picture.hpp"
 #include "logo/shop_logo.hpp"
+#include "ui/sfoglia/folder_memory.hpp"
 #include "util/file_safety.hpp"
 #include "util/files.hpp"
 #include "util/text.hpp"

@@ -1,6 +1,8 @@
 #pragma once
-// The application state that every screen reads and edits, and the actions on it. Plain
-// data and functions: the window only draws from this and calls these.
+// The application state that every screen reads and edits: plain data, types only. The actions
+// on it are in ui/commands (shared by screens) and ui/screens (one screen's decisions); the
+// status line is ui/state/status.hpp and the "is anything unsaved?" checks
+// ui/state/unsaved_work.hpp.
 
 #include <chrono>
 #include <cstdint>
@@ -20,12 +22,13 @@
 #include "designs/ricamo.hpp"
 #include "logo/picture.hpp"
 #include "storage/archivio.hpp"
-#include "ui/commands/recovery.hpp"
-#include "ui/state/production_state.hpp"
-#include "ui/state/thread_window_state.hpp"
 #include "storage/invii.hpp"
 #include "ui/sfoglia/sfoglia.hpp"
-#include "ui/commands/undo.hpp"
+#include "ui/state/launches.hpp"
+#include "ui/state/production_state.hpp"
+#include "ui/state/quote_history.hpp"
+#include "ui/state/recovery_state.hpp"
+#include "ui/state/thread_window_state.hpp"
 #include "ui/state/unsaved_work.hpp"
 
 namespace tavolinex {
@@ -68,18 +71,12 @@ struct MarkSent {
 using PendingAction = std::variant<pending::NewQuote, pending::OpenQuote, pending::RepeatOrder, pending::DeleteQuote,
                                    pending::DeleteCustomer, pending::ResetPriceList, pending::MarkSent>;
 
-// The question the "Conferma" window asks for an action.
-std::string confirmation_question(const PendingAction& action);
-
 // Size and modification time of a file as it was when read.
 struct FileStamp {
     std::uint64_t size = 0;
     std::int64_t modified_ns = 0;
     bool operator==(const FileStamp&) const = default;
 };
-
-// The size and time of a file now; nothing when it cannot be looked at.
-std::optional<FileStamp> file_stamp(const std::filesystem::path& path);
 
 // What a cached design was read from, and when that was last compared with the disk.
 struct PreviewStamp {
@@ -105,27 +102,6 @@ struct LineTarget {
 struct OpenBrowser {
     BrowserState state;
     LineTarget target;
-};
-
-// What the waiters of started programs report back: the paths that no program opened, with
-// xdg-open's exit status (-1 when it was killed). Written by waiter threads, read by the
-// window's thread.
-// A mail or print command that ended, with its exit status (-1 when killed, 127 when it could
-// not start) and what it wrote.
-struct FinishedRun {
-    enum class Kind { Email, Print } kind = Kind::Email;
-    std::string numero;  // the quote it was for
-    std::string what;    // the printer, or the address the message was for
-    std::string file;    // the document sent or printed
-    int code = 0;
-    std::string output;
-    bool server_down = false;  // a failed print found the print service not running
-};
-struct LaunchReports {
-    std::mutex mutex;
-    std::vector<std::pair<std::filesystem::path, int>> failed;
-    std::vector<FinishedRun> finished;
-    int running = 0;  // mail and print commands not yet ended
 };
 
 // The printers CUPS offers (lpstat), read when the settings are shown.
@@ -221,74 +197,5 @@ struct AppState {
     std::optional<ThreadWindow> thread_window;
     ShopLogoView shop_logo;
 };
-
-// Whether this window keeps its unsaved work in the recovery file of the computer and user:
-// not while another window of the same user and data folder runs, whose file it is.
-enum class RecoveryUse { On, Off };
-
-// Creating the state from the loaded data store: starts a new quote, picks the browser's start
-// folder and prepares the exchange tree when it is on.
-AppState create_app_state(
-    DataStore store, ClockFn clock = [] { return Clock::now(); }, RecoveryUse recovery = RecoveryUse::On);
-
-void set_info(AppState& s, std::string text);
-// `done` followed by what the last write of the customer book found another computer had
-// changed too, if anything.
-std::string with_book_note(const AppState& s, std::string_view done);
-void set_error(AppState& s, std::string text);
-// Adds `note` (a sentence: where a damaged file was put aside) after the message on the status
-// line, or shows it alone when none is shown; nothing when it is empty.
-void add_status_note(AppState& s, std::string_view note);
-// The status text while it is still shown (12 seconds), else nothing.
-std::optional<StatusMessage> visible_status(const AppState& s);
-
-bool quote_is_modified(const AppState& s);
-void request_quote_change(AppState& s, PendingAction action);
-void ask_confirmation(AppState& s, PendingAction action);
-void perform_action(AppState& s, const PendingAction& action);
-// The "Conferma" window's answers.
-void answer_confirmation(AppState& s, bool yes);
-
-// The user's home folder: USERPROFILE, else HOME, else ".".
-std::filesystem::path home_folder();
-
-// Starts xdg-open with the path as its only argument, without a shell and without waiting.
-// When it cannot start, or ends saying no program could open the path, the status line says
-// so (take_launch_failures, every frame): a button that does nothing visible looks broken.
-void open_with_desktop(AppState& s, const std::filesystem::path& path);
-// Reports xdg-open runs that ended in failure since the last call.
-void take_launch_failures(AppState& s);
-
-// Saves the open quote ("Salva"); returns whether it succeeded and sets the status line.
-// An empty new quote is not saved: it would only use up a number (the status line says so).
-bool save_open_quote(AppState& s);
-// A new quote with nothing in it yet: no number, no lines, no customer and no text typed
-// (its date, state, signature box and price list do not count).
-bool open_quote_is_empty(const AppState& s);
-
-// Incoming designs: rescans at most every 5 seconds unless forced; empties the list while the
-// exchange is off. A listed design is read again only when its size or time changed.
-void refresh_incoming(AppState& s, bool force);
-
-// Reads a design file into the open quote, into a new line or the targeted one. A path that
-// is not valid UTF-8 is refused (the quote could not store it and find the design again).
-void import_design_file(AppState& s, const std::filesystem::path& path, LineTarget target);
-
-// The incoming screen's two buttons.
-void use_incoming_in_new_quote(AppState& s, const std::filesystem::path& design);
-void add_incoming_to_open_quote(AppState& s, const std::filesystem::path& design);
-
-// "Salva e crea il PDF": saves the open quote, writes its document into the PDF folder,
-// records the file in the quote, saves again and opens the document.
-void create_quote_pdf(AppState& s);
-
-// "Crea il foglio di approvazione": saves the open quote, writes the approval sheet of its
-// designs into the PDF folder and opens it. The quote's own document is not touched.
-void create_approval_sheet(AppState& s);
-// Writes the approval sheet of the open quote as it stands (already saved) into the PDF folder.
-std::expected<std::filesystem::path, std::string> write_open_approval_sheet(AppState& s);
-
-// "Manda a Guidatela": copies the accepted quote's designs and reports in the status line.
-void send_open_quote_to_machine(AppState& s);
 
 }  // namespace tavolinex

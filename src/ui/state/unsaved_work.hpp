@@ -1,7 +1,8 @@
 #pragma once
 // Unsaved work is never lost without a question: closing the window, or putting another
 // customer into a customer card that has changes, asks first, naming what would be lost, with
-// three answers: save and go on, go on without saving, stay.
+// three answers: save and go on, go on without saving, stay. Here: what is unsaved, and the
+// question's types (the shell asks it: ui/screens/shell.hpp).
 
 #include <cstddef>
 #include <string>
@@ -18,6 +19,18 @@ struct UnsavedWork {
 };
 UnsavedWork unsaved_work(const AppState& s);
 
+// The open quote differs from its saved copy.
+bool quote_is_modified(const AppState& s);
+// A new quote with nothing in it yet: no number, no lines, no customer and no text typed
+// (its date, state, signature box and price list do not count).
+bool open_quote_is_empty(const AppState& s);
+// "Changed": the working copy differs from the saved settings by value in anything but
+// mostra_margine (the quote screen's switch, which saving here never changes). Enables "Salva"
+// and "Annulla le modifiche" and shows "Modifiche non salvate".
+bool settings_changed(const AppState& s);
+// The machines' working copies differ from the production file's.
+bool production_settings_changed(const AppState& s);
+
 // The card differs from the customer of the book it shows; a new card (id 0) as soon as
 // anything was typed into it.
 bool customer_card_modified(const AppState& s);
@@ -30,21 +43,5 @@ struct UnsavedQuestion {
 };
 
 enum class UnsavedAnswer { Save, Discard, Stay };
-
-// The question's title, text and its three buttons.
-struct UnsavedQuestionTexts {
-    std::string title;
-    std::string text;
-    std::string save;
-    std::string discard;
-    std::string stay;
-};
-UnsavedQuestionTexts unsaved_question_texts(const AppState& s, const UnsavedQuestion& q);
-
-// The window's close button (or the window manager, or Alt+F4): with nothing unsaved the
-// program ends at once (`quit`), else the question is asked.
-void request_close(AppState& s);
-// The question's answer. "Save" that fails keeps everything as it is, with the save's message.
-void answer_unsaved(AppState& s, UnsavedAnswer answer);
 
 }  // namespace tavolinex
