@@ -359,51 +359,12 @@ void draw_recovery_offer(AppState& s) {
 }
 
 // The program's keys, by the window backend's codes (GLFW's, which are ASCII for letters).
-enum class Shortcut { Save, Pdf, NewQuote, OpenDesign, Undo, Redo };
-
-std::optional<Shortcut> pressed_shortcut() {
+std::optional<KeyShortcut> pressed_shortcut() {
     const ImGuiIO& io = ImGui::GetIO();
-    if (!io.KeyCtrl || io.KeyAlt) return std::nullopt;
-    const auto pressed = [](char key) { return ImGui::IsKeyPressed(key, false); };
-    if (pressed('S')) return Shortcut::Save;
-    if (pressed('P')) return Shortcut::Pdf;
-    if (pressed('N')) return Shortcut::NewQuote;
-    if (pressed('O')) return Shortcut::OpenDesign;
-    if (pressed('Z')) return io.KeyShift ? Shortcut::Redo : Shortcut::Undo;
-    if (pressed('Y')) return Shortcut::Redo;
+    for (const char letter : {'S', 'P', 'N', 'O', 'Z', 'Y'})
+        if (ImGui::IsKeyPressed(letter, false))
+            return shortcut_for(letter, io.KeyCtrl, io.KeyShift, io.KeyAlt);
     return std::nullopt;
-}
-
-void run_shortcut(AppState& s, Shortcut key) {
-    switch (key) {
-        case Shortcut::Save:
-            // The screen in front decides what is saved.
-            if (s.screen == Screen::Customers)
-                (void)save_customer_form(s);
-            else if (s.screen == Screen::PriceList)
-                (void)save_settings_edit(s);
-            else
-                (void)save_open_quote(s);
-            break;
-        case Shortcut::Pdf:
-            if (can_create_pdf(s))
-                create_quote_pdf(s);
-            else
-                set_error(s, "Il preventivo non ha righe: aggiungi un ricamo prima di creare il PDF.");
-            break;
-        case Shortcut::NewQuote:
-            request_quote_change(s, pending::NewQuote{});
-            break;
-        case Shortcut::OpenDesign:
-            open_browser(s, LineTarget{});
-            break;
-        case Shortcut::Undo:
-            if (s.screen == Screen::Quote) undo(s);
-            break;
-        case Shortcut::Redo:
-            if (s.screen == Screen::Quote) redo(s);
-            break;
-    }
 }
 
 // Whether the field being typed into holds typing of its own: then Ctrl+Z and Ctrl+Y belong
@@ -423,31 +384,32 @@ bool edit_in_progress() {
 
 // A key pressed while a field is being typed into waits one frame: the field is left first,
 // so that what was typed counts (the field takes its text when it sees it was left).
-std::optional<Shortcut> g_waiting_shortcut;
+std::optional<KeyShortcut> g_waiting_shortcut;
 
 void handle_shortcuts(AppState& s) {
     if (g_waiting_shortcut) {
-        const Shortcut key = *g_waiting_shortcut;
+        const KeyShortcut key = *g_waiting_shortcut;
         g_waiting_shortcut.reset();
         run_shortcut(s, key);
     }
     const auto key = pressed_shortcut();
-    // While a question waits, only its buttons answer.
-    if (!key || s.pending || s.unsaved_question || s.recovery.offer || s.production.asking_delivery || s.welcome)
+    if (!key || shortcuts_wait(s)) return;
+    if (ImGui::GetActiveID() == 0) {
+        run_shortcut(s, *key);
         return;
-    if (ImGui::GetActiveID() != 0) {
-        if (*key == Shortcut::Undo || *key == Shortcut::Redo) {
-            // Inside a field with typing, Ctrl+Z and Ctrl+Y are the field's own undo.
-            if (field_has_typing()) return;
+    }
+    switch (shortcut_while_editing(*key, field_has_typing())) {
+        case WhileEditing::FieldKeepsIt:
+            return;
+        case WhileEditing::LeaveFieldAndRun:
             ImGui::ClearActiveID();
             run_shortcut(s, *key);
             return;
-        }
-        ImGui::ClearActiveID();
-        g_waiting_shortcut = key;
-        return;
+        case WhileEditing::LeaveFieldRunNextFrame:
+            ImGui::ClearActiveID();
+            g_waiting_shortcut = key;
+            return;
     }
-    run_shortcut(s, *key);
 }
 
 void draw_credits(AppState& s, const Services& services) {

@@ -73,4 +73,44 @@ void ask_delete_quote(AppState& s, const std::string& numero) {
     ask_confirmation(s, pending::DeleteQuote{numero});
 }
 
+std::string archive_filter_text(const AppState& s) {
+    return s.archive_follow_up ? std::string("Da sollecitare") : std::string(state_filter_text(s.archive_filter));
+}
+
+void choose_state_filter(AppState& s, StateFilter filter) {
+    s.archive_filter = filter;
+    s.archive_follow_up = false;
+}
+
+void choose_follow_up(AppState& s) {
+    s.archive_filter.reset();
+    s.archive_follow_up = true;
+}
+
+ArchiveShown shown_archive(const AppState& s, const std::string& today) {
+    ArchiveShown shown{archive_list(s), {}, {}};
+    if (!s.archive_follow_up) return shown;
+    shown.waiting = follow_up_list(s, today);
+    shown.list.quotes.clear();
+    for (const FollowUp& f : shown.waiting) shown.list.quotes.push_back(f.quote);
+    shown.list.count_line = follow_up_count_line(shown.waiting);
+    shown.explanation = fmt::format(
+        "Inviati da più di {} giorni e ancora senza risposta, dal più vecchio (i giorni si cambiano in \"Listino e "
+        "impostazioni\").",
+        follow_up_days(s));
+    return shown;
+}
+
+StateCell state_cell(const ArchiveShown& shown, std::size_t i, const ArchiveRow& row) {
+    if (shown.waiting.empty()) return {row.stato, row.stato_colour, std::nullopt};
+    const FollowUp& f = shown.waiting[i];
+    StateCell cell{follow_up_text(f), row.stato_colour, std::nullopt};
+    if (f.from_quote_date) cell.hover = "Il giorno dell'invio non è registrato: conto dalla data del preventivo.";
+    return cell;
+}
+
+bool offers_repeat_order(const AppState& s) {
+    return !s.archive_follow_up;
+}
+
 }  // namespace tavolinex

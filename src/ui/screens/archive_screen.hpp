@@ -16,6 +16,7 @@
 
 #include "ui/commands/confirm.hpp"
 #include "ui/state/app_state.hpp"
+#include "ui/commands/follow_up.hpp"
 #include "ui/state/palette.hpp"
 
 namespace tavolinex {
@@ -59,5 +60,32 @@ ArchiveRow archive_row(const Preventivo& q);
 // with the row's number into a ChosenQuoteAction; "PDF" calls open_with_desktop(s, row.pdf);
 // "Elimina" asks "Conferma" at once (asking changes nothing in the archive).
 void ask_delete_quote(AppState& s, const std::string& numero);
+
+// The filter drop-down beside the states: "Da sollecitare", the sent quotes still waiting
+// for an answer (ui/commands/follow_up.hpp). Its closed text, and choosing an entry.
+std::string archive_filter_text(const AppState& s);
+void choose_state_filter(AppState& s, StateFilter filter);
+void choose_follow_up(AppState& s);
+
+// What the archive shows: the filtered list, or with "Da sollecitare" the follow-up list (its
+// rows one for one with `waiting`) and the line that says what it holds.
+struct ArchiveShown {
+    ArchiveList list;
+    std::vector<FollowUp> waiting;
+    std::string explanation;  // empty but for the follow-up list
+};
+ArchiveShown shown_archive(const AppState& s, const std::string& today);
+
+// The state cell of shown row `i`: the state, or in the follow-up list the days waited, with
+// a note when the day of sending was not kept.
+struct StateCell {
+    std::string text;
+    Rgb colour;
+    std::optional<std::string> hover;
+};
+StateCell state_cell(const ArchiveShown& shown, std::size_t i, const ArchiveRow& row);
+// "Riordino" is offered but in the follow-up list: a quote still waiting for an answer is not
+// one to repeat (its row keeps the room for the days waited).
+bool offers_repeat_order(const AppState& s);
 
 }  // namespace tavolinex

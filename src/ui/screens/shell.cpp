@@ -2,11 +2,14 @@
 
 #include "exchange/scambio.hpp"
 #include "logo/shop_logo.hpp"
+#include "ui/commands/confirm.hpp"
 #include "ui/commands/design_import.hpp"
+#include "ui/commands/documents.hpp"
 #include "ui/commands/printing.hpp"
 #include "ui/commands/production_jobs.hpp"
 #include "ui/commands/quote_file.hpp"
 #include "ui/commands/shop_logo.hpp"
+#include "ui/commands/undo.hpp"
 #include "ui/screens/customers_screen.hpp"
 #include "ui/screens/settings_screen.hpp"
 #include "ui/screens/shell.hpp"
@@ -165,6 +168,69 @@ void browser_chose_file(AppState& s, std::filesystem::path file) {
 
 void close_browser(AppState& s) {
     s.browser.reset();
+}
+
+// ---- Keyboard shortcuts -----------------------------------------------------------------------
+
+std::optional<KeyShortcut> shortcut_for(char letter, bool ctrl, bool shift, bool alt) {
+    if (!ctrl || alt) return std::nullopt;
+    switch (letter) {
+        case 'S':
+            return KeyShortcut::Save;
+        case 'P':
+            return KeyShortcut::Pdf;
+        case 'N':
+            return KeyShortcut::NewQuote;
+        case 'O':
+            return KeyShortcut::OpenDesign;
+        case 'Z':
+            return shift ? KeyShortcut::Redo : KeyShortcut::Undo;
+        case 'Y':
+            return KeyShortcut::Redo;
+        default:
+            return std::nullopt;
+    }
+}
+
+bool shortcuts_wait(const AppState& s) {
+    return s.pending || s.unsaved_question || s.recovery.offer || s.production.asking_delivery || s.welcome;
+}
+
+WhileEditing shortcut_while_editing(KeyShortcut key, bool field_has_typing) {
+    if (key != KeyShortcut::Undo && key != KeyShortcut::Redo) return WhileEditing::LeaveFieldRunNextFrame;
+    return field_has_typing ? WhileEditing::FieldKeepsIt : WhileEditing::LeaveFieldAndRun;
+}
+
+void run_shortcut(AppState& s, KeyShortcut key) {
+    switch (key) {
+        case KeyShortcut::Save:
+            // The screen in front decides what is saved.
+            if (s.screen == Screen::Customers)
+                (void)save_customer_form(s);
+            else if (s.screen == Screen::PriceList)
+                (void)save_settings_edit(s);
+            else
+                (void)save_open_quote(s);
+            break;
+        case KeyShortcut::Pdf:
+            if (can_create_pdf(s))
+                create_quote_pdf(s);
+            else
+                set_error(s, "Il preventivo non ha righe: aggiungi un ricamo prima di creare il PDF.");
+            break;
+        case KeyShortcut::NewQuote:
+            request_quote_change(s, pending::NewQuote{});
+            break;
+        case KeyShortcut::OpenDesign:
+            open_browser(s, LineTarget{});
+            break;
+        case KeyShortcut::Undo:
+            if (s.screen == Screen::Quote) undo(s);
+            break;
+        case KeyShortcut::Redo:
+            if (s.screen == Screen::Quote) redo(s);
+            break;
+    }
 }
 
 // ---- The question before unsaved work is lost ------------------------------------------------

@@ -45,6 +45,24 @@ void browser_chose_file(AppState& s, std::filesystem::path file);
 
 void close_browser(AppState& s);
 
+// ---- Keyboard shortcuts -----------------------------------------------------------------------
+
+// Ctrl+S, Ctrl+P, Ctrl+N, Ctrl+O, Ctrl+Z, Ctrl+Y (or Ctrl+Shift+Z).
+enum class KeyShortcut { Save, Pdf, NewQuote, OpenDesign, Undo, Redo };
+// The shortcut a pressed letter makes with the modifiers held: Ctrl, never with Alt.
+std::optional<KeyShortcut> shortcut_for(char letter, bool ctrl, bool shift, bool alt);
+// While a question waits, only its buttons answer: no shortcut acts.
+bool shortcuts_wait(const AppState& s);
+// A shortcut pressed while a widget is held. Inside a field with typing, Ctrl+Z and Ctrl+Y
+// are the field's own undo; other widgets are left first. Any other shortcut waits one frame
+// after the field is left, so that what was typed counts (the field takes its text when it
+// sees it was left).
+enum class WhileEditing { FieldKeepsIt, LeaveFieldAndRun, LeaveFieldRunNextFrame };
+WhileEditing shortcut_while_editing(KeyShortcut key, bool field_has_typing);
+// What the shortcut does: the screen in front decides what Ctrl+S saves; undo and redo act on
+// the quote screen only.
+void run_shortcut(AppState& s, KeyShortcut key);
+
 // ---- The question before unsaved work is lost ------------------------------------------------
 
 // The question's title, text and its three buttons.
