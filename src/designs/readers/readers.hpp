@@ -1,8 +1,10 @@
 #pragma once
 // One decoding function per machine format. Each takes the whole file's bytes and feeds a
-// DesignBuilder; none reads companion files. Only read_design's dispatch calls them.
+// DesignBuilder; none reads companion files. Only read_design's dispatch calls them, through
+// the one table of formats (format_readers).
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -57,6 +59,14 @@ namespace tavolinex {
 [[nodiscard]] DesignResult read_zhs(Bytes data);
 
 // The common error of readers whose header points beyond the file.
+// A reader chosen by a key: a file's first bytes (its signature) or its lower-case extension.
+struct FormatReader {
+    std::string_view key;
+    DesignResult (*read)(Bytes data);
+};
+// Every readable extension with its reader, in the order of SUPPORTED_EXTENSIONS.
+std::span<const FormatReader> format_readers();
+
 std::string incomplete_file_error(std::string_view label);
 
 }  // namespace tavolinex
