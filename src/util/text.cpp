@@ -333,4 +333,16 @@ std::string first_characters(std::string_view text, std::size_t max_chars) {
     return std::string(text.substr(0, end));
 }
 
+std::string fit_to_width(std::string_view text, float width, const TextMeasure& measure, std::string_view ellipsis) {
+    if (measure(text) <= width) return std::string(text);
+    std::string cut(text);
+    const auto with_ellipsis = [&] { return cut + std::string(ellipsis); };
+    while (!cut.empty() && measure(with_ellipsis()) > width) {
+        std::size_t n = cut.size() - 1;
+        while (n > 0 && (static_cast<unsigned char>(cut[n]) & 0xC0) == 0x80) --n;
+        cut.resize(n);
+    }
+    return with_ellipsis();
+}
+
 }  // namespace tavolinex

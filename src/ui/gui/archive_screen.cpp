@@ -22,10 +22,6 @@ namespace tavolinex::gui {
 
 namespace {
 
-ImVec4 colour_of(Rgb c) {
-    return rgbv(c.r, c.g, c.b);
-}
-
 float button_width(const char* label) {
     return ImGui::CalcTextSize(label).x + ImGui::GetStyle().FramePadding.x * 2.f;
 }
@@ -119,7 +115,7 @@ void table_row(AppState& s, const ArchiveShown& shown, std::size_t i, bool any_p
     }
     ImGui::TableNextColumn();
     const StateCell state = state_cell(shown, i, row);
-    text_coloured(state.text, colour_of(state.colour));
+    text_coloured(state.text, colourv(state.colour));
     if (state.hover) hover_text(state.hover->c_str());
     ImGui::TableNextColumn();
     row_buttons(s, row, any_pdf, out);

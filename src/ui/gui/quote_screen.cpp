@@ -22,6 +22,7 @@
 #include "ui/commands/undo.hpp"
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
+#include "ui/state/palette.hpp"
 #include "ui/gui/widgets.hpp"
 #include "ui/screens/line_card.hpp"
 #include "ui/screens/quote_screen.hpp"
@@ -355,7 +356,7 @@ void draw_quote_summary(AppState& s, const QuoteCost& cost) {
     ImGui::Checkbox("Mostra il margine (solo per me)", &s.store.settings.mostra_margine);
     if (s.store.settings.mostra_margine) {
         const MarginPanel panel = margin_panel(cost);
-        begin_frame("margine", rgb(255, 248, 235), 6.f, false);
+        begin_frame("margine", colour(palette::NOTE), 6.f, false);
         strong(panel.heading, Size::Body, &ORANGE);
         ImGui::TextUnformatted(panel.costs.c_str());
         text_coloured(panel.margin, panel.loss ? RED : GREEN);

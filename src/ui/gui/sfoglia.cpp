@@ -8,9 +8,11 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "util/text.hpp"
 #include "ui/gui/screens.hpp"
 #include "ui/gui/shell.hpp"
 #include "ui/gui/style.hpp"
+#include "ui/state/palette.hpp"
 #include "ui/gui/widgets.hpp"
 #include "ui/screens/shell.hpp"
 #include "ui/sfoglia/sfoglia.hpp"
@@ -19,7 +21,7 @@ namespace tavolinex::gui {
 
 namespace {
 
-const ImVec4 MISSING = rgbv(0xBE, 0x28, 0x28);
+const ImVec4 MISSING = colourv(palette::MISSING_FOLDER);
 constexpr float kRowThumb = 48.f;  // thumbnail side in the list, points
 
 ImTextureID as_texture(std::uint64_t id) {
@@ -31,7 +33,7 @@ void folder_icon(float side) {
     const ImVec2 p = ImGui::GetCursorScreenPos();
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const float w = side, h = side * 0.74f, top = p.y + (side - h) / 2.f;
-    const ImU32 fill = rgb(240, 196, 92), edge = rgb(176, 132, 40);
+    const ImU32 fill = colour(palette::FOLDER_FILL), edge = colour(palette::FOLDER_EDGE);
     dl->AddRectFilled(ImVec2(p.x, top), ImVec2(p.x + w * 0.45f, top + h * 0.25f), fill, side * 0.08f);
     dl->AddRectFilled(ImVec2(p.x, top + h * 0.15f), ImVec2(p.x + w, top + h), fill, side * 0.08f);
     dl->AddRect(ImVec2(p.x, top + h * 0.15f), ImVec2(p.x + w, top + h), edge, side * 0.08f, 0, 1.f);
@@ -40,17 +42,8 @@ void folder_icon(float side) {
 
 // A name cut with a trailing "…" to fit `width` pixels.
 std::string shortened(const std::string& s, float width) {
-    if (ImGui::CalcTextSize(s.c_str()).x <= width) return s;
-    std::string cut = s;
-    while (!cut.empty()) {
-        // Drop a whole UTF-8 character.
-        do cut.pop_back();
-        while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80);
-        if (!cut.empty()) cut.pop_back();
-        const std::string candidate = cut + "…";
-        if (ImGui::CalcTextSize(candidate.c_str()).x <= width) return candidate;
-    }
-    return "…";
+    return fit_to_width(
+        s, width, [](std::string_view t) { return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x; }, "…");
 }
 
 void navigation_row(FileBrowser& b) {
@@ -104,7 +97,7 @@ void memorised_row(FileBrowser& b) {
 
 void memorise_form(FileBrowser& b) {
     if (!b.memorise_form) return;
-    begin_frame("memorizza", rgb(255, 248, 235), 6.f);
+    begin_frame("memorizza", colour(palette::NOTE), 6.f);
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Nome");
     ImGui::SameLine();

@@ -21,6 +21,7 @@
 #include "ui/gui/assets.hpp"
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
+#include "ui/state/palette.hpp"
 #include "ui/gui/widgets.hpp"
 #include "ui/screens/about.hpp"
 #include "ui/screens/customers_screen.hpp"
@@ -116,7 +117,7 @@ float tab_row_width(const TabBarLayout& l, const std::vector<TabLabel>& tabs) {
 }
 
 void draw_tab_bar(AppState& s, ImVec2 origin, float width) {
-    begin_panel("barra", origin, ImVec2(width, tab_bar_height()), rgb(222, 236, 250), rgb(160, 194, 228), 1.f,
+    begin_panel("barra", origin, ImVec2(width, tab_bar_height()), colour(palette::TAB_BAR), colour(palette::TAB_BAR_EDGE), 1.f,
                 ImVec2(8.f, 2.f));
     std::vector<TabLabel> tabs;
     for (Screen screen : kTabs)
@@ -148,9 +149,9 @@ void draw_tab_bar(AppState& s, ImVec2 origin, float width) {
     }
     ImGui::SameLine(0.f, pt(layout->after_name_pt));
     // The selected tab is a white tab on the blue bar, so the orange incoming tab stays readable.
-    ImGui::PushStyleColor(ImGuiCol_Header, rgbv(255, 255, 255));
-    ImGui::PushStyleColor(ImGuiCol_HeaderHovered, rgbv(240, 246, 253));
-    ImGui::PushStyleColor(ImGuiCol_HeaderActive, rgbv(205, 224, 246));
+    ImGui::PushStyleColor(ImGuiCol_Header, colourv(palette::WHITE));
+    ImGui::PushStyleColor(ImGuiCol_HeaderHovered, colourv(palette::TAB_HOVERED));
+    ImGui::PushStyleColor(ImGuiCol_HeaderActive, colourv(palette::TAB_PRESSED));
     {
         FontScope f(layout->tab_size);
         for (const TabLabel& tab : tabs) {
@@ -178,13 +179,13 @@ void draw_tab_bar(AppState& s, ImVec2 origin, float width) {
 }
 
 void draw_status_line(AppState& s, ImVec2 origin, float width) {
-    begin_panel("stato", origin, ImVec2(width, status_height()), rgb(220, 240, 222), rgb(46, 125, 50), 1.5f,
+    begin_panel("stato", origin, ImVec2(width, status_height()), colour(palette::STATUS_BAR), colour(palette::GREEN), 1.5f,
                 ImVec2(10.f, 6.f));
     if (const auto status = visible_status(s)) {
         const float h = font(Size::S15, true)->FontSize;
         const ImVec2 at = ImGui::GetCursorScreenPos();
         ImGui::GetWindowDrawList()->AddLine(ImVec2(at.x + pt(2.f), at.y), ImVec2(at.x + pt(2.f), at.y + h),
-                                            rgb(160, 170, 160), 1.f);
+                                            colour(palette::STATUS_MARK), 1.f);
         ImGui::Dummy(ImVec2(pt(6.f), h));
         ImGui::SameLine();
         strong(status->text, Size::S15, status->is_error ? &RED : &BLUE);
@@ -497,9 +498,9 @@ void setup_style() {
     style.GrabRounding = 3.f;
     style.FrameBorderSize = 1.f;
     style.ItemSpacing = ImVec2(8.f, 4.f);
-    style.Colors[ImGuiCol_WindowBg] = rgbv(246, 246, 246);
-    style.Colors[ImGuiCol_FrameBg] = rgbv(255, 255, 255);
-    style.Colors[ImGuiCol_Border] = ImVec4(0.f, 0.f, 0.f, 0.18f);
+    style.Colors[ImGuiCol_WindowBg] = colourv(palette::WINDOW);
+    style.Colors[ImGuiCol_FrameBg] = colourv(palette::WHITE);
+    style.Colors[ImGuiCol_Border] = colourv(palette::BORDER, palette::BORDER_ALPHA);
     style.ScaleAllSizes(ZOOM);
     load_fonts(io);
 }

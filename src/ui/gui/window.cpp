@@ -25,6 +25,7 @@
 #include "ui/gui/key_taps.hpp"
 #include "ui/gui/pacer.hpp"
 #include "ui/gui/shell.hpp"
+#include "ui/state/palette.hpp"
 #include "ui/screens/quote_screen.hpp"
 #include "ui/screens/shell.hpp"
 #include "ui/screens/welcome.hpp"
@@ -156,7 +157,8 @@ void render(GLFWwindow* window) {
     int w = 0, h = 0;
     glfwGetFramebufferSize(window, &w, &h);
     glViewport(0, 0, w, h);
-    glClearColor(0.965f, 0.965f, 0.965f, 1.f);
+    // The window's ground, where no panel covers it.
+    glClearColor(palette::WINDOW.r / 255.f, palette::WINDOW.g / 255.f, palette::WINDOW.b / 255.f, 1.f);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     glfwSwapBuffers(window);

@@ -32,15 +32,15 @@ std::string_view state_filter_text(StateFilter filter) {
 Rgb state_colour(QuoteState state) {
     switch (state) {
         case QuoteState::Bozza:
-            return {100, 106, 115};
+            return palette::GREY;
         case QuoteState::Inviato:
-            return {26, 79, 138};
+            return palette::BLUE;
         case QuoteState::Accettato:
-            return {46, 125, 50};
+            return palette::GREEN;
         case QuoteState::Rifiutato:
-            return {198, 40, 40};
+            return palette::RED;
     }
-    return {100, 106, 115};
+    return palette::GREY;
 }
 
 void refresh_archive(AppState& s) {

@@ -113,13 +113,13 @@ std::string job_finish_text(const JobRow& r, const std::string& today) {
 Rgb job_state_colour(JobState s) {
     switch (s) {
         case JobState::DaFare:
-            return {26, 79, 138};
+            return palette::BLUE;
         case JobState::InMacchina:
-            return {123, 31, 162};
+            return palette::PURPLE;
         case JobState::Pronto:
-            return {46, 125, 50};
+            return palette::GREEN;
         case JobState::Consegnato:
-            return {120, 120, 120};
+            return palette::DONE_GREY;
     }
     return {};
 }
