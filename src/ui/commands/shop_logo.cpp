@@ -106,7 +106,7 @@ void open_logo_picker(AppState& s) {
     std::vector<std::uint64_t> replaced;
     if (s.browser) replaced = all_textures(s.browser->state);
     s.browser = OpenBrowser{open_logo_browser(start, home, s.wake_window), LineTarget{}};
-    FileBrowser& b = s.browser->state;
+    Sfoglia& b = s.browser->state;
     b.released_textures.insert(b.released_textures.end(), replaced.begin(), replaced.end());
     if (named_file && b.previews.contains(*named_file)) b.selected = *named_file;
 }

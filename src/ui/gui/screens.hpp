@@ -48,6 +48,6 @@ void draw_thread_window(AppState& s);
 
 // The "Apri un ricamo" window while the browser is open.
 struct Services;
-void draw_browser(AppState& s, const Services& services);
+void draw_sfoglia(AppState& s, const Services& services);
 
 }  // namespace tavolinex::gui

@@ -46,7 +46,7 @@ std::string shortened(const std::string& s, float width) {
         s, width, [](std::string_view t) { return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x; }, "…");
 }
 
-void navigation_row(FileBrowser& b) {
+void navigation_row(Sfoglia& b) {
     if (ImGui::Button("⬆")) go_to_parent(b);
     hover_text("Cartella superiore");
     ImGui::SameLine();
@@ -69,7 +69,7 @@ void navigation_row(FileBrowser& b) {
     if (go) enter_folder(b, *go);
 }
 
-void memorised_row(FileBrowser& b) {
+void memorised_row(Sfoglia& b) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Le mie cartelle:");
     std::optional<std::uint32_t> open;
@@ -95,7 +95,7 @@ void memorised_row(FileBrowser& b) {
     if (open) open_memorised(b, *open);
 }
 
-void memorise_form(FileBrowser& b) {
+void memorise_form(Sfoglia& b) {
     if (!b.memorise_form) return;
     begin_frame("memorizza", colour(palette::NOTE), 6.f);
     ImGui::AlignTextToFramePadding();
@@ -121,7 +121,7 @@ void memorise_form(FileBrowser& b) {
     if (cancel) close_memorise_form(b);
 }
 
-void entries(FileBrowser& b, float height) {
+void entries(Sfoglia& b, float height) {
     ImGui::BeginChild("voci", ImVec2(ImGui::GetContentRegionAvail().x - pt(300.f), height), true);
     if (b.shown_generation != b.generation) {
         ImGui::SetScrollY(0.f);
@@ -165,7 +165,7 @@ void entries(FileBrowser& b, float height) {
     if (click) click_entry(b, click->first, click->second);
 }
 
-void selected_panel(FileBrowser& b, float height) {
+void selected_panel(Sfoglia& b, float height) {
     ImGui::BeginChild("scelto", ImVec2(0.f, height), true);
     const SelectedDesign sel = selected_design(b);
     if (sel.kind != SelectedKind::Ready) {
@@ -204,7 +204,7 @@ void selected_panel(FileBrowser& b, float height) {
     ImGui::EndChild();
 }
 
-void folder_editor(FileBrowser& b) {
+void folder_editor(Sfoglia& b) {
     if (!b.editor) return;
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
@@ -245,9 +245,9 @@ void folder_editor(FileBrowser& b) {
 
 }  // namespace
 
-void draw_browser(AppState& s, const Services& services) {
+void draw_sfoglia(AppState& s, const Services& services) {
     if (!s.browser) return;
-    FileBrowser& b = s.browser->state;
+    Sfoglia& b = s.browser->state;
     poll_previews(b, [&](const DesignPreview& p, const std::string&) -> std::uint64_t {
         if (!services.make_texture) return 0;
         RgbaImage image{PREVIEW_SIZE, PREVIEW_SIZE, p.image};

@@ -457,7 +457,7 @@ void escape_floating_window(AppState& s) {
     } else if (s.production.asking_delivery) {
         cancel_delivery(s);
     } else if (s.browser) {
-        FileBrowser& b = s.browser->state;
+        Sfoglia& b = s.browser->state;
         if (b.editor)
             close_folder_editor(b);
         else if (b.memorise_form)
@@ -528,7 +528,7 @@ void draw_frame(AppState& s, std::vector<std::string>& dropped, const Services& 
     draw_central(s, ImVec2(origin.x, origin.y + top), ImVec2(size.x, std::max(1.f, size.y - top - bottom)));
 
     draw_thread_window(s);
-    draw_browser(s, services);
+    draw_sfoglia(s, services);
     draw_confirmation(s);
     draw_delivery_question(s);
     draw_credits(s, services);

@@ -1,6 +1,6 @@
 #pragma once
 // The design file browser "Apri un ricamo": its state and every decision it takes, as plain
-// data and functions. The window only draws from a FileBrowser and calls these; nothing here
+// data and functions. The window only draws from a Sfoglia and calls these; nothing here
 // depends on the GUI toolkit.
 //
 // The same browser picks the shop's logo ("Scegli il logo"): it then lists folders and
@@ -160,7 +160,7 @@ struct BrowserResult {
     std::filesystem::path file;  // when Chosen
 };
 
-struct FileBrowser {
+struct Sfoglia {
     BrowserPurpose purpose = BrowserPurpose::Design;
     std::filesystem::path folder;  // the folder listed
     std::string path_input;        // the navigation row's editable path field
@@ -199,69 +199,66 @@ struct FileBrowser {
     std::uint64_t shown_generation = 0;
 };
 
-// The name AppState's browser member uses.
-using BrowserState = FileBrowser;
-
 // Opens the browser: reads the memory file of the data folder (its memorised folders and last
 // folder; the last folder is only kept to be written back), builds the shortcuts and lists
 // `start`. `incoming` is DA_PREVENTIVARE while the exchange folder is in use.
-FileBrowser open_file_browser(const std::filesystem::path& start, const std::filesystem::path& data_folder,
+Sfoglia open_file_browser(const std::filesystem::path& start, const std::filesystem::path& data_folder,
                               const std::optional<std::filesystem::path>& incoming, const std::filesystem::path& home,
                               std::function<void()> wake = {});
 
 // Opens the logo browser ("Scegli il logo") on `start`: folders and pictures, the shortcuts
 // "Desktop", "Download" and "Immagini" (Pictures / Immagini in `home`), no memorised folders.
-FileBrowser open_logo_browser(const std::filesystem::path& start, const std::filesystem::path& home,
+Sfoglia open_logo_browser(const std::filesystem::path& start, const std::filesystem::path& home,
                               std::function<void()> wake = {});
 
 // The window's title: "Apri un ricamo", or "Scegli il logo".
-const char* browser_title(const FileBrowser& b);
+const char* browser_title(const Sfoglia& b);
 // Whether the row of memorised folders (and its quick keys, form and editor) is offered:
 // only for designs.
-bool offers_memorised_folders(const FileBrowser& b);
+bool offers_memorised_folders(const Sfoglia& b);
 
 // Lists a folder and starts its thumbnail worker (on opening, entering, "⟳", shortcuts and
 // memorised folders). Clears the entries, previews and message; keeps the selection only when
 // it is still listed. A folder that cannot be read sets "Non riesco a leggere la cartella ({})".
-void list_folder(FileBrowser& b, const std::filesystem::path& folder);
+void list_folder(Sfoglia& b, const std::filesystem::path& folder);
 
 // Every frame before drawing: takes every waiting thumbnail; stale generations are dropped,
 // errors stored as failed, pictures turned into textures by `make_texture` (named
 // "mini {path}") and stored as ready without their pixels. Returns how many results were
 // applied.
 std::size_t poll_previews(
-    FileBrowser& b, const std::function<std::uint64_t(const DesignPreview&, const std::string& name)>& make_texture);
+    Sfoglia& b, const std::function<std::uint64_t(const DesignPreview&, const std::string& name)>& make_texture);
 
 // Textures the window must delete: those of dropped thumbnails, emptied from the browser.
-std::vector<std::uint64_t> take_released_textures(FileBrowser& b);
+std::vector<std::uint64_t> take_released_textures(Sfoglia& b);
 // Every texture the browser still holds (ready thumbnails and released ones), for the window
 // to delete before the browser is dropped.
-std::vector<std::uint64_t> all_textures(const FileBrowser& b);
+std::vector<std::uint64_t> all_textures(const Sfoglia& b);
 
 // ---- Navigation -----------------------------------------------------------------------------
 
 // "⬆" (hover "Cartella superiore").
-void go_to_parent(FileBrowser& b);
+void go_to_parent(Sfoglia& b);
 // "⟳" (hover "Aggiorna").
-void refresh_folder(FileBrowser& b);
+void refresh_folder(Sfoglia& b);
 // A shortcut, a memorised folder's button or a folder entry: "Cartella non trovata: {}" when it
 // is no longer there.
-void enter_folder(FileBrowser& b, const std::filesystem::path& folder);
+void enter_folder(Sfoglia& b, const std::filesystem::path& folder);
 // Enter in the path field: the text trimmed and stripped of surrounding double quotes (relative
 // to the current folder); an existing design file (a picture for the logo) is chosen at once,
 // else its folder is listed or "Cartella non trovata: {}" is set.
-void submit_path_field(FileBrowser& b);
+void submit_path_field(Sfoglia& b);
 
 // One click (or a double click) on entry `index`, applied after the entries were drawn: a
 // folder is entered, a design selected; a double click on a design chooses it.
-void click_entry(FileBrowser& b, std::size_t index, bool double_click);
+void click_entry(Sfoglia& b, std::size_t index, bool double_click);
 
 // Folders: the name ("🗀  " in front is drawn by the window as an icon: the font lacks the
 // sign), hover "Clic per entrare". Designs: "{name}   ({kB} kB)".
 std::string entry_label(const FolderEntry& e);
 // "Nessun ricamo in questa cartella" ("Nessuna immagine in questa cartella" for the logo):
 // only when nothing is listed and no message is set.
-std::optional<std::string> empty_listing_text(const FileBrowser& b);
+std::optional<std::string> empty_listing_text(const Sfoglia& b);
 
 // ---- Selected design panel ------------------------------------------------------------------
 
@@ -275,14 +272,14 @@ struct SelectedDesign {
     std::string text;
     const PreviewReady* ready = nullptr;  // Ready only; valid until the next browser call
 };
-SelectedDesign selected_design(const FileBrowser& b);
+SelectedDesign selected_design(const Sfoglia& b);
 
 // The details grid: "Formato", "Punti" (12.345), "Colori", "Misura" ("{:.1f} x {:.1f} mm");
 // a picture's only "Formato".
 std::vector<std::pair<std::string, std::string>> preview_details(const DesignPreview& p);
-std::vector<std::pair<std::string, std::string>> preview_details(const FileBrowser& b, const DesignPreview& p);
+std::vector<std::pair<std::string, std::string>> preview_details(const Sfoglia& b, const DesignPreview& p);
 // The button that chooses the selected file: "Apri questo ricamo" or "Scegli questa immagine".
-const char* choose_button_label(const FileBrowser& b);
+const char* choose_button_label(const Sfoglia& b);
 // "Fili (scritti nel ricamo)" or "Fili (dal file colori)".
 std::string threads_heading(const DesignPreview& p);
 
@@ -290,61 +287,61 @@ std::string threads_heading(const DesignPreview& p);
 
 // Double click or "Apri questo ricamo": the result becomes Chosen and the file's folder the
 // last folder. The memory file is written by the shell with save_browser_memory.
-void choose_design(FileBrowser& b, const std::filesystem::path& file);
+void choose_design(Sfoglia& b, const std::filesystem::path& file);
 // "Apri questo ricamo" (does nothing without a selection).
-void choose_selected(FileBrowser& b);
+void choose_selected(Sfoglia& b);
 // "Annulla" or the window's close button: Cancelled, nothing is written.
-void cancel_browser(FileBrowser& b);
+void cancel_browser(Sfoglia& b);
 
 // Writes the memory file (last folder and memorised folders); the error is
 // "Non riesco a salvare le cartelle ({system error})".
-[[nodiscard]] std::expected<void, std::string> save_browser_memory(const FileBrowser& b);
+[[nodiscard]] std::expected<void, std::string> save_browser_memory(const Sfoglia& b);
 
 // ---- Memorised folders ----------------------------------------------------------------------
 
 // "Le mie cartelle:" buttons: b.memorised_buttons. "nessuna" when empty.
 // A button or quick key: lists the folder (see enter_folder).
-void open_memorised(FileBrowser& b, std::uint32_t number);
+void open_memorised(Sfoglia& b, std::uint32_t number);
 
 // The number of the current folder when it is memorised.
-std::optional<std::uint32_t> current_folder_number(const FileBrowser& b);
+std::optional<std::uint32_t> current_folder_number(const Sfoglia& b);
 // Hover of "➕ Memorizza questa cartella": "Dà un numero (da 1 a 5) e un nome alla cartella che
 // stai guardando", or "Questa cartella è già il numero {}: puoi cambiarle numero o nome".
-std::string memorise_button_hover(const FileBrowser& b);
+std::string memorise_button_hover(const Sfoglia& b);
 // Hover of "✏ Sistema…".
 inline constexpr const char* EDIT_FOLDERS_HOVER = "Cambia numeri e nomi, togli cartelle dall'elenco";
 
 // The form starts with the folder's name and number when memorised, else the folder's own
 // name and the first free number.
-void open_memorise_form(FileBrowser& b);
-void close_memorise_form(FileBrowser& b);
+void open_memorise_form(Sfoglia& b);
+void close_memorise_form(Sfoglia& b);
 // "numero da 1 a 5".
 std::string memorise_number_hint();
 // "prende il posto di «{}»" while the typed number belongs to another folder.
-std::optional<std::string> memorise_warning(const FileBrowser& b);
+std::optional<std::string> memorise_warning(const Sfoglia& b);
 // "✔ Memorizza": replaces the folder with that number (and the current folder's old entry),
 // sorts by number, rewrites the file and closes the form. A number outside 1..5 leaves the form
 // open with "«{}»: il numero va da 1 a {}" as the message; a failed write sets the message.
-void confirm_memorise(FileBrowser& b);
+void confirm_memorise(Sfoglia& b);
 
 // "✏ Sistema…": one row per memorised folder.
-void open_folder_editor(FileBrowser& b);
-void close_folder_editor(FileBrowser& b);
+void open_folder_editor(Sfoglia& b);
+void close_folder_editor(Sfoglia& b);
 // "Numero da 1 a 5 e nome. «✖» toglie la cartella dall'elenco: sul disco non si cancella niente."
 std::string folder_editor_explanation();
 // "✖" on a row, applied after the rows were drawn.
-void remove_editor_row(FileBrowser& b, std::size_t row);
+void remove_editor_row(Sfoglia& b, std::size_t row);
 // Checks the rows in order and stops at the first problem ("«{}»: il numero va da 1 a {}",
 // "Il numero {} è usato due volte"), left in editor->problem with nothing changed. Otherwise
 // the rows (trimmed; an empty name takes the folder's own name) sorted by number become the
 // memorised folders, the file is rewritten and the editor closes.
-void confirm_folder_editor(FileBrowser& b);
+void confirm_folder_editor(Sfoglia& b);
 
 // ---- Quick keys -----------------------------------------------------------------------------
 
 // A digit key pressed in the browser window. Acts only for 1..5 while neither the form nor the
 // editor is open and no widget has keyboard focus: lists that memorised folder, or sets
 // "Nessuna cartella con il numero {}" / "La cartella {} «{}» non si trova: {}".
-void press_quick_key(FileBrowser& b, int digit, bool widget_has_focus);
+void press_quick_key(Sfoglia& b, int digit, bool widget_has_focus);
 
 }  // namespace tavolinex

@@ -100,7 +100,7 @@ struct LineTarget {
 // The open design browser with the line its chosen file goes into (the logo browser has no
 // line: its picture goes to the welcome window or the settings screen).
 struct OpenBrowser {
-    BrowserState state;
+    Sfoglia state;
     LineTarget target;
 };
 
