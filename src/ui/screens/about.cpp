@@ -1,10 +1,10 @@
 // The "Credits" logo: the embedded PNG decoded and scaled once with a linear filter.
 
+#include "ui/screens/about.hpp"
+
 #include <climits>
 
 #include "logo/picture.hpp"
-#include "ui/screens/about.hpp"
-#include "ui/screens/quote_screen.hpp"
 
 namespace tavolinex {
 

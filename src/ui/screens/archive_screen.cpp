@@ -1,5 +1,7 @@
 // The archive screen: the state filter, the count line and the texts of the table's rows.
 
+#include "ui/screens/archive_screen.hpp"
+
 #include <system_error>
 
 #include <fmt/format.h>
@@ -7,7 +9,6 @@
 #include "costing/calcolo.hpp"
 #include "storage/archivio.hpp"  // iso_to_display
 #include "ui/commands/confirm.hpp"
-#include "ui/screens/archive_screen.hpp"
 #include "ui/screens/customers_screen.hpp"
 #include "ui/state/app_state.hpp"
 #include "ui/state/palette.hpp"

@@ -1,6 +1,8 @@
 // The customer list and card: search, quote counts, saving, using and deleting a customer,
 // and the links to the customer's quotes.
 
+#include "ui/screens/customers_screen.hpp"
+
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -8,7 +10,6 @@
 #include "costing/calcolo.hpp"
 #include "storage/archivio.hpp"  // iso_to_display
 #include "ui/commands/confirm.hpp"
-#include "ui/screens/customers_screen.hpp"
 #include "ui/state/app_state.hpp"
 #include "ui/state/status.hpp"
 #include "ui/state/unsaved_work.hpp"

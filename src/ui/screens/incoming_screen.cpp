@@ -1,13 +1,14 @@
 // The incoming designs screen: what each waiting design shows, the folder button and the two
 // buttons of a row.
 
+#include "ui/screens/incoming_screen.hpp"
+
 #include <fmt/format.h>
 
 #include "exchange/scambio.hpp"
 #include "ui/commands/design_import.hpp"
 #include "ui/commands/desktop.hpp"
 #include "ui/screens/customers_screen.hpp"
-#include "ui/screens/incoming_screen.hpp"
 #include "ui/screens/line_card.hpp"
 #include "ui/screens/quote_screen.hpp"
 #include "ui/state/app_state.hpp"

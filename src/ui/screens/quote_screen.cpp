@@ -3,13 +3,12 @@
 // summary's buttons.
 
 #include "ui/screens/quote_screen.hpp"
-#include "ui/commands/email.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
 #include <fmt/format.h>
+
+#include "ui/commands/email.hpp"
 
 #include "exchange/scambio.hpp"
 #include "logo/shop_logo.hpp"

@@ -1,6 +1,8 @@
 // The price list and settings screen: the working copy's Changed rule, saving and discarding
 // it, the band and item lists, and the texts computed from the working copy.
 
+#include "ui/screens/settings_screen.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -14,7 +16,6 @@
 #include "ui/commands/design_import.hpp"
 #include "ui/screens/customers_screen.hpp"
 #include "ui/screens/quote_screen.hpp"
-#include "ui/screens/settings_screen.hpp"
 #include "ui/state/app_state.hpp"
 #include "ui/state/status.hpp"
 #include "util/text.hpp"

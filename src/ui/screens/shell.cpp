@@ -1,5 +1,9 @@
 // The decisions of the window's shell.
 
+#include "ui/screens/shell.hpp"
+
+#include <fmt/format.h>
+
 #include "exchange/scambio.hpp"
 #include "logo/shop_logo.hpp"
 #include "ui/commands/confirm.hpp"
@@ -12,15 +16,12 @@
 #include "ui/commands/undo.hpp"
 #include "ui/screens/customers_screen.hpp"
 #include "ui/screens/settings_screen.hpp"
-#include "ui/screens/shell.hpp"
 #include "ui/sfoglia/sfoglia.hpp"
 #include "ui/state/app_state.hpp"
 #include "ui/state/status.hpp"
 #include "ui/state/unsaved_work.hpp"
 #include "util/files.hpp"
 #include "util/text.hpp"
-
-#include <fmt/format.h>
 
 namespace tavolinex {
 

@@ -1,9 +1,10 @@
 // The status line.
 
-#include "ui/state/app_state.hpp"
 #include "ui/state/status.hpp"
 
 #include <fmt/format.h>
+
+#include "ui/state/app_state.hpp"
 
 namespace tavolinex {
 
