@@ -20,7 +20,7 @@
 
 #include "designs/ricamo.hpp"
 #include "realistic_designs.hpp"
-#include "ui/sfoglia.hpp"
+#include "ui/sfoglia/sfoglia.hpp"
 
 namespace {
 
@@ -67,7 +67,7 @@ void BM_BrowserAllThumbnails(benchmark::State& state) {
     for (auto _ : state) {
         std::mutex m;
         std::condition_variable woken;
-        tavolinex::FileBrowser b = tavolinex::open_file_browser(f.root / "ricami", f.root / "dati", std::nullopt,
+        tavolinex::Sfoglia b = tavolinex::open_file_browser(f.root / "ricami", f.root / "dati", std::nullopt,
                                                                 f.root, [&] { woken.notify_one(); });
         std::size_t ready = 0;
         while (ready < static_cast<std::size_t>(kDesigns)) {

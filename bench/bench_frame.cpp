@@ -14,12 +14,15 @@
 
 #include <imgui.h>
 
-#include "costing/produzione.hpp"
+#include "production/produzione.hpp"
 #include "storage/archivio.hpp"
-#include "ui/app_state.hpp"
+#include "ui/commands/recovery.hpp"
+#include "ui/commands/start.hpp"
 #include "ui/gui/shell.hpp"
-#include "ui/quote_editor.hpp"
-#include "ui/sfoglia.hpp"
+#include "ui/screens/quote_screen.hpp"
+#include "ui/screens/shell.hpp"
+#include "ui/sfoglia/sfoglia.hpp"
+#include "ui/state/app_state.hpp"
 #include "util/dates.hpp"
 
 namespace {

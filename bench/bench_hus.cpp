@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "../tests/designs/hus_encoder.hpp"
-#include "designs/hus.hpp"
+#include "../tests/designs/readers/hus_encoder.hpp"
+#include "designs/readers/hus.hpp"
 #include "designs/ricamo.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "../tests/designs/hus_encoder.hpp"
+#include "../tests/designs/readers/hus_encoder.hpp"
 
 namespace realistic {
 

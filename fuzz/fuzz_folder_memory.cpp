@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/folder_memory.hpp"
+#include "ui/sfoglia/folder_memory.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tavolinex;

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "designs/hus.hpp"
+#include "designs/readers/hus.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const tavolinex::ByteReader in(tavolinex::Bytes(data, size));

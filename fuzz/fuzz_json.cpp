@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "costing/json_read.hpp"
+#include "costing/json/json_read.hpp"
 #include "costing/listino.hpp"
 #include "costing/preventivo.hpp"
-#include "costing/produzione.hpp"
+#include "production/produzione.hpp"
 
 namespace {
 

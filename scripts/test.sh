@@ -4,6 +4,8 @@
 # ThreadSanitizer, then the normal build with everything.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# The rules of the house first: a broken one fails the run before anything is built.
+bash "$root/scripts/check_house.sh"
 bash "$root/scripts/setup.sh"
 jobs=$(nproc)
 # The compiler cache (ccache, in the user's home) is keyed on paths relative to the checkout, so a

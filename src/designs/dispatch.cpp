@@ -1,15 +1,17 @@
-// Turning a path into a Design: reader choice by signature and extension, the no-stitch
-// check, and the companion notes file and colour sheet.
+// Turning a path into a Design: reader choice by signature and extension through one table,
+// the no-stitch check, and the companion notes file and colour sheet.
 
 #include <fmt/format.h>
 
+#include <array>
 #include <iostream>
 #include <ostream>
 #include <ranges>
+#include <span>
 
 #include "designs/colori.hpp"
 #include "designs/miniatura.hpp"
-#include "designs/readers.hpp"
+#include "designs/readers/readers.hpp"
 #include "util/files.hpp"
 #include "util/text.hpp"
 
@@ -71,92 +73,77 @@ std::string supported_formats_text() {
     return join(SUPPORTED_EXTENSIONS | std::views::transform([](std::string_view e) { return to_upper(e); }), ", ");
 }
 
+namespace {
+
+// Files that say what they are: their signature wins over the name.
+constexpr std::array<FormatReader, 2> kSignatureReaders = {{
+    {"#PES", [](Bytes d) { return read_pes(d); }},
+    {"#PEC", [](Bytes d) { return read_pec(d); }},
+}};
+
+// One row per readable extension, in the order of SUPPORTED_EXTENSIONS (a test holds them
+// together).
+constexpr std::array<FormatReader, SUPPORTED_EXTENSIONS.size()> kFormatReaders = {{
+    {"pes", [](Bytes d) { return read_pes(d); }},
+    {"pec", [](Bytes d) { return read_pec(d); }},
+    {"phb", [](Bytes d) { return read_phb(d); }},
+    {"phc", [](Bytes d) { return read_phc(d); }},
+    {"dst", [](Bytes d) { return read_tajima(d, 512, "DST"); }},
+    {"tap", [](Bytes d) { return read_tajima(d, 0, "TAP"); }},
+    {"exy", [](Bytes d) { return read_tajima(d, 256, "EXY"); }},
+    {"dsb", [](Bytes d) { return read_dsb(d); }},
+    {"dsz", [](Bytes d) { return read_dsz(d); }},
+    {"fxy", [](Bytes d) { return read_fxy(d); }},
+    {"gt", [](Bytes d) { return read_gt(d); }},
+    {"u01", [](Bytes d) { return read_u01(d); }},
+    {"dat", [](Bytes d) { return read_dat(d); }},
+    {"exp", [](Bytes d) { return read_exp(d); }},
+    {"jef", [](Bytes d) { return read_jef(d); }},
+    {"jpx", [](Bytes d) { return read_jpx(d); }},
+    {"sew", [](Bytes d) { return read_sew(d); }},
+    {"hus", [](Bytes d) { return read_hus(d); }},
+    {"vp3", [](Bytes d) { return read_vp3(d); }},
+    {"shv", [](Bytes d) { return read_shv(d); }},
+    {"xxx", [](Bytes d) { return read_xxx(d); }},
+    {"tbf", [](Bytes d) { return read_tbf(d); }},
+    {"10o", [](Bytes d) { return read_10o(d); }},
+    {"100", [](Bytes d) { return read_100(d); }},
+    {"ksm", [](Bytes d) { return read_ksm(d); }},
+    {"pcs", [](Bytes d) { return read_pcs(d, "PCS"); }},
+    {"pcd", [](Bytes d) { return read_pcs(d, "PCD"); }},
+    {"pcq", [](Bytes d) { return read_pcs(d, "PCQ"); }},
+    {"max", [](Bytes d) { return read_max(d); }},
+    {"mit", [](Bytes d) { return read_mit(d); }},
+    {"new", [](Bytes d) { return read_new(d); }},
+    {"zxy", [](Bytes d) { return read_zxy(d); }},
+    {"inb", [](Bytes d) { return read_inb(d); }},
+    {"stc", [](Bytes d) { return read_stc(d); }},
+    {"bro", [](Bytes d) { return read_bro(d); }},
+    {"emd", [](Bytes d) { return read_emd(d); }},
+    {"zhs", [](Bytes d) { return read_zhs(d); }},
+}};
+
+}  // namespace
+
+std::span<const FormatReader> format_readers() {
+    return kFormatReaders;
+}
+
 DesignResult decode_design(Bytes data, std::string_view ext) {
-    ByteReader in(data);
-    auto starts_with = [&](const char* sig) {
-        for (int i = 0; i < 4; ++i)
-            if (in.u8(static_cast<std::uint64_t>(i)) != static_cast<std::uint8_t>(sig[i])) return false;
+    const ByteReader in(data);
+    const auto starts_with = [&](std::string_view sig) {
+        for (std::size_t i = 0; i < sig.size(); ++i)
+            if (in.u8(i) != static_cast<std::uint8_t>(sig[i])) return false;
         return true;
     };
+    const FormatReader* reader = nullptr;
+    for (const FormatReader& r : kSignatureReaders)
+        if (starts_with(r.key)) reader = reader ? reader : &r;
+    for (const FormatReader& r : kFormatReaders)
+        if (!reader && r.key == ext) reader = &r;
+    if (!reader) return std::unexpected("formato non riconosciuto: si possono aprire file " + supported_formats_text());
 
-    DesignResult result = std::unexpected(std::string());
-    if (starts_with("#PES")) {
-        result = read_pes(data);
-    } else if (starts_with("#PEC")) {
-        result = read_pec(data);
-    } else if (ext == "pes")
-        result = read_pes(data);
-    else if (ext == "pec")
-        result = read_pec(data);
-    else if (ext == "phb")
-        result = read_phb(data);
-    else if (ext == "phc")
-        result = read_phc(data);
-    else if (ext == "dst")
-        result = read_tajima(data, 512, "DST");
-    else if (ext == "exy")
-        result = read_tajima(data, 256, "EXY");
-    else if (ext == "tap")
-        result = read_tajima(data, 0, "TAP");
-    else if (ext == "jef")
-        result = read_jef(data);
-    else if (ext == "jpx")
-        result = read_jpx(data);
-    else if (ext == "sew")
-        result = read_sew(data);
-    else if (ext == "exp")
-        result = read_exp(data);
-    else if (ext == "emd")
-        result = read_emd(data);
-    else if (ext == "bro")
-        result = read_bro(data);
-    else if (ext == "dsb")
-        result = read_dsb(data);
-    else if (ext == "dsz")
-        result = read_dsz(data);
-    else if (ext == "fxy")
-        result = read_fxy(data);
-    else if (ext == "gt")
-        result = read_gt(data);
-    else if (ext == "u01")
-        result = read_u01(data);
-    else if (ext == "dat")
-        result = read_dat(data);
-    else if (ext == "10o")
-        result = read_10o(data);
-    else if (ext == "inb")
-        result = read_inb(data);
-    else if (ext == "ksm")
-        result = read_ksm(data);
-    else if (ext == "100")
-        result = read_100(data);
-    else if (ext == "hus")
-        result = read_hus(data);
-    else if (ext == "vp3")
-        result = read_vp3(data);
-    else if (ext == "shv")
-        result = read_shv(data);
-    else if (ext == "pcs" || ext == "pcd" || ext == "pcq")
-        result = read_pcs(data, to_upper(ext));
-    else if (ext == "max")
-        result = read_max(data);
-    else if (ext == "mit")
-        result = read_mit(data);
-    else if (ext == "new")
-        result = read_new(data);
-    else if (ext == "stc")
-        result = read_stc(data);
-    else if (ext == "tbf")
-        result = read_tbf(data);
-    else if (ext == "xxx")
-        result = read_xxx(data);
-    else if (ext == "zxy")
-        result = read_zxy(data);
-    else if (ext == "zhs")
-        result = read_zhs(data);
-    else
-        return std::unexpected("formato non riconosciuto: si possono aprire file " + supported_formats_text());
-
+    DesignResult result = reader->read(data);
     if (!result) return result;
     if (result->stitches == 0)
         return std::unexpected(

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "designs/bytes.hpp"
+#include "designs/readers/bytes.hpp"
 
 namespace tavolinex {
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "designs/colori.hpp"
-#include "exchange/files.hpp"
+#include "exchange/folder_moves.hpp"
 #include "exchange/scambio.hpp"
 #include "util/files.hpp"
 #include "util/text.hpp"

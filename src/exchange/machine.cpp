@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "designs/colori.hpp"
-#include "exchange/files.hpp"
+#include "exchange/folder_moves.hpp"
 #include "exchange/scambio.hpp"
 #include "util/alnum.hpp"
 #include "util/files.hpp"

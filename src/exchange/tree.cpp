@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "exchange/files.hpp"
+#include "exchange/folder_moves.hpp"
 #include "exchange/scambio.hpp"
 #include "util/file_safety.hpp"
 

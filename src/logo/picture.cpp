@@ -19,7 +19,7 @@
 
 #include <fmt/format.h>
 
-#include "designs/bytes.hpp"
+#include "designs/readers/bytes.hpp"
 #include "logo/jpeg.hpp"
 #include "util/text.hpp"
 

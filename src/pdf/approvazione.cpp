@@ -594,13 +594,7 @@ float wrapped_text(PdfDocument& doc, std::string_view text, bool bold, PdfColour
 
 // A text cut with "..." so that it fits `width`.
 std::string fitted(std::string text, bool bold, float size, float width) {
-    if (text_width(text, bold, size) <= width) return text;
-    while (!text.empty() && text_width(text + "...", bold, size) > width) {
-        std::size_t cut = text.size() - 1;
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-        text.resize(cut);
-    }
-    return text + "...";
+    return fit_to_width(text, width, [&](std::string_view t) { return text_width(t, bold, size); });
 }
 
 }  // namespace sheet

@@ -13,6 +13,7 @@
 #include "pdf/house_style.hpp"
 #include "pdf/pdf.hpp"
 #include "pdf/sheet_parts.hpp"
+#include "production/plan.hpp"
 #include "util/dates.hpp"
 #include "util/text.hpp"
 

@@ -9,7 +9,7 @@
 
 #include "costing/listino.hpp"
 #include "costing/preventivo.hpp"
-#include "costing/produzione.hpp"
+#include "production/produzione.hpp"
 #include "designs/ricamo.hpp"
 #include "pdf/documento.hpp"
 

@@ -269,46 +269,45 @@ void reload_archive(DataStore& store) {
     reload_archive(store, ArchiveTimes{});
 }
 
-void reload_archive(DataStore& store, ArchiveTimes times) {
-    using Entry = ArchiveIndex::Entry;
-    ArchiveIndex& index = store.archive_index;
-    const std::int64_t granularity = times.granularity.count();
-    // Taken before the listing, so that a change made while listing always counts as recent.
-    const std::int64_t started = [&] {
-        if (auto now = storage::folder_now_ns(archive_folder(store.data_folder))) return *now;
-        return coarse_now_ns() + times.clock_offset.count();
-    }();
-    const std::string today = today_iso();
+namespace {
 
-    // Entries describe the records they were made with; a `quotes` changed behind the
-    // archive's back (or a copied store) cannot be trusted, nor records read another day
-    // whose date may have been filled in with that day.
-    const bool index_valid =
-        index.quotes_data == static_cast<const void*>(store.quotes.data()) && index.quotes_size == store.quotes.size();
-    const bool same_day = index.today == today;
-    if (!index_valid) index.files.clear();
-    if (!index_valid || index.listing_of != &index.files) index.listing_order.clear();
-    // Zero never names a listing, so a fresh entry is never taken as seen.
-    if (++index.listings == 0) ++index.listings;
-    const ArchiveIndex::Position listing = index.listings;
+using Entry = ArchiveIndex::Entry;
 
-    DIR* dir = ::opendir(archive_folder(store.data_folder).c_str());
-    if (!dir) {
-        clear_archive(store);
-        return;
-    }
-    const int dir_fd = ::dirfd(dir);
+// A new or changed file, read and parsed.
+struct Parsed {
+    Entry* entry;
+    Preventivo record;
+    ArchiveIndex::Position was_at;  // the position of the record it replaces, if any
+};
 
-    struct Parsed {
-        Entry* entry;
-        Preventivo record;
-        ArchiveIndex::Position was_at;  // the position of the record it replaces, if any
-    };
+// What one listing of the archive folder found.
+struct Listing {
+    ArchiveIndex::Position number = 0;  // names this listing in the entries it saw
+    std::int64_t started = 0;           // folder time when it began: later changes are recent
+    std::int64_t granularity = 0;
     std::vector<Parsed> parsed;  // new and changed files, in listing order
-    ArchiveIndex::Position listed = 0;
     std::size_t unchanged = 0, parse_count = 0;
     bool changed = false;
-    std::vector<ArchiveIndex::Files::value_type*> listed_files;  // this listing's files
+    std::vector<ArchiveIndex::Files::value_type*> files;  // this listing's files, in order
+};
+
+// The first step: the folder listed. A file whose stamp is as last seen keeps its record; new
+// and changed files are read and parsed. False when the folder cannot be opened.
+bool list_archive_folder(DataStore& store, ArchiveTimes times, const std::string& today, bool same_day,
+                         Listing& l) {
+    ArchiveIndex& index = store.archive_index;
+    const std::int64_t granularity = l.granularity;
+    const std::int64_t started = l.started;
+    const ArchiveIndex::Position listing = l.number;
+    DIR* dir = ::opendir(archive_folder(store.data_folder).c_str());
+    if (!dir) return false;
+    const int dir_fd = ::dirfd(dir);
+    std::vector<Parsed>& parsed = l.parsed;
+    ArchiveIndex::Position listed = 0;
+    std::size_t& unchanged = l.unchanged;
+    std::size_t& parse_count = l.parse_count;
+    bool& changed = l.changed;
+    std::vector<ArchiveIndex::Files::value_type*>& listed_files = l.files;
     listed_files.reserve(index.listing_order.size() + 16);
 
     while (const struct dirent* de = ::readdir(dir)) {
@@ -368,18 +367,14 @@ void reload_archive(DataStore& store, ArchiveTimes times) {
         }
     }
     ::closedir(dir);
-    index.today = today;
-    index.parsed_last = parse_count;
-    index.listing_order = std::move(listed_files);
-    index.listing_of = &index.files;
-    // Nothing changed: the records stay where they are.
-    if (!changed && unchanged == index.files.size()) return;
+    return true;
+}
 
-    if (index.files.size() != index.listing_order.size())
-        std::erase_if(index.files, [&](const auto& item) { return item.second.seen != listing; });
-
-    // The archive order, stable over the listing order as a complete reading gives it: by
-    // record, then by listing position, which makes the order total.
+// The last step: the records in archive order, stable over the listing order as a complete
+// reading gives it.
+void put_in_archive_order(DataStore& store, std::vector<Parsed>& parsed) {
+    ArchiveIndex& index = store.archive_index;
+    // By record, then by listing position, which makes the order total.
     struct Item {
         Entry* entry;
         Preventivo* record;
@@ -441,6 +436,48 @@ void reload_archive(DataStore& store, ArchiveTimes times) {
     std::merge(kept.begin(), kept.end(), fresh.begin(), fresh.end(), order.begin(), before);
     for (auto* item : index.listing_order) item->second.quote = ArchiveIndex::kNoRecord;
     take_order(order);
+}
+
+}  // namespace
+
+void reload_archive(DataStore& store, ArchiveTimes times) {
+    ArchiveIndex& index = store.archive_index;
+    Listing l;
+    l.granularity = times.granularity.count();
+    // Taken before the listing, so that a change made while listing always counts as recent.
+    l.started = [&] {
+        if (auto now = storage::folder_now_ns(archive_folder(store.data_folder))) return *now;
+        return coarse_now_ns() + times.clock_offset.count();
+    }();
+    const std::string today = today_iso();
+
+    // Entries describe the records they were made with; a `quotes` changed behind the
+    // archive's back (or a copied store) cannot be trusted, nor records read another day
+    // whose date may have been filled in with that day.
+    const bool index_valid =
+        index.quotes_data == static_cast<const void*>(store.quotes.data()) && index.quotes_size == store.quotes.size();
+    const bool same_day = index.today == today;
+    if (!index_valid) index.files.clear();
+    if (!index_valid || index.listing_of != &index.files) index.listing_order.clear();
+    // Zero never names a listing, so a fresh entry is never taken as seen.
+    if (++index.listings == 0) ++index.listings;
+    l.number = index.listings;
+
+    if (!list_archive_folder(store, times, today, same_day, l)) {
+        clear_archive(store);
+        return;
+    }
+    index.today = today;
+    index.parsed_last = l.parse_count;
+    index.listing_order = std::move(l.files);
+    index.listing_of = &index.files;
+    // Nothing changed: the records stay where they are.
+    if (!l.changed && l.unchanged == index.files.size()) return;
+
+    // The second step: files no longer listed are forgotten.
+    if (index.files.size() != index.listing_order.size())
+        std::erase_if(index.files, [&](const auto& item) { return item.second.seen != l.number; });
+    put_in_archive_order(store, l.parsed);
 }
 
 std::string next_quote_number(const DataStore& store) {

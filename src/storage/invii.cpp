@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "costing/json_read.hpp"
+#include "costing/json/json_read.hpp"
 #include "storage/archivio.hpp"
 #include "storage/data_files.hpp"
 #include "storage/safe_write.hpp"

@@ -15,7 +15,7 @@
 #include <string>
 #include <variant>
 
-#include "costing/produzione.hpp"
+#include "production/produzione.hpp"
 
 namespace tavolinex {
 

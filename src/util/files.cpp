@@ -1,5 +1,6 @@
 #include "util/files.hpp"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,6 +76,14 @@ std::expected<std::string, std::string> read_outside_file(const std::filesystem:
     auto text = read_bounded_file(path, limit);
     if (!text) return std::unexpected(std::move(text.error().text));
     return std::move(*text);
+}
+
+std::filesystem::path home_folder() {
+    for (const char* name : {"USERPROFILE", "HOME"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return ".";
 }
 
 }  // namespace tavolinex

@@ -48,4 +48,7 @@ struct ReadFailure {
 [[nodiscard]] std::expected<std::string, int> read_all_from(
     int fd, std::size_t size_hint = 0, std::uint64_t limit = std::numeric_limits<std::uint64_t>::max());
 
+// The user's home folder: USERPROFILE, else HOME, else ".".
+std::filesystem::path home_folder();
+
 }  // namespace tavolinex

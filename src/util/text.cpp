@@ -327,4 +327,22 @@ bool is_white_space(char32_t cp) {
     return white_space(cp);
 }
 
+std::string first_characters(std::string_view text, std::size_t max_chars) {
+    std::size_t end = 0;
+    for (std::size_t n = 0; n < max_chars && end < text.size(); ++n) end += decode_utf8_at(text, end).len;
+    return std::string(text.substr(0, end));
+}
+
+std::string fit_to_width(std::string_view text, float width, const TextMeasure& measure, std::string_view ellipsis) {
+    if (measure(text) <= width) return std::string(text);
+    std::string cut(text);
+    const auto with_ellipsis = [&] { return cut + std::string(ellipsis); };
+    while (!cut.empty() && measure(with_ellipsis()) > width) {
+        std::size_t n = cut.size() - 1;
+        while (n > 0 && (static_cast<unsigned char>(cut[n]) & 0xC0) == 0x80) --n;
+        cut.resize(n);
+    }
+    return with_ellipsis();
+}
+
 }  // namespace tavolinex

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -66,5 +67,17 @@ std::string join(const Parts& parts, std::string_view separator) {
 // Replaces every occurrence of `from` (not empty) from left to right; replaced text is not
 // searched again.
 void replace_all(std::string& text, std::string_view from, std::string_view to);
+
+// The first `max_chars` characters of UTF-8 text; an invalid sequence counts as one character.
+std::string first_characters(std::string_view text, std::size_t max_chars);
+
+// How wide a text is, in whatever unit the caller fits to (window pixels, PDF points).
+using TextMeasure = std::function<float(std::string_view)>;
+// `text` as it fits `width`: whole when it does, else cut at a character boundary, one
+// character at a time from the end, and followed by `ellipsis` ("..." or "…") so that the
+// two together fit; the ellipsis alone when no character fits with it. The window and the
+// documents both cut their texts through this.
+std::string fit_to_width(std::string_view text, float width, const TextMeasure& measure,
+                         std::string_view ellipsis = "...");
 
 }  // namespace tavolinex

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "designs/readers/readers.hpp"
 #include "designs/ricamo.hpp"
 #include "support/child.hpp"
 #include "support/temp_dir.hpp"
@@ -258,4 +259,16 @@ TEST(Leggi, RealProgramExitsWithZero) {
                           (dir / "x.zzz").string() + ": " + kUnknownFormat + "\n");
     // No data folder is created beside the program by --leggi.
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(TAVOLINEX_EXE).parent_path() / "TAVOLINEX_DATI"));
+}
+
+// The list of extensions the program offers and the table that reads them are one list: a
+// format added to one and not the other would be offered and refused, or read and not offered.
+TEST(Dispatch, TheExtensionListAndTheReaderTableAgree) {
+    const auto readers = tavolinex::format_readers();
+    ASSERT_EQ(readers.size(), tavolinex::SUPPORTED_EXTENSIONS.size());
+    for (std::size_t i = 0; i < readers.size(); ++i) {
+        EXPECT_EQ(readers[i].key, tavolinex::SUPPORTED_EXTENSIONS[i]) << "row " << i;
+        EXPECT_NE(readers[i].read, nullptr) << readers[i].key;
+        EXPECT_TRUE(tavolinex::is_design_extension("x." + std::string(readers[i].key))) << readers[i].key;
+    }
 }

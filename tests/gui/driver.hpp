@@ -19,7 +19,7 @@
 #include <imgui_internal.h>
 
 #include "gui/gui_support.hpp"
-#include "ui/app_state.hpp"
+#include "ui/state/app_state.hpp"
 #include "ui/gui/key_taps.hpp"
 #include "ui/gui/shell.hpp"
 

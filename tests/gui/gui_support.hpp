@@ -12,7 +12,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "ui/app_state.hpp"
+#include "ui/state/app_state.hpp"
 #include "ui/gui/shell.hpp"
 
 namespace gui_support {

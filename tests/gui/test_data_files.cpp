@@ -9,7 +9,9 @@
 #include <string_view>
 
 #include "gui/driver.hpp"
-#include "ui/quote_editor.hpp"
+#include "ui/screens/quote_screen.hpp"
+#include "ui/screens/shell.hpp"
+#include "ui/state/app_state.hpp"
 #include "ui/ui_support.hpp"
 
 namespace tavolinex {

@@ -7,8 +7,13 @@
 
 #include "gui/driver.hpp"
 #include "pdf/pdf_check.hpp"
-#include "ui/quote_editor.hpp"
-#include "ui/screens_actions.hpp"
+#include "ui/commands/design_import.hpp"
+#include "ui/commands/quote_file.hpp"
+#include "ui/commands/start.hpp"
+#include "ui/screens/customers_screen.hpp"
+#include "ui/screens/quote_screen.hpp"
+#include "ui/screens/settings_screen.hpp"
+#include "ui/state/app_state.hpp"
 #include "ui/ui_support.hpp"
 #include "util/text.hpp"
 

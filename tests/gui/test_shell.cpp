@@ -12,7 +12,14 @@
 
 #include "gui/driver.hpp"
 #include "gui/gui_support.hpp"
-#include "ui/quote_editor.hpp"
+#include "ui/commands/confirm.hpp"
+#include "ui/commands/design_import.hpp"
+#include "ui/commands/quote_file.hpp"
+#include "ui/screens/quote_screen.hpp"
+#include "ui/screens/shell.hpp"
+#include "ui/state/app_state.hpp"
+#include "ui/state/status.hpp"
+#include "ui/state/unsaved_work.hpp"
 #include "ui/ui_support.hpp"
 
 namespace tavolinex {

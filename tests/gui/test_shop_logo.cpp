@@ -15,11 +15,16 @@
 #include "pdf/pdf_check.hpp"
 #include "support/desktop_sandbox.hpp"
 #include "support/pictures.hpp"
-#include "ui/folder_memory.hpp"
-#include "ui/quote_editor.hpp"
-#include "ui/screens_actions.hpp"
+#include "ui/screens/customers_screen.hpp"
+#include "ui/screens/quote_screen.hpp"
+#include "ui/screens/shell.hpp"
+#include "ui/screens/welcome.hpp"
+#include "ui/sfoglia/folder_memory.hpp"
+#include "ui/sfoglia/sfoglia.hpp"
+#include "ui/state/app_state.hpp"
+#include "ui/state/unsaved_work.hpp"
 #include "ui/ui_support.hpp"
-#include "ui/welcome.hpp"
+#include "util/files.hpp"
 
 namespace tavolinex {
 namespace {

@@ -15,8 +15,11 @@
 #include "pdf/pdf_check.hpp"
 #include "storage/thread_list_store.hpp"
 #include "threads/needle_threads.hpp"
-#include "ui/quote_editor.hpp"
-#include "ui/thread_window.hpp"
+#include "ui/commands/design_import.hpp"
+#include "ui/commands/quote_file.hpp"
+#include "ui/screens/quote_screen.hpp"
+#include "ui/screens/thread_window.hpp"
+#include "ui/state/app_state.hpp"
 #include "ui/ui_support.hpp"
 
 namespace tavolinex {

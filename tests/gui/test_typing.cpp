@@ -10,8 +10,12 @@
 #include <fmt/format.h>
 
 #include "gui/driver.hpp"
-#include "ui/quote_editor.hpp"
-#include "ui/screens_actions.hpp"
+#include "ui/commands/design_import.hpp"
+#include "ui/screens/customers_screen.hpp"
+#include "ui/screens/quote_screen.hpp"
+#include "ui/screens/shell.hpp"
+#include "ui/state/app_state.hpp"
+#include "ui/state/unsaved_work.hpp"
 #include "ui/ui_support.hpp"
 
 namespace tavolinex {

@@ -14,10 +14,11 @@
 #include "gui/driver.hpp"
 #include "pdf/pdf_check.hpp"
 #include "support/desktop_sandbox.hpp"
-#include "ui/quote_editor.hpp"
-#include "ui/send_print.hpp"
+#include "ui/commands/desktop.hpp"
+#include "ui/commands/email.hpp"
+#include "ui/screens/quote_screen.hpp"
+#include "ui/screens/welcome.hpp"
 #include "ui/ui_support.hpp"
-#include "ui/welcome.hpp"
 
 namespace tavolinex {
 namespace {

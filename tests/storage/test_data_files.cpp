@@ -15,9 +15,11 @@
 #include "storage/archivio.hpp"
 #include "storage/invii.hpp"
 #include "storage/produzione_store.hpp"
-#include "ui/app_state.hpp"
-#include "ui/screens_actions.hpp"
-#include "ui/send_print.hpp"
+#include "ui/commands/email.hpp"
+#include "ui/commands/follow_up.hpp"
+#include "ui/screens/customers_screen.hpp"
+#include "ui/screens/settings_screen.hpp"
+#include "ui/state/app_state.hpp"
 #include "ui/ui_support.hpp"
 
 namespace tavolinex {

@@ -16,8 +16,13 @@
 #include <fmt/format.h>
 
 #include "support/temp_dir.hpp"
-#include "ui/app_state.hpp"
-#include "ui/folder_memory.hpp"
+#include "ui/commands/desktop.hpp"
+#include "ui/commands/quote_file.hpp"
+#include "ui/commands/start.hpp"
+#include "ui/sfoglia/folder_memory.hpp"
+#include "ui/state/app_state.hpp"
+#include "ui/state/status.hpp"
+#include "ui/state/unsaved_work.hpp"
 #include "ui/ui_support.hpp"
 #include "util/dates.hpp"
 #include "util/strict_json.hpp"

@@ -6,9 +6,18 @@
 #include <fmt/format.h>
 
 #include "storage/archivio.hpp"
-#include "ui/app_state.hpp"
-#include "ui/quote_editor.hpp"
-#include "ui/screens_actions.hpp"
+#include "ui/commands/confirm.hpp"
+#include "ui/commands/quote_file.hpp"
+#include "ui/commands/recovery.hpp"
+#include "ui/commands/start.hpp"
+#include "ui/commands/undo.hpp"
+#include "ui/screens/customers_screen.hpp"
+#include "ui/screens/quote_screen.hpp"
+#include "ui/screens/shell.hpp"
+#include "ui/state/app_state.hpp"
+#include "ui/state/quote_history.hpp"
+#include "ui/state/status.hpp"
+#include "ui/state/unsaved_work.hpp"
 #include "ui/ui_support.hpp"
 
 namespace tavolinex {

@@ -12,8 +12,17 @@
 #include <fmt/format.h>
 
 #include "exchange/scambio.hpp"
-#include "ui/screens_actions.hpp"
+#include "ui/commands/confirm.hpp"
+#include "ui/commands/design_import.hpp"
+#include "ui/commands/start.hpp"
+#include "ui/screens/archive_screen.hpp"
+#include "ui/screens/customers_screen.hpp"
+#include "ui/screens/incoming_screen.hpp"
+#include "ui/screens/settings_screen.hpp"
+#include "ui/state/app_state.hpp"
+#include "ui/state/unsaved_work.hpp"
 #include "ui/ui_support.hpp"
+#include "util/text.hpp"
 
 namespace tavolinex {
 namespace {

@@ -18,7 +18,8 @@
 #include "support/child.hpp"
 #include "support/pictures.hpp"
 #include "support/temp_dir.hpp"
-#include "ui/sfoglia.hpp"
+#include "ui/sfoglia/folder_memory.hpp"
+#include "ui/sfoglia/sfoglia.hpp"
 #include "ui/ui_support.hpp"
 #include "util/files.hpp"
 
@@ -45,7 +46,7 @@ bool eventually(Pred done) {
     return true;
 }
 
-bool all_settled(const FileBrowser& b) {
+bool all_settled(const Sfoglia& b) {
     for (const auto& [path, slot] : b.previews)
         if (std::holds_alternative<PreviewPending>(slot)) return false;
     return true;
@@ -64,7 +65,7 @@ struct Textures {
 };
 
 // Polls until every listed design has its picture or its error.
-void settle(FileBrowser& b, Textures& t) {
+void settle(Sfoglia& b, Textures& t) {
     ASSERT_TRUE(eventually([&] {
         poll_previews(b, t.maker());
         return all_settled(b);
@@ -81,8 +82,8 @@ protected:
         write_file(tmp / rel, dst_design(stitches, 1));
         return tmp / rel;
     }
-    FileBrowser open(const fs::path& start) { return open_file_browser(start, data, std::nullopt, tmp / "casa"); }
-    std::vector<std::string> entry_names(const FileBrowser& b) {
+    Sfoglia open(const fs::path& start) { return open_file_browser(start, data, std::nullopt, tmp / "casa"); }
+    std::vector<std::string> entry_names(const Sfoglia& b) {
         std::vector<std::string> out;
         for (const FolderEntry& e : b.entries) out.push_back(e.name);
         return out;
@@ -105,7 +106,7 @@ TEST_F(SfogliaTest, ListsFoldersFirstThenDesignsByLowerCasedName) {
     folder("lavori/z");
     folder("lavori/.nascosta");
     folder("lavori/$RECYCLE.BIN");
-    FileBrowser b = open(f);
+    Sfoglia b = open(f);
     EXPECT_EQ(entry_names(b), (std::vector<std::string>{"z", "a.DST"}));
     EXPECT_TRUE(b.entries[0].is_folder);
     EXPECT_FALSE(b.entries[1].is_folder);
@@ -137,7 +138,7 @@ TEST_F(SfogliaTest, TheLogoBrowserListsPicturesAndLeavesTheDesignsMemoryAlone) {
         write_file(f / name, "x");
     design("immagini/ricamo.dst");
     folder("immagini/vecchi");
-    FileBrowser b = open_logo_browser(f, tmp / "casa");
+    Sfoglia b = open_logo_browser(f, tmp / "casa");
     EXPECT_EQ(entry_names(b), (std::vector<std::string>{"vecchi", "B.PNG", "c.Jpg", "d.jpeg", "e.JPEG", "logo.png"}));
     EXPECT_STREQ(browser_title(b), "Scegli il logo");
     EXPECT_FALSE(offers_memorised_folders(b));
@@ -193,7 +194,7 @@ TEST_F(SfogliaTest, SizeIsInKilobytesRoundedUp) {
     const std::pair<std::size_t, std::uint64_t> cases[] = {{0, 0}, {1, 1}, {1024, 1}, {1025, 2}, {2048, 2}, {4097, 5}};
     const fs::path f = folder("misure");
     for (const auto& [bytes, kb] : cases) write_file(f / fmt::format("{:05}.dst", bytes), std::string(bytes, 'x'));
-    FileBrowser b = open(f);
+    Sfoglia b = open(f);
     ASSERT_EQ(b.entries.size(), std::size(cases));
     for (std::size_t i = 0; i < b.entries.size(); ++i) {
         EXPECT_EQ(b.entries[i].size_kb, cases[i].second) << cases[i].first;
@@ -205,12 +206,12 @@ TEST_F(SfogliaTest, AFolderThatCannotBeReadSetsTheMessage) {
     write_file(tmp / "un_file", "x");
     const std::pair<fs::path, int> cases[] = {{tmp / "sparita", ENOENT}, {tmp / "un_file", ENOTDIR}};
     for (const auto& [path, err] : cases) {
-        FileBrowser b = open(path);
+        Sfoglia b = open(path);
         EXPECT_TRUE(b.entries.empty());
         EXPECT_EQ(b.message, "Non riesco a leggere la cartella (" + os_error_text(err) + ")") << path;
         EXPECT_EQ(empty_listing_text(b), std::nullopt);
     }
-    FileBrowser empty = open(folder("vuota"));
+    Sfoglia empty = open(folder("vuota"));
     EXPECT_EQ(empty_listing_text(empty), "Nessun ricamo in questa cartella");
 }
 
@@ -221,7 +222,7 @@ TEST_F(SfogliaTest, ThumbnailsArriveInListingOrderAsNamedTextures) {
     for (const char* name : {"c.dst", "A.dst", "b.dst", "d.dst"}) design(std::string("miniature/") + name, 30);
     write_file(f / "rotto.dst", "");  // listed, but it fails to read
     std::atomic<int> wakes{0};
-    FileBrowser b = open_file_browser(f, data, std::nullopt, tmp / "casa", [&] { ++wakes; });
+    Sfoglia b = open_file_browser(f, data, std::nullopt, tmp / "casa", [&] { ++wakes; });
     for (const FolderEntry& e : b.entries) EXPECT_TRUE(std::holds_alternative<PreviewPending>(b.previews.at(e.path)));
 
     Textures t;
@@ -250,7 +251,7 @@ TEST_F(SfogliaTest, PipesAndDevicesAreListedAndFailAtOnce) {
     fs::create_symlink("/dev/zero", f / "b.dst");
     design("strani/c.dst", 30);
     const std::string seen = testing_support::in_child_within(20, [&] {
-        FileBrowser b = open(f);
+        Sfoglia b = open(f);
         Textures t;
         settle(b, t);
         std::string out;
@@ -275,7 +276,7 @@ TEST_F(SfogliaTest, SelectedDesignPanelFollowsItsPreview) {
     // The picture of logo.dst is held back until the test lets it go.
     auto gate = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
     auto open_gate = std::make_shared<bool>(false);
-    FileBrowser b = open(folder("altrove"));
+    Sfoglia b = open(folder("altrove"));
     b.builder = [gate, open_gate](const fs::path& p) {
         std::unique_lock lock(gate->first);
         gate->second.wait(lock, [&] { return *open_gate; });
@@ -332,7 +333,7 @@ TEST_F(SfogliaTest, LeavingAFolderWhileItsThumbnailsAreDrawn) {
     for (int i = 0; i < 6; ++i) design(fmt::format("nuova/n{}.dst", i), 50);
 
     Textures t;
-    FileBrowser b = open(old_folder);
+    Sfoglia b = open(old_folder);
     list_folder(b, new_folder);
     settle(b, t);
     ASSERT_EQ(t.names.size(), 6u);
@@ -394,7 +395,7 @@ TEST_F(SfogliaTest, ClosingTheBrowserNeverWaitsForItsWorker) {
     };
     auto probe = std::make_shared<Probe>();
     {
-        std::optional<FileBrowser> b = open(folder("vuota"));
+        std::optional<Sfoglia> b = open(folder("vuota"));
         b->builder = [probe](const fs::path& p) {
             std::unique_lock lock(probe->m);
             ++probe->built;
@@ -434,7 +435,7 @@ TEST_F(SfogliaTest, ThumbnailsKeepListingOrderWhateverWorkerFinishesFirst) {
         std::vector<std::string> built;
     };
     auto probe = std::make_shared<Probe>();
-    FileBrowser b = open(folder("vuota"));
+    Sfoglia b = open(folder("vuota"));
     b.builder = [probe](const fs::path& p) {
         auto result = build_preview(p);
         std::unique_lock lock(probe->m);
@@ -514,7 +515,7 @@ TEST_F(SfogliaTest, PathFieldGoesToFoldersAndChoosesDesigns) {
         {"   ", base, {}, {}},
     };
     for (const Case& c : cases) {
-        FileBrowser b = open(base);
+        Sfoglia b = open(base);
         b.path_input = c.typed;
         submit_path_field(b);
         EXPECT_EQ(b.folder, c.folder) << c.typed;
@@ -536,7 +537,7 @@ TEST_F(SfogliaTest, ClicksEnterSelectAndChoose) {
     folder("base/dentro");
     design("base/dentro/x.dst");
     const fs::path logo = design("base/logo.dst");
-    FileBrowser b = open(base);
+    Sfoglia b = open(base);
     ASSERT_EQ(entry_names(b), (std::vector<std::string>{"dentro", "logo.dst"}));
 
     // A folder that vanished since the listing.
@@ -561,7 +562,7 @@ TEST_F(SfogliaTest, ClicksEnterSelectAndChoose) {
     EXPECT_EQ(b.result.file, logo);
     EXPECT_EQ(b.last_folder, base);
 
-    FileBrowser other = open(base);
+    Sfoglia other = open(base);
     choose_selected(other);  // nothing selected
     EXPECT_EQ(other.result.status, BrowserStatus::Open);
     click_entry(other, 1, false);
@@ -614,7 +615,7 @@ TEST_F(SfogliaTest, OpeningReadsTheMemoryFileAndChoosingRewritesIt) {
     const fs::path logo = design("lavori/logo.dst");
     write_file(memory, fmt::format("0;ultima;{}\n2;Lavori;{}\n3;Sparita;{}\n7;Ufficio;/home/x\n", tmp.path().string(),
                                    lavori.string(), (tmp / "sparita").string()));
-    FileBrowser b = open(folder("partenza"));
+    Sfoglia b = open(folder("partenza"));
     EXPECT_EQ(b.folder, tmp / "partenza");  // the stored last folder is not where it starts
     EXPECT_EQ(b.memory_file, memory);
     ASSERT_EQ(b.memorised_buttons.size(), 2u);
@@ -640,7 +641,7 @@ TEST_F(SfogliaTest, OpeningReadsTheMemoryFileAndChoosingRewritesIt) {
 
     // A file where the data folder should be.
     write_file(tmp / "pieno", "x");
-    FileBrowser broken = open_file_browser(lavori, tmp / "pieno", std::nullopt, tmp / "casa");
+    Sfoglia broken = open_file_browser(lavori, tmp / "pieno", std::nullopt, tmp / "casa");
     const auto saved = save_browser_memory(broken);
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error(), "Non riesco a salvare le cartelle (" + os_error_text(ENOTDIR) + ")");
@@ -650,7 +651,7 @@ TEST_F(SfogliaTest, MemorisingTakesTheNumberOverAndRewritesTheFile) {
     const fs::path vecchia = folder("vecchia");
     const fs::path nuova = folder("Nuova cartella");
     write_file(memory, fmt::format("1;Primi;{}\n3;Vecchia;{}\n", (tmp / "primi").string(), vecchia.string()));
-    FileBrowser b = open(nuova);
+    Sfoglia b = open(nuova);
     EXPECT_EQ(memorise_button_hover(b), "Dà un numero (da 1 a 5) e un nome alla cartella che stai guardando");
     EXPECT_EQ(memorise_number_hint(), "numero da 1 a 5");
 
@@ -724,7 +725,7 @@ TEST_F(SfogliaTest, FolderEditorChecksRowsInOrder) {
     };
     for (const Case& c : cases) {
         write_file(memory, original);
-        FileBrowser b = open(a);
+        Sfoglia b = open(a);
         const auto before = b.memorised;
         open_folder_editor(b);
         ASSERT_EQ(b.editor->rows.size(), 2u);
@@ -745,7 +746,7 @@ TEST_F(SfogliaTest, FolderEditorChecksRowsInOrder) {
     }
 
     write_file(memory, original);
-    FileBrowser b = open(a);
+    Sfoglia b = open(a);
     open_folder_editor(b);
     remove_editor_row(b, 0);
     remove_editor_row(b, 5);  // no such row
@@ -780,7 +781,7 @@ TEST_F(SfogliaTest, QuickKeysListMemorisedFolders) {
         {"zero", 0, false, false, false, start, {}},
     };
     for (const Case& c : cases) {
-        FileBrowser b = open(start);
+        Sfoglia b = open(start);
         if (c.form) open_memorise_form(b);
         if (c.editor) open_folder_editor(b);
         press_quick_key(b, c.digit, c.focus);

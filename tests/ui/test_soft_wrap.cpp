@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/soft_wrap.hpp"
+#include "ui/screens/soft_wrap.hpp"
 #include "util/text.hpp"
 
 namespace tavolinex {

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "threads/print.hpp"
 #include "storage/thread_list_store.hpp"
-#include "ui/quote_editor.hpp"
-#include "ui/thread_window.hpp"
+#include "threads/print.hpp"
+#include "ui/commands/confirm.hpp"
+#include "ui/commands/design_import.hpp"
+#include "ui/commands/thread_list.hpp"
+#include "ui/screens/quote_screen.hpp"
+#include "ui/screens/thread_window.hpp"
+#include "ui/state/app_state.hpp"
 #include "ui/ui_support.hpp"
 
 namespace tavolinex {

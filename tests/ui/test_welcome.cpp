@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "ui/screens/welcome.hpp"
+#include "ui/state/app_state.hpp"
 #include "ui/ui_support.hpp"
-#include "ui/welcome.hpp"
 
 namespace tavolinex {
 namespace {

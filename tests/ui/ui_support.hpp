@@ -10,7 +10,8 @@
 #include <string>
 
 #include "support/temp_dir.hpp"
-#include "ui/app_state.hpp"
+#include "ui/commands/start.hpp"
+#include "ui/state/app_state.hpp"
 
 namespace ui_support {
 

@@ -245,3 +245,23 @@ TEST(TextJoinReplace, ReplaceAllDoesNotSearchWhatItWrote) {
 
 }  // namespace
 }  // namespace tavolinex
+
+// One unit per byte: the cut is seen exactly, and it never splits a character.
+TEST(FitToWidth, CutsWholeCharactersAndAddsTheEllipsis) {
+    const auto bytes = [](std::string_view t) { return static_cast<float>(t.size()); };
+    struct Case {
+        std::string_view text;
+        float width;
+        std::string_view ellipsis;
+        std::string_view expected;
+    };
+    const Case cases[] = {
+        {"Pizzeria", 8, "...", "Pizzeria"},       // fits: untouched
+        {"Pizzeria", 7, "...", "Pizz..."},        // cut to fit with the dots
+        {"caffè lungo", 8, "...", "caff..."},     // "è" is two bytes: never half of it
+        {"caffè lungo", 9, "…", "caffè…"},        // the one-character ellipsis
+        {"Pizzeria", 2, "...", "..."},            // nothing fits: the ellipsis alone
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tavolinex::fit_to_width(c.text, c.width, bytes, c.ellipsis), c.expected) << c.text << " in " << c.width;
+}

@@ -7,9 +7,10 @@
 #include <fmt/format.h>
 
 #include "designs/ricamo.hpp"
-#include "ui/app_state.hpp"
+#include "ui/commands/desktop.hpp"
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
+#include "ui/state/app_state.hpp"
 
 namespace tavolinex::gui {
 

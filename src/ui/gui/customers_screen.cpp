@@ -6,9 +6,12 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "ui/commands/confirm.hpp"
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
-#include "ui/screens_actions.hpp"
+#include "ui/screens/customers_screen.hpp"
+#include "ui/state/app_state.hpp"
+#include "ui/state/unsaved_work.hpp"
 
 namespace tavolinex::gui {
 

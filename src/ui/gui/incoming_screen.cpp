@@ -3,10 +3,12 @@
 #include <imgui.h>
 
 #include "exchange/scambio.hpp"
+#include "ui/commands/design_import.hpp"
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
 #include "ui/gui/widgets.hpp"
-#include "ui/screens_actions.hpp"
+#include "ui/screens/customers_screen.hpp"
+#include "ui/screens/incoming_screen.hpp"
 
 namespace tavolinex::gui {
 

@@ -11,10 +11,15 @@
 #include <imgui_stdlib.h>
 
 #include "costing/presentazione.hpp"
+#include "ui/commands/design_import.hpp"
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
+#include "ui/state/palette.hpp"
 #include "ui/gui/widgets.hpp"
-#include "ui/thread_window.hpp"
+#include "ui/screens/fields.hpp"
+#include "ui/screens/line_card.hpp"
+#include "ui/screens/thread_window.hpp"
+#include "ui/state/app_state.hpp"
 
 namespace tavolinex::gui {
 
@@ -276,7 +281,7 @@ void draw_line_card(AppState& s, std::size_t index, const LineCost& cost, LineAc
     Riga& line = s.open_quote.righe[index];
     const Listino& l = s.open_quote.listino;
 
-    begin_frame("riga", rgb(250, 250, 247), 6.f);
+    begin_frame("riga", colour(palette::LINE_CARD), 6.f);
     header_row(index, line, actions, s.clock());
 
     if (!line.file.empty()) {

@@ -6,7 +6,9 @@
 
 #include "ui/gui/shell.hpp"
 #include "ui/gui/style.hpp"
+#include "ui/state/palette.hpp"
 #include "ui/gui/widgets.hpp"
+#include "ui/state/app_state.hpp"
 
 namespace tavolinex::gui {
 
@@ -42,8 +44,8 @@ void logo_picture(const AppState& s, const ShownPicture& picture, float width_pt
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const ImVec2 end(at.x + size.x + 2.f * margin, at.y + size.y + 2.f * margin);
     ImDrawList* draw = ImGui::GetWindowDrawList();
-    draw->AddRectFilled(at, end, rgb(255, 255, 255), pt(3.f));
-    draw->AddRect(at, end, rgb(200, 204, 210), pt(3.f));
+    draw->AddRectFilled(at, end, colour(palette::WHITE), pt(3.f));
+    draw->AddRect(at, end, colour(palette::PICTURE_EDGE), pt(3.f));
     if (const auto texture = s.picture_textures.find(picture.serial); texture != s.picture_textures.end())
         draw->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture->second)),
                        ImVec2(at.x + margin, at.y + margin), ImVec2(at.x + margin + size.x, at.y + margin + size.y));

@@ -9,10 +9,15 @@
 #include <imgui_stdlib.h>
 
 #include "costing/calcolo.hpp"
+#include "ui/commands/production_jobs.hpp"
+#include "ui/commands/undo.hpp"
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
 #include "ui/gui/widgets.hpp"
-#include "ui/production.hpp"
+#include "ui/screens/fields.hpp"
+#include "ui/screens/production_screen.hpp"
+#include "ui/state/production_state.hpp"
+#include "ui/state/unsaved_work.hpp"
 
 namespace tavolinex::gui {
 

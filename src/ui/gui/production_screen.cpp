@@ -9,21 +9,20 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
+#include "util/text.hpp"
+#include "ui/commands/production_jobs.hpp"
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
-#include "ui/production.hpp"
+#include "ui/screens/production_screen.hpp"
+#include "ui/state/palette.hpp"
 #include "util/dates.hpp"
 
 namespace tavolinex::gui {
 
 namespace {
 
-ImU32 to_u32(const Rgb& c, int alpha = 255) {
-    return rgb(c.r, c.g, c.b, alpha);
-}
-
-const ImU32 kLateRow = rgb(253, 228, 228);
-const ImU32 kRiskRow = rgb(255, 240, 222);
+const ImU32 kLateRow = colour(palette::LATE_ROW);
+const ImU32 kRiskRow = colour(palette::RISK_ROW);
 
 // "7,5" hours.
 std::string shortest_hours(double h) {
@@ -36,14 +35,7 @@ std::string shortest_hours(double h) {
 
 // A text cut with "..." to fit `width` pixels, never inside a character.
 std::string fitted_text(const std::string& t, float width) {
-    if (ImGui::CalcTextSize(t.c_str()).x <= width) return t;
-    std::string cut = t;
-    while (!cut.empty() && ImGui::CalcTextSize((cut + "...").c_str()).x > width) {
-        std::size_t n = cut.size() - 1;
-        while (n > 0 && (static_cast<unsigned char>(cut[n]) & 0xC0) == 0x80) --n;
-        cut.resize(n);
-    }
-    return cut + "...";
+    return fit_to_width(t, width, [](std::string_view s) { return ImGui::CalcTextSize(s.data(), s.data() + s.size()).x; });
 }
 
 // "libere 1 h 10", "libere 45 min".
@@ -93,7 +85,7 @@ void state_button(const JobRow& r, std::function<void()>& after, AppState& s) {
     ImGui::PushStyleColor(ImGuiCol_Button, pale(0.86f));
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, pale(0.7f));
     ImGui::PushStyleColor(ImGuiCol_ButtonActive, pale(0.55f));
-    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(to_u32(c)));
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(colour(c)));
     const std::string label = fmt::format("{}##stato", to_text(r.job.stato));
     const auto next = next_job_state(r.job.stato);
     if (ImGui::Button(label.c_str(),
@@ -248,28 +240,28 @@ void machine_week(const ProductionView& v, std::size_t m, float name_w, float da
             const float y0 = at.y + line_h;
             dl->AddText(ImVec2(x0, at.y), ImGui::GetColorU32(GREY), short_day_text(day.date).c_str());
             if (day.capacity <= 0) {
-                dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y0 + bar_h), rgb(226, 228, 232), pt(2.f));
+                dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y0 + bar_h), colour(palette::DAY_OFF), pt(2.f));
                 dl->AddText(ImVec2(x0 + pt(4.f), y0 + bar_h + pt(2.f)), ImGui::GetColorU32(GREY), "riposo");
                 continue;
             }
-            dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y0 + bar_h), rgb(255, 255, 255), pt(2.f));
+            dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y0 + bar_h), colour(palette::WHITE), pt(2.f));
             float x = x0;
             for (const PlanSegment& seg : day.segments) {
                 const float w = static_cast<float>(seg.minutes / day.capacity) * (x1 - x0);
                 const PlannedJob& pj = v.plan.jobs[seg.job];
                 const JobRow& row = v.rows[v.plan_rows[seg.job]];
-                ImU32 fill = seg.job % 2 ? rgb(92, 140, 196) : rgb(26, 79, 138);
+                ImU32 fill = seg.job % 2 ? colour(palette::JOB_LIGHT) : colour(palette::BLUE);
                 if (pj.late)
-                    fill = rgb(198, 40, 40);
+                    fill = colour(palette::RED);
                 else if (pj.at_risk)
-                    fill = rgb(238, 123, 30);
+                    fill = colour(palette::ORANGE);
                 dl->AddRectFilled(ImVec2(x, y0), ImVec2(x + w, y0 + bar_h), fill);
                 if (w > ImGui::CalcTextSize(row.job.numero.c_str()).x + pt(4.f))
-                    dl->AddText(ImVec2(x + pt(2.f), y0 + (bar_h - line_h) / 2.f), rgb(255, 255, 255),
+                    dl->AddText(ImVec2(x + pt(2.f), y0 + (bar_h - line_h) / 2.f), colour(palette::WHITE),
                                 row.job.numero.c_str());
                 // The finishing day carries a mark at the job's end.
                 if (pj.finish == day.date)
-                    dl->AddLine(ImVec2(x + w, y0 - pt(2.f)), ImVec2(x + w, y0 + bar_h + pt(2.f)), rgb(20, 20, 20),
+                    dl->AddLine(ImVec2(x + w, y0 - pt(2.f)), ImVec2(x + w, y0 + bar_h + pt(2.f)), colour(palette::FINISH_MARK),
                                 pt(1.f));
                 if (ImGui::IsMouseHoveringRect(ImVec2(x, y0), ImVec2(x + w, y0 + bar_h)))
                     ImGui::SetTooltip("%s",
@@ -278,7 +270,7 @@ void machine_week(const ProductionView& v, std::size_t m, float name_w, float da
                                           .c_str());
                 x += w;
             }
-            dl->AddRect(ImVec2(x0, y0), ImVec2(x1, y0 + bar_h), rgb(160, 170, 180), pt(2.f));
+            dl->AddRect(ImVec2(x0, y0), ImVec2(x1, y0 + bar_h), colour(palette::DAY_EDGE), pt(2.f));
             const double free = day.free_minutes();
             const std::string left = free >= 0.5 ? free_text(free) : "piena";
             dl->AddText(ImVec2(x0, y0 + bar_h + pt(2.f)), ImGui::GetColorU32(free >= 0.5 ? GREEN : GREY), left.c_str());

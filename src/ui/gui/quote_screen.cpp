@@ -10,11 +10,25 @@
 
 #include "costing/presentazione.hpp"
 #include "storage/archivio.hpp"
-#include "ui/send_print.hpp"
+#include "ui/commands/confirm.hpp"
+#include "ui/commands/desktop.hpp"
+#include "ui/commands/documents.hpp"
+#include "ui/commands/email.hpp"
+#include "ui/commands/follow_up.hpp"
+#include "ui/commands/machine_transfer.hpp"
+#include "ui/commands/printing.hpp"
+#include "ui/commands/production_jobs.hpp"
+#include "ui/commands/quote_file.hpp"
+#include "ui/commands/undo.hpp"
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
+#include "ui/state/palette.hpp"
 #include "ui/gui/widgets.hpp"
-#include "ui/production.hpp"
+#include "ui/screens/line_card.hpp"
+#include "ui/screens/quote_screen.hpp"
+#include "ui/screens/shell.hpp"
+#include "ui/state/app_state.hpp"
+#include "ui/state/unsaved_work.hpp"
 
 namespace tavolinex::gui {
 
@@ -342,7 +356,7 @@ void draw_quote_summary(AppState& s, const QuoteCost& cost) {
     ImGui::Checkbox("Mostra il margine (solo per me)", &s.store.settings.mostra_margine);
     if (s.store.settings.mostra_margine) {
         const MarginPanel panel = margin_panel(cost);
-        begin_frame("margine", rgb(255, 248, 235), 6.f, false);
+        begin_frame("margine", colour(palette::NOTE), 6.f, false);
         strong(panel.heading, Size::Body, &ORANGE);
         ImGui::TextUnformatted(panel.costs.c_str());
         text_coloured(panel.margin, panel.loss ? RED : GREEN);

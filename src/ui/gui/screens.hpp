@@ -4,8 +4,9 @@
 #include <cstddef>
 
 #include "costing/calcolo.hpp"
-#include "ui/app_state.hpp"
-#include "ui/quote_editor.hpp"
+#include "ui/screens/line_card.hpp"
+#include "ui/screens/quote_screen.hpp"
+#include "ui/state/app_state.hpp"
 
 namespace tavolinex::gui {
 
@@ -47,6 +48,6 @@ void draw_thread_window(AppState& s);
 
 // The "Apri un ricamo" window while the browser is open.
 struct Services;
-void draw_browser(AppState& s, const Services& services);
+void draw_sfoglia(AppState& s, const Services& services);
 
 }  // namespace tavolinex::gui

@@ -8,13 +8,19 @@
 #include <imgui_stdlib.h>
 
 #include "costing/calcolo.hpp"
+#include "ui/commands/email.hpp"
+#include "ui/commands/follow_up.hpp"
+#include "ui/commands/printing.hpp"
+#include "ui/commands/shop_logo.hpp"
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
 #include "ui/gui/widgets.hpp"
-#include "ui/logo_choice.hpp"
 #include "ui/gui/wrapped_field.hpp"
-#include "ui/screens_actions.hpp"
-#include "ui/send_print.hpp"
+#include "ui/screens/customers_screen.hpp"
+#include "ui/screens/fields.hpp"
+#include "ui/screens/settings_screen.hpp"
+#include "ui/state/app_state.hpp"
+#include "ui/state/unsaved_work.hpp"
 
 namespace tavolinex::gui {
 

@@ -10,13 +10,29 @@
 
 #include "costing/calcolo.hpp"
 #include "exchange/scambio.hpp"
+#include "ui/commands/confirm.hpp"
+#include "ui/commands/design_import.hpp"
+#include "ui/commands/desktop.hpp"
+#include "ui/commands/documents.hpp"
+#include "ui/commands/production_jobs.hpp"
+#include "ui/commands/quote_file.hpp"
+#include "ui/commands/recovery.hpp"
+#include "ui/commands/undo.hpp"
 #include "ui/gui/assets.hpp"
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
+#include "ui/state/palette.hpp"
 #include "ui/gui/widgets.hpp"
-#include "ui/screens_actions.hpp"
-#include "ui/production.hpp"
-#include "ui/thread_window.hpp"
+#include "ui/screens/about.hpp"
+#include "ui/screens/customers_screen.hpp"
+#include "ui/screens/quote_screen.hpp"
+#include "ui/screens/settings_screen.hpp"
+#include "ui/screens/shell.hpp"
+#include "ui/screens/thread_window.hpp"
+#include "ui/sfoglia/sfoglia.hpp"
+#include "ui/state/app_state.hpp"
+#include "ui/state/status.hpp"
+#include "ui/state/unsaved_work.hpp"
 
 namespace tavolinex::gui {
 
@@ -101,7 +117,7 @@ float tab_row_width(const TabBarLayout& l, const std::vector<TabLabel>& tabs) {
 }
 
 void draw_tab_bar(AppState& s, ImVec2 origin, float width) {
-    begin_panel("barra", origin, ImVec2(width, tab_bar_height()), rgb(222, 236, 250), rgb(160, 194, 228), 1.f,
+    begin_panel("barra", origin, ImVec2(width, tab_bar_height()), colour(palette::TAB_BAR), colour(palette::TAB_BAR_EDGE), 1.f,
                 ImVec2(8.f, 2.f));
     std::vector<TabLabel> tabs;
     for (Screen screen : kTabs)
@@ -133,9 +149,9 @@ void draw_tab_bar(AppState& s, ImVec2 origin, float width) {
     }
     ImGui::SameLine(0.f, pt(layout->after_name_pt));
     // The selected tab is a white tab on the blue bar, so the orange incoming tab stays readable.
-    ImGui::PushStyleColor(ImGuiCol_Header, rgbv(255, 255, 255));
-    ImGui::PushStyleColor(ImGuiCol_HeaderHovered, rgbv(240, 246, 253));
-    ImGui::PushStyleColor(ImGuiCol_HeaderActive, rgbv(205, 224, 246));
+    ImGui::PushStyleColor(ImGuiCol_Header, colourv(palette::WHITE));
+    ImGui::PushStyleColor(ImGuiCol_HeaderHovered, colourv(palette::TAB_HOVERED));
+    ImGui::PushStyleColor(ImGuiCol_HeaderActive, colourv(palette::TAB_PRESSED));
     {
         FontScope f(layout->tab_size);
         for (const TabLabel& tab : tabs) {
@@ -163,13 +179,13 @@ void draw_tab_bar(AppState& s, ImVec2 origin, float width) {
 }
 
 void draw_status_line(AppState& s, ImVec2 origin, float width) {
-    begin_panel("stato", origin, ImVec2(width, status_height()), rgb(220, 240, 222), rgb(46, 125, 50), 1.5f,
+    begin_panel("stato", origin, ImVec2(width, status_height()), colour(palette::STATUS_BAR), colour(palette::GREEN), 1.5f,
                 ImVec2(10.f, 6.f));
     if (const auto status = visible_status(s)) {
         const float h = font(Size::S15, true)->FontSize;
         const ImVec2 at = ImGui::GetCursorScreenPos();
         ImGui::GetWindowDrawList()->AddLine(ImVec2(at.x + pt(2.f), at.y), ImVec2(at.x + pt(2.f), at.y + h),
-                                            rgb(160, 170, 160), 1.f);
+                                            colour(palette::STATUS_MARK), 1.f);
         ImGui::Dummy(ImVec2(pt(6.f), h));
         ImGui::SameLine();
         strong(status->text, Size::S15, status->is_error ? &RED : &BLUE);
@@ -344,51 +360,12 @@ void draw_recovery_offer(AppState& s) {
 }
 
 // The program's keys, by the window backend's codes (GLFW's, which are ASCII for letters).
-enum class Shortcut { Save, Pdf, NewQuote, OpenDesign, Undo, Redo };
-
-std::optional<Shortcut> pressed_shortcut() {
+std::optional<KeyShortcut> pressed_shortcut() {
     const ImGuiIO& io = ImGui::GetIO();
-    if (!io.KeyCtrl || io.KeyAlt) return std::nullopt;
-    const auto pressed = [](char key) { return ImGui::IsKeyPressed(key, false); };
-    if (pressed('S')) return Shortcut::Save;
-    if (pressed('P')) return Shortcut::Pdf;
-    if (pressed('N')) return Shortcut::NewQuote;
-    if (pressed('O')) return Shortcut::OpenDesign;
-    if (pressed('Z')) return io.KeyShift ? Shortcut::Redo : Shortcut::Undo;
-    if (pressed('Y')) return Shortcut::Redo;
+    for (const char letter : {'S', 'P', 'N', 'O', 'Z', 'Y'})
+        if (ImGui::IsKeyPressed(letter, false))
+            return shortcut_for(letter, io.KeyCtrl, io.KeyShift, io.KeyAlt);
     return std::nullopt;
-}
-
-void run_shortcut(AppState& s, Shortcut key) {
-    switch (key) {
-        case Shortcut::Save:
-            // The screen in front decides what is saved.
-            if (s.screen == Screen::Customers)
-                (void)save_customer_form(s);
-            else if (s.screen == Screen::PriceList)
-                (void)save_settings_edit(s);
-            else
-                (void)save_open_quote(s);
-            break;
-        case Shortcut::Pdf:
-            if (can_create_pdf(s))
-                create_quote_pdf(s);
-            else
-                set_error(s, "Il preventivo non ha righe: aggiungi un ricamo prima di creare il PDF.");
-            break;
-        case Shortcut::NewQuote:
-            request_quote_change(s, pending::NewQuote{});
-            break;
-        case Shortcut::OpenDesign:
-            open_browser(s, LineTarget{});
-            break;
-        case Shortcut::Undo:
-            if (s.screen == Screen::Quote) undo(s);
-            break;
-        case Shortcut::Redo:
-            if (s.screen == Screen::Quote) redo(s);
-            break;
-    }
 }
 
 // Whether the field being typed into holds typing of its own: then Ctrl+Z and Ctrl+Y belong
@@ -408,31 +385,32 @@ bool edit_in_progress() {
 
 // A key pressed while a field is being typed into waits one frame: the field is left first,
 // so that what was typed counts (the field takes its text when it sees it was left).
-std::optional<Shortcut> g_waiting_shortcut;
+std::optional<KeyShortcut> g_waiting_shortcut;
 
 void handle_shortcuts(AppState& s) {
     if (g_waiting_shortcut) {
-        const Shortcut key = *g_waiting_shortcut;
+        const KeyShortcut key = *g_waiting_shortcut;
         g_waiting_shortcut.reset();
         run_shortcut(s, key);
     }
     const auto key = pressed_shortcut();
-    // While a question waits, only its buttons answer.
-    if (!key || s.pending || s.unsaved_question || s.recovery.offer || s.production.asking_delivery || s.welcome)
+    if (!key || shortcuts_wait(s)) return;
+    if (ImGui::GetActiveID() == 0) {
+        run_shortcut(s, *key);
         return;
-    if (ImGui::GetActiveID() != 0) {
-        if (*key == Shortcut::Undo || *key == Shortcut::Redo) {
-            // Inside a field with typing, Ctrl+Z and Ctrl+Y are the field's own undo.
-            if (field_has_typing()) return;
+    }
+    switch (shortcut_while_editing(*key, field_has_typing())) {
+        case WhileEditing::FieldKeepsIt:
+            return;
+        case WhileEditing::LeaveFieldAndRun:
             ImGui::ClearActiveID();
             run_shortcut(s, *key);
             return;
-        }
-        ImGui::ClearActiveID();
-        g_waiting_shortcut = key;
-        return;
+        case WhileEditing::LeaveFieldRunNextFrame:
+            ImGui::ClearActiveID();
+            g_waiting_shortcut = key;
+            return;
     }
-    run_shortcut(s, *key);
 }
 
 void draw_credits(AppState& s, const Services& services) {
@@ -479,7 +457,7 @@ void escape_floating_window(AppState& s) {
     } else if (s.production.asking_delivery) {
         cancel_delivery(s);
     } else if (s.browser) {
-        FileBrowser& b = s.browser->state;
+        Sfoglia& b = s.browser->state;
         if (b.editor)
             close_folder_editor(b);
         else if (b.memorise_form)
@@ -520,9 +498,9 @@ void setup_style() {
     style.GrabRounding = 3.f;
     style.FrameBorderSize = 1.f;
     style.ItemSpacing = ImVec2(8.f, 4.f);
-    style.Colors[ImGuiCol_WindowBg] = rgbv(246, 246, 246);
-    style.Colors[ImGuiCol_FrameBg] = rgbv(255, 255, 255);
-    style.Colors[ImGuiCol_Border] = ImVec4(0.f, 0.f, 0.f, 0.18f);
+    style.Colors[ImGuiCol_WindowBg] = colourv(palette::WINDOW);
+    style.Colors[ImGuiCol_FrameBg] = colourv(palette::WHITE);
+    style.Colors[ImGuiCol_Border] = colourv(palette::BORDER, palette::BORDER_ALPHA);
     style.ScaleAllSizes(ZOOM);
     load_fonts(io);
 }
@@ -550,7 +528,7 @@ void draw_frame(AppState& s, std::vector<std::string>& dropped, const Services& 
     draw_central(s, ImVec2(origin.x, origin.y + top), ImVec2(size.x, std::max(1.f, size.y - top - bottom)));
 
     draw_thread_window(s);
-    draw_browser(s, services);
+    draw_sfoglia(s, services);
     draw_confirmation(s);
     draw_delivery_question(s);
     draw_credits(s, services);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/app_state.hpp"
-#include "ui/quote_editor.hpp"
+#include "ui/state/app_state.hpp"
+#include "ui/screens/quote_screen.hpp"
 
 namespace tavolinex::gui {
 

@@ -6,6 +6,8 @@
 
 #include <imgui.h>
 
+#include "ui/state/palette.hpp"
+
 namespace tavolinex::gui {
 
 inline constexpr float ZOOM = 1.25f;
@@ -13,15 +15,22 @@ inline constexpr float ZOOM = 1.25f;
 inline ImU32 rgb(int r, int g, int b, int a = 255) {
     return IM_COL32(r, g, b, a);
 }
-inline ImVec4 rgbv(int r, int g, int b) {
-    return ImVec4(r / 255.f, g / 255.f, b / 255.f, 1.f);
+inline ImVec4 rgbv(int r, int g, int b, float a = 1.f) {
+    return ImVec4(r / 255.f, g / 255.f, b / 255.f, a);
+}
+// The palette's colours (ui/state/palette.hpp) as the toolkit takes them.
+inline ImU32 colour(Rgb c, int a = 255) {
+    return rgb(c.r, c.g, c.b, a);
+}
+inline ImVec4 colourv(Rgb c, float a = 1.f) {
+    return rgbv(c.r, c.g, c.b, a);
 }
 
-inline const ImVec4 BLUE = rgbv(26, 79, 138);     // titles, totals, information
-inline const ImVec4 RED = rgbv(198, 40, 40);      // errors and losses
-inline const ImVec4 GREEN = rgbv(46, 125, 50);    // good news
-inline const ImVec4 ORANGE = rgbv(238, 123, 30);  // attention
-inline const ImVec4 GREY = rgbv(100, 106, 115);   // secondary text
+inline const ImVec4 BLUE = colourv(palette::BLUE);
+inline const ImVec4 RED = colourv(palette::RED);
+inline const ImVec4 GREEN = colourv(palette::GREEN);
+inline const ImVec4 ORANGE = colourv(palette::ORANGE);
+inline const ImVec4 GREY = colourv(palette::GREY);
 
 // The fonts in the atlas: body text plus the sizes the screens ask for, normal and strong.
 enum class Size { Body, S15, S16, S18, S20, S22 };

@@ -10,8 +10,10 @@
 
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
+#include "ui/state/palette.hpp"
 #include "ui/gui/widgets.hpp"
-#include "ui/thread_window.hpp"
+#include "ui/screens/thread_window.hpp"
+#include "ui/state/thread_window_state.hpp"
 
 namespace tavolinex::gui {
 
@@ -29,10 +31,10 @@ void chip(const Filo& f, bool known) {
     const ImVec2 end(top.x + side, top.y + side);
     ImDrawList* dl = ImGui::GetWindowDrawList();
     dl->AddRectFilled(top, end, known ? rgb(f.rgb[0], f.rgb[1], f.rgb[2]) : IM_COL32_WHITE, pt(3.f));
-    dl->AddRect(top, end, rgb(150, 150, 150), pt(3.f), 0, pt(1.f));
+    dl->AddRect(top, end, colour(palette::CHIP_EDGE), pt(3.f), 0, pt(1.f));
     if (!known)
         dl->AddLine(ImVec2(top.x + pt(3.f), end.y - pt(3.f)), ImVec2(end.x - pt(3.f), top.y + pt(3.f)),
-                    rgb(150, 150, 150), pt(1.f));
+                    colour(palette::CHIP_EDGE), pt(1.f));
     ImGui::Dummy(ImVec2(side, line));
     ImGui::SameLine(0.f, pt(6.f));
 }

@@ -3,11 +3,12 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "ui/commands/shop_logo.hpp"
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
 #include "ui/gui/widgets.hpp"
-#include "ui/logo_choice.hpp"
-#include "ui/welcome.hpp"
+#include "ui/screens/welcome.hpp"
+#include "ui/state/app_state.hpp"
 #include "util/text.hpp"
 
 namespace tavolinex::gui {

@@ -14,7 +14,9 @@
 
 #include "costing/calcolo.hpp"
 #include "ui/gui/style.hpp"
-#include "ui/quote_editor.hpp"
+#include "ui/state/palette.hpp"
+#include "ui/screens/fields.hpp"
+#include "ui/screens/quote_screen.hpp"
 
 namespace tavolinex::gui {
 
@@ -110,7 +112,7 @@ void thread_chip(std::size_t number, const Filo& f) {
     const ImVec2 top(at.x, at.y + std::max(0.f, (line - side) / 2.f));
     ImDrawList* dl = ImGui::GetWindowDrawList();
     dl->AddRectFilled(top, ImVec2(top.x + side, top.y + side), rgb(f.rgb[0], f.rgb[1], f.rgb[2]), pt(3.f));
-    dl->AddRect(top, ImVec2(top.x + side, top.y + side), rgb(150, 150, 150), pt(3.f), 0, pt(1.f));
+    dl->AddRect(top, ImVec2(top.x + side, top.y + side), colour(palette::CHIP_EDGE), pt(3.f), 0, pt(1.f));
     ImGui::Dummy(ImVec2(side, std::max(side, line)));
     ImGui::SameLine(0.f, pt(4.f));
     ImGui::TextUnformatted(fmt::format("{}. {}", number, f.nome).c_str());
@@ -138,10 +140,10 @@ void unknown_thread_chip(std::size_t number) {
     const ImVec2 top(at.x, at.y + std::max(0.f, (line - side) / 2.f));
     ImDrawList* dl = ImGui::GetWindowDrawList();
     dl->AddRectFilled(top, ImVec2(top.x + side, top.y + side), IM_COL32_WHITE, pt(3.f));
-    dl->AddRect(top, ImVec2(top.x + side, top.y + side), rgb(150, 150, 150), pt(3.f), 0, pt(1.f));
+    dl->AddRect(top, ImVec2(top.x + side, top.y + side), colour(palette::CHIP_EDGE), pt(3.f), 0, pt(1.f));
     // Crossed once: no colour is claimed for a thread nobody named.
     dl->AddLine(ImVec2(top.x + pt(3.f), top.y + side - pt(3.f)), ImVec2(top.x + side - pt(3.f), top.y + pt(3.f)),
-                rgb(150, 150, 150), pt(1.f));
+                colour(palette::CHIP_EDGE), pt(1.f));
     ImGui::Dummy(ImVec2(side, std::max(side, line)));
     ImGui::SameLine(0.f, pt(4.f));
     text_coloured(fmt::format("{}. non indicato", number), GREY);

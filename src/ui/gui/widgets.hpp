@@ -10,8 +10,8 @@
 #include <imgui.h>
 
 #include "designs/ricamo.hpp"
-#include "ui/app_state.hpp"
-#include "ui/typed_fields.hpp"
+#include "ui/screens/fields.hpp"
+#include "ui/state/app_state.hpp"
 
 namespace tavolinex::gui {
 

@@ -20,12 +20,17 @@
 
 #include "instance/single_instance.hpp"
 #include "storage/archivio.hpp"
-#include "ui/app_state.hpp"
+#include "ui/commands/recovery.hpp"
+#include "ui/commands/start.hpp"
 #include "ui/gui/key_taps.hpp"
 #include "ui/gui/pacer.hpp"
 #include "ui/gui/shell.hpp"
-#include "ui/quote_editor.hpp"
-#include "ui/welcome.hpp"
+#include "ui/state/palette.hpp"
+#include "ui/screens/quote_screen.hpp"
+#include "ui/screens/shell.hpp"
+#include "ui/screens/welcome.hpp"
+#include "ui/state/app_state.hpp"
+#include "ui/state/status.hpp"
 
 namespace tavolinex::gui {
 
@@ -152,49 +157,50 @@ void render(GLFWwindow* window) {
     int w = 0, h = 0;
     glfwGetFramebufferSize(window, &w, &h);
     glViewport(0, 0, w, h);
-    glClearColor(0.965f, 0.965f, 0.965f, 1.f);
+    // The window's ground, where no panel covers it.
+    glClearColor(palette::WINDOW.r / 255.f, palette::WINDOW.g / 255.f, palette::WINDOW.b / 255.f, 1.f);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     glfwSwapBuffers(window);
 }
 
-}  // namespace
-
-int run_window(std::vector<std::string> files) {
-    // One window per user and data folder: a second start hands its files over and ends, before
-    // any display is needed. Where that cannot be done, this window keeps off the recovery file,
-    // which is the other window's.
+// One window per user and data folder: a second start hands its files over and ends, before
+// any display is needed. Where that cannot be done, this window keeps off the recovery file,
+// which is the other window's.
+struct InstanceStart {
     std::unique_ptr<instance::Listener> listener;
     RecoveryUse recovery = RecoveryUse::On;
-    std::string start_warning;
-    {
-        instance::Start start = instance::claim_or_hand_over(data_folder_in(program_folder()), files);
-        if (auto* handed = std::get_if<instance::HandedOver>(&start)) {
-            for (const std::string& why : handed->left_out)
-                std::fprintf(stderr, "Attenzione: non passo %s alla finestra aperta.\n", why.c_str());
-            return 0;
-        }
-        if (auto* claimed = std::get_if<instance::Claimed>(&start)) {
-            listener = std::move(claimed->listener);
-            files = std::move(claimed->files);
-        } else if (auto* not_taken = std::get_if<instance::NotTaken>(&start)) {
-            recovery = RecoveryUse::Off;
-            start_warning = not_taken->message;
-            files = std::move(not_taken->files);
-        } else if (auto* unchecked = std::get_if<instance::Unchecked>(&start)) {
-            start_warning = "Attenzione: " + unchecked->message + ".";
-        }
-        if (!start_warning.empty()) std::fprintf(stderr, "%s\n", start_warning.c_str());
+    std::string warning;
+};
+// Nothing when the files went to the window already open.
+std::optional<InstanceStart> claim_instance(std::vector<std::string>& files) {
+    InstanceStart out;
+    instance::Start start = instance::claim_or_hand_over(data_folder_in(program_folder()), files);
+    if (auto* handed = std::get_if<instance::HandedOver>(&start)) {
+        for (const std::string& why : handed->left_out)
+            std::fprintf(stderr, "Attenzione: non passo %s alla finestra aperta.\n", why.c_str());
+        return std::nullopt;
     }
+    if (auto* claimed = std::get_if<instance::Claimed>(&start)) {
+        out.listener = std::move(claimed->listener);
+        files = std::move(claimed->files);
+    } else if (auto* not_taken = std::get_if<instance::NotTaken>(&start)) {
+        out.recovery = RecoveryUse::Off;
+        out.warning = not_taken->message;
+        files = std::move(not_taken->files);
+    } else if (auto* unchecked = std::get_if<instance::Unchecked>(&start)) {
+        out.warning = "Attenzione: " + unchecked->message + ".";
+    }
+    if (!out.warning.empty()) std::fprintf(stderr, "%s\n", out.warning.c_str());
+    return out;
+}
 
-    glfwSetErrorCallback(on_error);
-    if (!glfwInit()) {
-        std::fprintf(stderr, "Error: %s\n", g_last_error.c_str());
-        return 1;
-    }
+// The window with its OpenGL context and the GLSL version its renderer takes; null when none
+// could be made (glfwInit done).
+GLFWwindow* create_window(const char*& glsl) {
     // OpenGL 3.2 lets the renderer draw lists of more than 65536 vertices (a large design on
     // a card); drivers without it get a 3.0 context.
-    const char* glsl = "#version 150";
+    glsl = "#version 150";
     glfwWindowHintString(GLFW_X11_CLASS_NAME, "TAVOLINEX");
     glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "TAVOLINEX");
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
@@ -215,15 +221,10 @@ int run_window(std::vector<std::string> files) {
         glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_FALSE);
         window = glfwCreateWindow(start.width, start.height, kTitle, nullptr, nullptr);
     }
-    if (window == nullptr) {
-        std::fprintf(stderr, "Error: %s\n", g_last_error.c_str());
-        glfwTerminate();
-        return 1;
-    }
-    glfwSetWindowSizeLimits(window, kMinWindow.width, kMinWindow.height, GLFW_DONT_CARE, GLFW_DONT_CARE);
-    glfwMakeContextCurrent(window);
-    glfwSwapInterval(1);
+    return window;
+}
 
+void set_callbacks(GLFWwindow* window) {
     glfwSetDropCallback(window, on_drop);
     glfwSetCursorPosCallback(window, on_cursor);
     glfwSetMouseButtonCallback(window, on_button);
@@ -235,28 +236,11 @@ int run_window(std::vector<std::string> files) {
     glfwSetFramebufferSizeCallback(window, on_size);
     glfwSetWindowRefreshCallback(window, on_refresh);
     glfwSetWindowCloseCallback(window, on_close);
+}
 
-    IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
-    ImGui::GetIO().ConfigInputTextCursorBlink = false;  // a blinking caret would keep the loop awake
-    setup_style();
-    ImGui_ImplGlfw_InitForOpenGL(window, true);
-    g_imgui_key = glfwSetKeyCallback(window, on_key_event);
-    ImGui_ImplOpenGL3_Init(glsl);
-
-    AppState state = create_app_state(
-        load_data_store(), [] { return Clock::now(); }, recovery);
-    offer_welcome(state);
-    const Services services{make_texture, [](std::uint64_t id) {
-                                const GLuint texture = static_cast<GLuint>(id);
-                                glDeleteTextures(1, &texture);
-                            }};
-    state.wake_window = [] { glfwPostEmptyEvent(); };
-    take_command_line_files(state, files);
-    // Said last, over the files' own message: this window's unsaved work is not kept.
-    if (!start_warning.empty()) set_error(state, start_warning);
-    if (listener) listener->set_wake([] { glfwPostEmptyEvent(); });
-
+// Frames until the program is to end: the loop sleeps until input, a worker's wake-up or the
+// next repaint.
+void run_frames(AppState& state, GLFWwindow* window, instance::Listener* listener, const Services& services) {
     using Steady = std::chrono::steady_clock;
     auto next_repaint = Steady::now();
     FramePacer pacer;
@@ -298,6 +282,55 @@ int run_window(std::vector<std::string> files) {
         pacer.drawn(frame_signature(*ImGui::GetDrawData()));
         next_repaint = Steady::now() + kRepaintEvery;
     }
+}
+
+}  // namespace
+
+int run_window(std::vector<std::string> files) {
+    std::optional<InstanceStart> claimed = claim_instance(files);
+    if (!claimed) return 0;
+    std::unique_ptr<instance::Listener> listener = std::move(claimed->listener);
+    const std::string start_warning = claimed->warning;
+
+    glfwSetErrorCallback(on_error);
+    if (!glfwInit()) {
+        std::fprintf(stderr, "Error: %s\n", g_last_error.c_str());
+        return 1;
+    }
+    const char* glsl = nullptr;
+    GLFWwindow* window = create_window(glsl);
+    if (window == nullptr) {
+        std::fprintf(stderr, "Error: %s\n", g_last_error.c_str());
+        glfwTerminate();
+        return 1;
+    }
+    glfwSetWindowSizeLimits(window, kMinWindow.width, kMinWindow.height, GLFW_DONT_CARE, GLFW_DONT_CARE);
+    glfwMakeContextCurrent(window);
+    glfwSwapInterval(1);
+    set_callbacks(window);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGui::GetIO().ConfigInputTextCursorBlink = false;  // a blinking caret would keep the loop awake
+    setup_style();
+    ImGui_ImplGlfw_InitForOpenGL(window, true);
+    g_imgui_key = glfwSetKeyCallback(window, on_key_event);
+    ImGui_ImplOpenGL3_Init(glsl);
+
+    AppState state = create_app_state(
+        load_data_store(), [] { return Clock::now(); }, claimed->recovery);
+    offer_welcome(state);
+    const Services services{make_texture, [](std::uint64_t id) {
+                                const GLuint texture = static_cast<GLuint>(id);
+                                glDeleteTextures(1, &texture);
+                            }};
+    state.wake_window = [] { glfwPostEmptyEvent(); };
+    take_command_line_files(state, files);
+    // Said last, over the files' own message: this window's unsaved work is not kept.
+    if (!start_warning.empty()) set_error(state, start_warning);
+    if (listener) listener->set_wake([] { glfwPostEmptyEvent(); });
+
+    run_frames(state, window, listener.get(), services);
 
     // Saved or dropped work takes its recovery file with it; the writer finishes first.
     finish_recovery(state);

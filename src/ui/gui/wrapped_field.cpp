@@ -9,7 +9,7 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
-#include "ui/soft_wrap.hpp"
+#include "ui/screens/soft_wrap.hpp"
 
 namespace tavolinex::gui {
 
