@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -43,6 +44,15 @@ bool stamp_duty_counts(std::string_view natura) {
 
 bool is_split(const Fattura& f, Aliquota a) {
     return a > 0 && f.cessionario.tipo == TipoCliente::PubblicaAmministrazione && f.cessionario.split_payment;
+}
+
+// Sums of a hand-made file with many huge lines stop at the largest amount instead of
+// overflowing; check_invoice refuses such an invoice anyway.
+Cents add_capped(Cents a, Cents b) {
+    Cents out = 0;
+    if (__builtin_add_overflow(a, b, &out)) return b > 0 ? std::numeric_limits<Cents>::max() : -std::numeric_limits<Cents>::max();
+    if (out == std::numeric_limits<Cents>::min()) return -std::numeric_limits<Cents>::max();
+    return out;
 }
 
 bool line_in_range(const RigaFattura& r) {
@@ -109,20 +119,23 @@ Riepilogo summary(const Fattura& f) {
             it = std::prev(s.righe.end());
         }
         if (it->riferimento_normativo.empty() && r.aliquota == 0) it->riferimento_normativo = r.riferimento_normativo;
-        it->imponibile += totale_riga(r);
-        if (r.aliquota == 0 && !r.rimborso_bollo && stamp_duty_counts(natura)) s.soggetto_bollo += totale_riga(r);
+        it->imponibile = add_capped(it->imponibile, totale_riga(r));
+        if (r.aliquota == 0 && !r.rimborso_bollo && stamp_duty_counts(natura))
+            s.soggetto_bollo = add_capped(s.soggetto_bollo, totale_riga(r));
     }
     Cents split_vat = 0;
     for (RiepilogoIva& g : s.righe) {
-        g.imposta = imposta_per(g.imponibile, g.aliquota);
-        s.imponibile += g.imponibile;
-        s.imposta += g.imposta;
-        if (g.esigibilita == 'S') split_vat += g.imposta;
+        g.imposta = std::llabs(g.imponibile) > kMostCents || g.aliquota < 0 || g.aliquota > 10000
+                        ? 0
+                        : imposta_per(g.imponibile, g.aliquota);
+        s.imponibile = add_capped(s.imponibile, g.imponibile);
+        s.imposta = add_capped(s.imposta, g.imposta);
+        if (g.esigibilita == 'S') split_vat = add_capped(split_vat, g.imposta);
     }
-    s.totale = s.imponibile + s.imposta;
+    s.totale = add_capped(s.imponibile, s.imposta);
     s.bollo_dovuto = s.soggetto_bollo > kSogliaBollo;
     s.importo_bollo = f.bollo_virtuale ? kImportoBollo : 0;
-    s.da_pagare = s.totale - split_vat;
+    s.da_pagare = add_capped(s.totale, -split_vat);
     return s;
 }
 
@@ -434,9 +447,9 @@ std::vector<TotaliPeriodo> register_totals(std::span<const RigaRegistro> rows) {
             TotaliPeriodo& t = by[{r.fattura->anno, m}];
             t.anno = r.fattura->anno;
             t.mese = m == 13 ? 0 : m;
-            t.imponibile += r.imponibile;
-            t.imposta += r.imposta;
-            t.totale += r.totale;
+            t.imponibile = add_capped(t.imponibile, r.imponibile);
+            t.imposta = add_capped(t.imposta, r.imposta);
+            t.totale = add_capped(t.totale, r.totale);
             ++t.documenti;
         }
     }
