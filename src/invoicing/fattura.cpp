@@ -247,6 +247,21 @@ std::expected<Fattura, std::string> draft_from_quotes(std::span<const Preventivo
     return f;
 }
 
+RigaFattura new_line(const Fattura& f) {
+    RigaFattura r;
+    const auto first = std::find_if(f.righe.begin(), f.righe.end(), [](const RigaFattura& x) { return !x.rimborso_bollo; });
+    if (first != f.righe.end()) {
+        r.aliquota = first->aliquota;
+        r.natura = first->natura;
+        r.riferimento_normativo = first->riferimento_normativo;
+    } else if (const auto zero = default_natura(f.cedente, f.cessionario)) {
+        r.aliquota = 0;
+        r.natura = zero->natura;
+        r.riferimento_normativo = zero->riferimento;
+    }
+    return r;
+}
+
 void apply_stamp_duty(Fattura& f) {
     std::erase_if(f.righe, [](const RigaFattura& r) { return r.rimborso_bollo; });
     const Riepilogo s = summary(f);

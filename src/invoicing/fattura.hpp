@@ -121,6 +121,10 @@ std::string default_riferimento(std::string_view natura, const DatiCliente& cust
                                                                     const DatiNegozio& shop,
                                                                     const DatiCliente& customer);
 
+// A line the shop adds by hand: one piece at the rate (and Natura) of the invoice's first
+// line, or the shop's and customer's 0 % rule, or 22 %.
+RigaFattura new_line(const Fattura& f);
+
 // Sets the stamp duty as the lines ask and adds or removes the line that charges it to the
 // customer (when the shop wants that). Call after every change of lines or rates.
 void apply_stamp_duty(Fattura& f);

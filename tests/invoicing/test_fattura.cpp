@@ -138,6 +138,23 @@ TEST(InvoiceDraft, RefusesWhatCannotBecomeOneInvoice) {
     }
 }
 
+TEST(InvoiceDraft, ALineAddedByHandTakesTheInvoicesRateAndEditsKeepQuantityTimesPrice) {
+    Fattura f = draft(accepted_quote("P001"), forfettario_shop());
+    RigaFattura extra = new_line(f);
+    EXPECT_EQ(extra.aliquota, 0);
+    EXPECT_EQ(extra.natura, "N2.2");
+    extra.descrizione = "Spedizione";
+    extra.prezzo_unitario = 850;
+    f.righe.insert(f.righe.end() - 1, extra);  // before the stamp duty's line
+    f.righe[0].descrizione = "Ricamo logo sul petto";
+    apply_stamp_duty(f);
+    EXPECT_TRUE(check_invoice(f).empty()) << problem_text(check_invoice(f));
+    EXPECT_EQ(summary(f).totale, 52800 + 3500 + 850 + kImportoBollo);
+    EXPECT_TRUE(f.righe.back().rimborso_bollo) << "one stamp line, at the end";
+    EXPECT_EQ(std::count_if(f.righe.begin(), f.righe.end(), [](const RigaFattura& r) { return r.rimborso_bollo; }), 1);
+    EXPECT_EQ(new_line(draft(accepted_quote("P001"))).aliquota, 2200);
+}
+
 TEST(StampDuty, IsDueOnlyAboveSeventySevenFortySevenWithoutVat) {
     for (const auto& [amount, due] : {std::pair<Cents, bool>{7747, false}, {7748, true}}) {
         Fattura f = draft(accepted_quote("P001"), forfettario_shop());
