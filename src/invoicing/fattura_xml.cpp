@@ -144,7 +144,10 @@ void header(XmlOut& x, const Fattura& f) {
         x.open("IdFiscaleIVA");
         x.leaf("IdPaese", abroad ? c.paese_iva : std::string("IT"));
         // A customer abroad without a VAT number is named by the format's placeholder.
-        const std::string code = cut_chars(to_ascii(c.partita_iva), 28);
+        // A foreign VAT number is often typed with its country in front: the country has its own element.
+        std::string code = to_ascii(c.partita_iva);
+        if (abroad && code.size() > 2 && code.substr(0, 2) == c.paese_iva) code.erase(0, 2);
+        code = cut_chars(code, 28);
         x.leaf("IdCodice", code.empty() ? std::string("99999999999") : code);
         x.close("IdFiscaleIVA");
     }

@@ -244,7 +244,8 @@ std::vector<XmlCase> xml_cases() {
                         "Logo &quot;Gino&apos;s&quot; - à è ì ò ù"}});
     }
     out.push_back({"customer abroad", issued(draft(accepted_quote("P001", 3), shop(), abroad())),
-                   {"<CodiceDestinatario>XXXXXXX</CodiceDestinatario>", "<IdPaese>FR</IdPaese>",
+                   {"<CodiceDestinatario>XXXXXXX</CodiceDestinatario>",
+                    "<IdPaese>FR</IdPaese>\n          <IdCodice>40303265045</IdCodice>",
                     "<Nazione>FR</Nazione>"}});
     {
         DatiCliente p = private_person();
