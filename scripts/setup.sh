@@ -13,6 +13,7 @@ PACKAGES=(
   clang-19 libclang-rt-19-dev
   xvfb xauth xdotool imagemagick x11-utils libx11-dev
   qpdf poppler-utils
+  libxml2-utils
   xdg-utils shared-mime-info desktop-file-utils libfile-mimeinfo-perl libglib2.0-bin
   cups-daemon cups-client cups-bsd printer-driver-cups-pdf
 )
