@@ -47,6 +47,7 @@ AppState create_app_state(DataStore store, ClockFn clock, RecoveryUse recovery) 
     std::string sends_problem;
     s.sends = read_send_memory(s.store.data_folder, &sends_problem);
     refresh_thread_list(s);
+    s.invoicing.store = invoicing::load_invoice_store(s.store.data_folder);
     // Only sending to the machine reports a tree that cannot be made.
     if (s.store.settings.usa_scambio) (void)ensure_exchange_tree(s.store);
     // Without a file name the recovery file is neither offered, nor written, nor removed.

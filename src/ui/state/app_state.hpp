@@ -25,6 +25,7 @@
 #include "storage/invii.hpp"
 #include "ui/sfoglia/sfoglia.hpp"
 #include "ui/state/launches.hpp"
+#include "ui/state/invoicing_state.hpp"
 #include "ui/state/production_state.hpp"
 #include "ui/state/quote_history.hpp"
 #include "ui/state/recovery_state.hpp"
@@ -196,6 +197,7 @@ struct AppState {
     ThreadListState thread_list;
     std::optional<ThreadWindow> thread_window;
     ShopLogoView shop_logo;
+    InvoicingState invoicing;
 };
 
 }  // namespace tavolinex
