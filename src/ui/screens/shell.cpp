@@ -40,6 +40,8 @@ std::string tab_label(const AppState& s, Screen screen) {
             return "Listino e impostazioni";
         case Screen::Production:
             return std::string(PRODUCTION_TAB);
+        case Screen::Invoices:
+            return "Fatture";
     }
     return {};
 }

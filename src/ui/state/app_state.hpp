@@ -38,7 +38,7 @@ using Clock = std::chrono::steady_clock;
 // The monotonic clock, injectable so that timed behaviour is testable without waiting.
 using ClockFn = std::function<Clock::time_point()>;
 
-enum class Screen { Quote, Archive, Customers, Incoming, PriceList, Production };
+enum class Screen { Quote, Archive, Customers, Incoming, PriceList, Production, Invoices };
 
 struct StatusMessage {
     std::string text;
