@@ -9,4 +9,9 @@ void create_invoice(AppState& s, const std::vector<std::string>& numeri) {
     s.screen = Screen::Invoices;
 }
 
+void create_credit_note(AppState& s, const std::string& id) {
+    (void)id;
+    s.screen = Screen::Invoices;
+}
+
 }  // namespace tavolinex
