@@ -24,7 +24,8 @@ using invoicing::Fattura;
 // One line of text: a name pasted with its address must not break a sentence.
 std::string one_line(std::string_view text) {
     std::string out(trim(text));
-    std::replace_if(out.begin(), out.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
+    std::replace_if(
+        out.begin(), out.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
     return out;
 }
 
@@ -132,8 +133,8 @@ void create_invoice(AppState& s, const std::vector<std::string>& numeri) {
         set_error(s, "Scegli almeno un preventivo accettato da fatturare.");
         return;
     }
-    auto draft = invoicing::draft_from_quotes(quotes, s.invoicing.store.negozio,
-                                              fiscal_customer(s, quotes.front().cliente));
+    auto draft =
+        invoicing::draft_from_quotes(quotes, s.invoicing.store.negozio, fiscal_customer(s, quotes.front().cliente));
     if (!draft) {
         set_error(s, draft.error());
         return;
@@ -178,8 +179,8 @@ std::expected<std::string, std::string> write_invoice_files(AppState& s, const F
     const std::string pdf = build_invoice_pdf(f, document_logo(s, s.store.settings));
     const std::filesystem::path folder = output_folder(s.invoicing.store);
     if (auto written = write_pdf_file(pdf, folder, invoice_pdf_file_name(f)); !written)
-        return std::unexpected(fmt::format("il file {} è scritto, il PDF no: {}", xml->filename().string(),
-                                           written.error()));
+        return std::unexpected(
+            fmt::format("il file {} è scritto, il PDF no: {}", xml->filename().string(), written.error()));
     return fmt::format("file {} e PDF nella cartella {}", xml->filename().string(), folder.filename().string());
 }
 

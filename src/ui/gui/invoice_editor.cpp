@@ -3,6 +3,7 @@
 // at the foot, always in the same place.
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include <fmt/format.h>
@@ -30,7 +31,11 @@ constexpr FieldFormat kPiecesField = count_format(1, 1e9);
 // What the frame's clicks asked for that changes the lines' count or ends the draft: done
 // after the drawing, which still walks the lines.
 struct EditorChoices {
+    // A change of a line's rate, Natura or amounts: it may add or take away the stamp duty's
+    // refund line, so the lines drawn after it would move under the drawing.
+    std::function<void()> line_change;
     std::optional<std::size_t> remove;
+    std::optional<bool> stamp;  // "Addebita il bollo al cliente" ticked or not
     bool add = false, issue = false, discard = false, refresh = false;
 };
 
@@ -76,9 +81,9 @@ bool natura_combo(const char* id, const std::string& current, std::string& chose
 void customer_block(AppState& s, const Fattura& f, EditorChoices& out) {
     strong(draft_title(f), Size::S18, &BLUE);
     if (f.tipo == invoicing::TipoDocumento::NotaDiCredito)
-        text_coloured(fmt::format("Corregge la fattura n. {} del {}.", f.collegata_numero,
-                                  iso_to_display(f.collegata_data)),
-                      GREY);
+        text_coloured(
+            fmt::format("Corregge la fattura n. {} del {}.", f.collegata_numero, iso_to_display(f.collegata_data)),
+            GREY);
     space(4.f);
     const DraftCustomer c = draft_customer(s);
     strong(c.name.empty() ? std::string("Cliente senza nome") : c.name, Size::S15);
@@ -91,7 +96,7 @@ void customer_block(AppState& s, const Fattura& f, EditorChoices& out) {
 }
 
 // The description cell: the text, and on a 0 % line its Natura and legal reference.
-void description_cell(AppState& s, std::size_t i, RigaFattura& r, bool refund) {
+void description_cell(AppState& s, std::size_t i, RigaFattura& r, bool refund, EditorChoices& out) {
     if (refund) {
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted(r.descrizione.c_str());
@@ -99,10 +104,11 @@ void description_cell(AppState& s, std::size_t i, RigaFattura& r, bool refund) {
         return;
     }
     ImGui::SetNextItemWidth(-1.f);
-    if (ImGui::InputText("##descr", &r.descrizione)) lines_changed(s);
+    ImGui::InputText("##descr", &r.descrizione);
     if (r.aliquota != 0) return;
     std::string natura;
-    if (natura_combo("##natura", r.natura, natura)) set_line_natura(s, i, natura);
+    if (natura_combo("##natura", r.natura, natura))
+        out.line_change = [&s, i, natura] { set_line_natura(s, i, natura); };
     ImGui::SetNextItemWidth(-1.f);
     ImGui::InputTextWithHint("##rif", "riferimento normativo", &r.riferimento_normativo);
 }
@@ -116,11 +122,12 @@ void line_row(AppState& s, Fattura& f, std::size_t i, EditorChoices& out) {
     ImGui::AlignTextToFramePadding();
     ImGui::Text("%zu", i + 1);
     ImGui::TableNextColumn();
-    description_cell(s, i, r, refund);
+    description_cell(s, i, r, refund, out);
     ImGui::TableNextColumn();
     if (typed) {
         double q = static_cast<double>(r.quantita);
-        if (typed_field("quantita", &q, kPiecesField, 56.f)) set_line_quantity(s, i, q);
+        if (typed_field("quantita", &q, kPiecesField, 56.f))
+            out.line_change = [&s, i, q] { set_line_quantity(s, i, q); };
     } else {
         ImGui::AlignTextToFramePadding();
         right_aligned(std::to_string(r.quantita));
@@ -128,7 +135,7 @@ void line_row(AppState& s, Fattura& f, std::size_t i, EditorChoices& out) {
     ImGui::TableNextColumn();
     if (typed) {
         double euro = static_cast<double>(r.prezzo_unitario) / 100.0;
-        if (money_field("prezzo", &euro, 92.f)) set_line_price(s, i, euro);
+        if (money_field("prezzo", &euro, 92.f)) out.line_change = [&s, i, euro] { set_line_price(s, i, euro); };
     } else {
         ImGui::AlignTextToFramePadding();
         right_aligned(fmt::format("€ {}", invoicing::euro_text(r.prezzo_unitario)));
@@ -142,7 +149,7 @@ void line_row(AppState& s, Fattura& f, std::size_t i, EditorChoices& out) {
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted(invoicing::rate_display(r.aliquota).c_str());
     } else if (rate_combo("##iva", r.aliquota, rate, 64.f)) {
-        set_line_rate(s, i, rate);
+        out.line_change = [&s, i, rate] { set_line_rate(s, i, rate); };
     }
     ImGui::TableNextColumn();
     if (typed && ImGui::SmallButton("Togli")) out.remove = i;
@@ -222,7 +229,7 @@ void payment_block(Fattura& f) {
     ImGui::InputText("##causale", &f.causale);
 }
 
-void summary_block(AppState& s, const Fattura& f) {
+void summary_block(const Fattura& f, EditorChoices& out) {
     strong("Riepilogo", Size::S15, &BLUE);
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(pt(6.f), pt(2.f)));
     if (ImGui::BeginTable("riepilogofattura", 2, ImGuiTableFlags_SizingStretchProp)) {
@@ -248,7 +255,7 @@ void summary_block(AppState& s, const Fattura& f) {
     ImGui::PopStyleVar();
     if (stamp_applies(f)) {
         bool charged = stamp_charged(f);
-        if (ImGui::Checkbox("Addebita il bollo al cliente", &charged)) set_stamp_charged(s, charged);
+        if (ImGui::Checkbox("Addebita il bollo al cliente", &charged)) out.stamp = charged;
         hover_text("Le righe senza IVA superano € 77,47: la fattura porta il bollo virtuale di € 2,00.");
     }
     space(8.f);
@@ -295,7 +302,7 @@ void editor_body(AppState& s, InvoiceDraft& d, EditorChoices& out) {
         space(10.f);
         payment_block(f);
         ImGui::TableNextColumn();
-        summary_block(s, f);
+        summary_block(f, out);
         ImGui::EndTable();
     }
 }
@@ -312,6 +319,8 @@ void draw_invoice_editor(AppState& s) {
     ImGui::EndChild();
     command_bar(d.fattura, out);
     // After the drawing, which walks the lines these change.
+    if (out.line_change) out.line_change();
+    if (out.stamp) set_stamp_charged(s, *out.stamp);
     if (out.remove) remove_line(s, *out.remove);
     if (out.add) add_typed_line(s);
     if (out.refresh) refresh_fiscal_data(s);

@@ -176,8 +176,8 @@ bool add_typed_line(AppState& s) {
     r.prezzo_unitario = cents_of(t.prezzo_euro);
     // The rate and Natura chosen in the fields, not the ones new_line starts from.
     r.natura = t.aliquota == 0 ? t.natura : std::string();
-    r.riferimento_normativo = r.natura.empty() ? std::string()
-                                               : invoicing::default_riferimento(r.natura, d.fattura.cessionario);
+    r.riferimento_normativo =
+        r.natura.empty() ? std::string() : invoicing::default_riferimento(r.natura, d.fattura.cessionario);
     give_rate(r, t.aliquota, d.fattura);
     d.fattura.righe.push_back(std::move(r));
     invoicing::apply_stamp_duty(d.fattura);  // the refund line goes back to the end
@@ -257,9 +257,9 @@ std::vector<DraftSummaryRow> draft_summary(const Fattura& f) {
     out.push_back({"Imponibile", euro(r.imponibile)});
     for (const invoicing::RiepilogoIva& g : r.righe) {
         if (g.aliquota == 0)
-            out.push_back({fmt::format("Senza IVA ({}) su {}", g.natura.empty() ? "Natura?" : g.natura,
-                                       euro(g.imponibile)),
-                           euro(0)});
+            out.push_back(
+                {fmt::format("Senza IVA ({}) su {}", g.natura.empty() ? "Natura?" : g.natura, euro(g.imponibile)),
+                 euro(0)});
         else
             out.push_back({fmt::format("IVA {} su {}", invoicing::rate_display(g.aliquota), euro(g.imponibile)),
                            euro(g.imposta)});

@@ -11,8 +11,8 @@ namespace tavolinex {
 // The fields of "Aggiungi una riga": what is typed, kept apart from the invoice until added.
 struct TypedLine {
     std::string descrizione;
-    double quantita = 1;       // whole pieces, read by the count field
-    double prezzo_euro = 0;    // read by the euro field
+    double quantita = 1;     // whole pieces, read by the count field
+    double prezzo_euro = 0;  // read by the euro field
     invoicing::Aliquota aliquota = 2200;
     std::string natura;  // 0 % only
 };
