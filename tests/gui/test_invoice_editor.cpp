@@ -44,7 +44,8 @@ TEST(InvoiceEditorGui, FromCreaFatturaToEmettiWithATypedDescriptionAndALineAdded
     ASSERT_TRUE(t.s.invoicing.desk.draft) << status_text(t.s);
     EXPECT_EQ(t.s.screen, Screen::Invoices);
     ui.settle();
-    EXPECT_TRUE(ui.painted("Fattura in preparazione per Bar Sport S.r.l.", "centrale"));
+    EXPECT_TRUE(ui.painted("Fattura in preparazione", "centrale"));
+    EXPECT_TRUE(ui.painted("Bar Sport S.r.l.", "centrale"));
     const invoicing::Riepilogo from_quote = invoicing::summary(t.s.invoicing.desk.draft->fattura);
     EXPECT_EQ(from_quote.totale, invoice_support::quote_total(t.s, n));
 

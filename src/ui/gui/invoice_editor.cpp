@@ -39,13 +39,14 @@ struct EditorChoices {
     bool add = false, issue = false, discard = false, refresh = false;
 };
 
-void right_aligned(const std::string& t, const ImVec4* colour = nullptr) {
-    const float w = ImGui::CalcTextSize(t.c_str()).x;
+void right_aligned(const std::string& t, const ImVec4* colour = nullptr, Size size = Size::Body, bool bold = false) {
+    float w = 0.f;
+    {
+        FontScope f(size, bold);
+        w = ImGui::CalcTextSize(t.c_str()).x;
+    }
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.f, ImGui::GetContentRegionAvail().x - w));
-    if (colour != nullptr)
-        text_coloured(t, *colour);
-    else
-        ImGui::TextUnformatted(t.c_str());
+    text(t, size, bold, colour);
 }
 
 // The rate drop-down; true when a rate was chosen, into `chosen`.
@@ -79,7 +80,8 @@ bool natura_combo(const char* id, const std::string& current, std::string& chose
 }
 
 void customer_block(AppState& s, const Fattura& f, EditorChoices& out) {
-    strong(draft_title(f), Size::S18, &BLUE);
+    // The customer's name follows on its own line, with the fiscal facts.
+    strong(fmt::format("{} in preparazione", invoicing::etichetta(f.tipo)), Size::S18, &BLUE);
     if (f.tipo == invoicing::TipoDocumento::NotaDiCredito)
         text_coloured(
             fmt::format("Corregge la fattura n. {} del {}.", f.collegata_numero, iso_to_display(f.collegata_data)),
@@ -243,12 +245,10 @@ void summary_block(const Fattura& f, EditorChoices& out) {
             else
                 text(row.label, Size::Body, false, nullptr, true);
             ImGui::TableNextColumn();
-            if (row.emphasised) {
-                FontScope big(Size::S16, true);
-                right_aligned(row.amount, &BLUE);
-            } else {
+            if (row.emphasised)
+                right_aligned(row.amount, &BLUE, Size::S16, true);
+            else
                 right_aligned(row.amount);
-            }
         }
         ImGui::EndTable();
     }
@@ -286,6 +286,13 @@ void command_bar(const Fattura& f, EditorChoices& out) {
     ImGui::PushStyleColor(ImGuiCol_Text, RED);
     out.discard = ImGui::Button("Scarta la bozza", ImVec2(0.f, pt(32.f)));
     ImGui::PopStyleColor();
+    // The amount stays in view in a small window, where the summary may be scrolled away.
+    std::string amount;
+    for (const DraftSummaryRow& row : draft_summary(f))
+        if (row.emphasised) amount = fmt::format("{} {}", row.label, row.amount);  // the net after a split
+    ImGui::SameLine(0.f, pt(12.f));
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (pt(32.f) - ImGui::GetTextLineHeight() * 1.2f) / 2.f);
+    right_aligned(amount, &BLUE, Size::S16, true);
 }
 
 void editor_body(AppState& s, InvoiceDraft& d, EditorChoices& out) {
