@@ -36,8 +36,8 @@ using testing_support::write_file;
 using ui_support::dst_design;
 using ui_support::Shop;
 
-constexpr std::array<Screen, 6> kScreens = {Screen::Quote,    Screen::Archive,   Screen::Customers,
-                                            Screen::Incoming, Screen::PriceList, Screen::Production};
+constexpr std::array<Screen, 7> kScreens = {Screen::Quote,     Screen::Archive,   Screen::Customers, Screen::Incoming,
+                                            Screen::PriceList, Screen::Production, Screen::Invoices};
 constexpr ImU32 kBlue = IM_COL32(26, 79, 138, 255);
 constexpr ImU32 kRed = IM_COL32(198, 40, 40, 255);
 constexpr ImU32 kOrange = IM_COL32(238, 123, 30, 255);

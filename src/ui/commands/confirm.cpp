@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "ui/commands/follow_up.hpp"
+#include "ui/commands/invoice_drafts.hpp"
 #include "ui/commands/production_jobs.hpp"
 #include "ui/commands/quote_file.hpp"
 #include "ui/state/app_state.hpp"
@@ -34,6 +35,8 @@ std::string confirmation_question(const PendingAction& action) {
                 return "Rimettere tutti i valori di partenza del listino?";
             else if constexpr (std::is_same_v<A, pending::MarkSent>)
                 return fmt::format("Il messaggio con il preventivo {} è pronto. Lo segno come \"Inviato\"?", a.numero);
+            else if constexpr (std::is_same_v<A, pending::DiscardInvoiceDraft>)
+                return fmt::format("Scartare {}? Le sue righe andrebbero perse.", a.name);
             else
                 return kUnsavedQuestion;
         },
@@ -112,6 +115,8 @@ void perform_action(AppState& s, const PendingAction& action) {
                 set_info(s, "Valori di partenza rimessi. Premi \"Salva\" per tenerli.");
             } else if constexpr (std::is_same_v<A, pending::MarkSent>) {
                 mark_quote_sent(s, a.numero);
+            } else if constexpr (std::is_same_v<A, pending::DiscardInvoiceDraft>) {
+                discard_draft(s);
             }
         },
         action);

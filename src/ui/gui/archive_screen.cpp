@@ -10,6 +10,7 @@
 #include "ui/commands/desktop.hpp"
 #include "ui/commands/email.hpp"
 #include "ui/commands/follow_up.hpp"
+#include "ui/commands/invoice_drafts.hpp"
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
 #include "ui/screens/archive_screen.hpp"
@@ -34,7 +35,7 @@ void red_button_text_push() {
 // the rows point into.
 struct RowChoices {
     ChosenQuoteAction chosen;
-    std::optional<std::string> delete_number, email_number;
+    std::optional<std::string> delete_number, email_number, invoice_number;
 };
 
 // The title, the search field, the state filter and "Aggiorna" (whether it was pressed).
@@ -79,7 +80,7 @@ void table_header() {
 
 // The row's buttons. Each has its own place in the cell, the same in every row: a button a
 // row does not offer leaves its place empty.
-void row_buttons(AppState& s, const ArchiveRow& row, bool any_pdf, RowChoices& out) {
+void row_buttons(AppState& s, const ArchiveRow& row, bool any_pdf, bool offers_invoice, RowChoices& out) {
     const float cell_x = ImGui::GetCursorPosX();
     float next_x = 0.f;
     const auto place = [&](const char* label, bool offered) {
@@ -102,6 +103,8 @@ void row_buttons(AppState& s, const ArchiveRow& row, bool any_pdf, RowChoices& o
     red_button_text_push();
     if (ImGui::SmallButton("Elimina")) out.delete_number = row.numero;
     ImGui::PopStyleColor();
+    // Last, so that every other button keeps its place whether or not a row offers it.
+    if (place("Crea fattura", offers_invoice) && ImGui::SmallButton("Crea fattura")) out.invoice_number = row.numero;
 }
 
 void table_row(AppState& s, const ArchiveShown& shown, std::size_t i, bool any_pdf, RowChoices& out) {
@@ -118,7 +121,7 @@ void table_row(AppState& s, const ArchiveShown& shown, std::size_t i, bool any_p
     text_coloured(state.text, colourv(state.colour));
     if (state.hover) hover_text(state.hover->c_str());
     ImGui::TableNextColumn();
-    row_buttons(s, row, any_pdf, out);
+    row_buttons(s, row, any_pdf, offers_create_invoice(s, *shown.list.quotes[i]), out);
 }
 
 void archive_table(AppState& s, const ArchiveShown& shown, RowChoices& out) {
@@ -175,6 +178,7 @@ void draw_archive(AppState& s) {
     // These may write a missing PDF into the quote and so re-read the archive.
     if (choices.email_number) send_quote_by_email(s, *choices.email_number);
     if (open_folder) open_pdf_folder(s);
+    if (choices.invoice_number) create_invoice(s, {*choices.invoice_number});
     apply_chosen_quote_action(s, choices.chosen);
     if (reload) refresh_archive(s);
 }

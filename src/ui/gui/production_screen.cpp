@@ -10,6 +10,7 @@
 #include <imgui_stdlib.h>
 
 #include "util/text.hpp"
+#include "ui/commands/invoice_drafts.hpp"
 #include "ui/commands/production_jobs.hpp"
 #include "ui/gui/screens.hpp"
 #include "ui/gui/style.hpp"
@@ -94,6 +95,16 @@ void state_button(const JobRow& r, std::function<void()>& after, AppState& s) {
         after = [&s, shown = r.job, state = *next] { set_job_state(s, shown, state); };
     ImGui::PopStyleColor(4);
     if (next) hover_text(fmt::format("Un clic: \"{}\"", to_text(*next)));
+}
+
+// The row's documents: the work order, and the invoice while the job has none.
+void row_documents(AppState& s, const JobRow& r, std::function<void()>& after) {
+    const std::string& numero = r.job.numero;
+    if (ImGui::SmallButton("Foglio")) after = [&s, numero] { create_work_order(s, numero); };
+    hover_text("Foglio di lavoro (PDF) per la macchina");
+    if (!offers_create_invoice(s, *r.quote)) return;
+    ImGui::SameLine();
+    if (ImGui::SmallButton("Crea fattura")) after = [&s, numero] { create_invoice(s, {numero}); };
 }
 
 void job_table(AppState& s, const ProductionView& v, float height) {
@@ -202,8 +213,7 @@ void job_table(AppState& s, const ProductionView& v, float height) {
             hover_text(job_finish_text(r, v.today));
 
             ImGui::TableNextColumn();
-            if (ImGui::SmallButton("Foglio")) after = [&s, numero] { create_work_order(s, numero); };
-            hover_text("Foglio di lavoro (PDF) per la macchina");
+            row_documents(s, r, after);
             ImGui::PopID();
         }
     }

@@ -15,6 +15,7 @@
 #include "ui/commands/documents.hpp"
 #include "ui/commands/email.hpp"
 #include "ui/commands/follow_up.hpp"
+#include "ui/commands/invoice_drafts.hpp"
 #include "ui/commands/machine_transfer.hpp"
 #include "ui/commands/printing.hpp"
 #include "ui/commands/production_jobs.hpp"
@@ -372,6 +373,9 @@ void draw_quote_summary(AppState& s, const QuoteCost& cost) {
     if (open_pdf && wide_button("Apri l'ultimo PDF")) open_with_desktop(s, s.open_quote.pdf);
     if (wide_button("Apri la cartella dei PDF")) open_pdf_folder(s);
     if (to_machine && wide_button("Manda a Guidatela (cartella PER_MACCHINA)")) send_open_quote_to_machine(s);
+    if (offers_create_invoice_for_open_quote(s) && wide_button("Crea fattura")) create_invoice_from_open_quote(s);
+    if (const std::string invoiced = invoiced_text(s, s.saved_quote.numero); !invoiced.empty())
+        text_coloured(invoiced, GREEN, true);
 
     if (uses_other_price_list(s)) {
         space(8.f);

@@ -34,6 +34,11 @@ void draw_production(AppState& s);
 void draw_delivery_question(AppState& s);
 void draw_machine_settings(AppState& s);
 
+// The "Fatture" tab: the register and what is still to invoice, or the invoice being prepared
+// (drawn by draw_invoice_editor) while there is one.
+void draw_invoices(AppState& s);
+void draw_invoice_editor(AppState& s);
+
 // The incoming designs screen.
 void draw_incoming(AppState& s);
 

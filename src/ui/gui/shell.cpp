@@ -42,7 +42,7 @@ constexpr ImGuiWindowFlags kPanel = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFla
                                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                                     ImGuiWindowFlags_NoBringToFrontOnFocus;
 
-constexpr std::array<Screen, 6> kTabs = {Screen::Quote,     Screen::Archive,  Screen::Production,
+constexpr std::array<Screen, 7> kTabs = {Screen::Quote,    Screen::Archive,   Screen::Production, Screen::Invoices,
                                          Screen::Customers, Screen::Incoming, Screen::PriceList};
 
 // The width of the summary panel, changed by dragging its left edge.
@@ -272,6 +272,8 @@ void draw_central(AppState& s, ImVec2 pos, ImVec2 size) {
         draw_archive(s);
     else if (s.screen == Screen::Production)
         draw_production(s);
+    else if (s.screen == Screen::Invoices)
+        draw_invoices(s);
     else
         draw_incoming(s);
     ImGui::End();

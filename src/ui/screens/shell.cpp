@@ -9,6 +9,7 @@
 #include "ui/commands/confirm.hpp"
 #include "ui/commands/design_import.hpp"
 #include "ui/commands/documents.hpp"
+#include "ui/commands/invoice_drafts.hpp"
 #include "ui/commands/printing.hpp"
 #include "ui/commands/production_jobs.hpp"
 #include "ui/commands/quote_file.hpp"
@@ -40,6 +41,8 @@ std::string tab_label(const AppState& s, Screen screen) {
             return "Listino e impostazioni";
         case Screen::Production:
             return std::string(PRODUCTION_TAB);
+        case Screen::Invoices:
+            return "Fatture";
     }
     return {};
 }
@@ -281,7 +284,7 @@ void go_on(AppState& s, const UnsavedQuestion& q) {
 }  // namespace
 
 UnsavedQuestionTexts unsaved_question_texts(const UnsavedWork& w, const Preventivo& open_quote, const Cliente& card,
-                                            const UnsavedQuestion& q) {
+                                            const UnsavedQuestion& q, std::string_view draft) {
     if (q.then != AfterQuestion::CloseWindow)
         return {"Modifiche non salvate", fmt::format("Le modifiche al cliente «{}» non sono salvate.", trim(card.nome)),
                 "Salva e cambia cliente", "Lascia perdere le modifiche", "Resta su questo cliente"};
@@ -289,13 +292,16 @@ UnsavedQuestionTexts unsaved_question_texts(const UnsavedWork& w, const Preventi
     if (w.quote) parts.push_back(quote_name(open_quote));
     if (w.customer) parts.push_back(card_name(card));
     if (w.settings) parts.push_back("il listino e le impostazioni");
+    if (w.invoice_draft) parts.push_back(std::string(draft));
     return {"Chiudere TAVOLINEX?",
             fmt::format("Ci sono modifiche non salvate: {}.\nChiudendo senza salvare andrebbero perse.", listed(parts)),
             "Salva e chiudi", "Chiudi senza salvare", "Resta"};
 }
 
 UnsavedQuestionTexts unsaved_question_texts(const AppState& s, const UnsavedQuestion& q) {
-    return unsaved_question_texts(unsaved_work(s), s.open_quote, s.customer_form, q);
+    const auto& draft = s.invoicing.desk.draft;
+    return unsaved_question_texts(unsaved_work(s), s.open_quote, s.customer_form, q,
+                                  draft ? draft_name(draft->fattura) : std::string());
 }
 
 void request_close(AppState& s) {
@@ -319,6 +325,14 @@ void answer_unsaved(AppState& s, UnsavedAnswer answer) {
             if (w.customer && !save_customer_form(s)) return;
             if (settings_changed(s) && !save_settings_edit(s)) return;
             if (production_settings_changed(s) && !save_production_settings(s)) return;
+            // A draft invoice has nothing to be saved into: it is issued or thrown away, so
+            // the window stays open on it.
+            if (w.invoice_draft) {
+                s.screen = Screen::Invoices;
+                set_error(s, "La fattura in preparazione non si salva: emettila o scartala, oppure chiudi senza "
+                             "salvare.");
+                return;
+            }
         } else if (customer_card_modified(s) && !save_customer_form(s)) {
             return;
         }

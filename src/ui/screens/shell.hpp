@@ -73,9 +73,11 @@ struct UnsavedQuestionTexts {
     std::string discard;
     std::string stay;
 };
-// From what it needs only: what is unsaved, the open quote and the customer card.
+// From what it needs only: what is unsaved, the open quote, the customer card and the draft.
+// `draft` names the invoice being prepared ("la fattura in preparazione per ...").
 UnsavedQuestionTexts unsaved_question_texts(const UnsavedWork& unsaved, const Preventivo& open_quote,
-                                            const Cliente& card, const UnsavedQuestion& q);
+                                            const Cliente& card, const UnsavedQuestion& q,
+                                            std::string_view draft = {});
 UnsavedQuestionTexts unsaved_question_texts(const AppState& s, const UnsavedQuestion& q);
 
 // The window's close button (or the window manager, or Alt+F4): with nothing unsaved the

@@ -38,7 +38,7 @@ using Clock = std::chrono::steady_clock;
 // The monotonic clock, injectable so that timed behaviour is testable without waiting.
 using ClockFn = std::function<Clock::time_point()>;
 
-enum class Screen { Quote, Archive, Customers, Incoming, PriceList, Production };
+enum class Screen { Quote, Archive, Customers, Incoming, PriceList, Production, Invoices };
 
 struct StatusMessage {
     std::string text;
@@ -67,10 +67,15 @@ struct ResetPriceList {};
 struct MarkSent {
     std::string numero;
 };
+// "Scarta la bozza" of the invoice being prepared, named as the question names it.
+struct DiscardInvoiceDraft {
+    std::string name;
+};
 }  // namespace pending
 
 using PendingAction = std::variant<pending::NewQuote, pending::OpenQuote, pending::RepeatOrder, pending::DeleteQuote,
-                                   pending::DeleteCustomer, pending::ResetPriceList, pending::MarkSent>;
+                                   pending::DeleteCustomer, pending::ResetPriceList, pending::MarkSent,
+                                   pending::DiscardInvoiceDraft>;
 
 // Size and modification time of a file as it was when read.
 struct FileStamp {

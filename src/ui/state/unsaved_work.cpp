@@ -1,4 +1,5 @@
-// Whether anything is unsaved: the open quote, the customer card, the settings and machines.
+// Whether anything is unsaved: the open quote, the customer card, the settings and machines,
+// the invoice being prepared.
 
 #include "ui/state/unsaved_work.hpp"
 
@@ -52,7 +53,7 @@ UnsavedWork unsaved_work(const AppState& s) {
     // The machines are edited on the settings screen too, though saved apart.
     // An empty new quote holds nothing to lose, whatever its date or state.
     return {quote_is_modified(s) && !open_quote_is_empty(s), customer_card_modified(s),
-            settings_changed(s) || production_settings_changed(s)};
+            settings_changed(s) || production_settings_changed(s), s.invoicing.desk.draft.has_value()};
 }
 
 }  // namespace tavolinex

@@ -15,7 +15,8 @@ struct UnsavedWork {
     bool quote = false;     // the open quote differs from its saved copy
     bool customer = false;  // the customer card differs from the book
     bool settings = false;  // the settings screen's working copy differs from the settings
-    bool any() const { return quote || customer || settings; }
+    bool invoice_draft = false;  // an invoice is being prepared: it lives only until issued
+    bool any() const { return quote || customer || settings || invoice_draft; }
 };
 UnsavedWork unsaved_work(const AppState& s);
 
