@@ -93,6 +93,7 @@ void draw_customer_card(AppState& s) {
         ImGui::EndTable();
     }
     ImGui::PopStyleVar();
+    draw_card_fiscal_data(s);
 
     space(8.f);
     {
