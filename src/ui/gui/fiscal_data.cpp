@@ -74,7 +74,7 @@ void field_pair(const char* id, std::string* value, const char* hint, const char
 // The address in its parts, with their messages (shop and customer alike).
 void sede_rows(invoicing::Sede& sede, const Notes& notes) {
     float w = row("Indirizzo");
-    field_pair("##indirizzo", &sede.indirizzo, "via o piazza", "n.", "##civico", &sede.numero_civico, 60.f, w);
+    field_pair("##via", &sede.indirizzo, "via o piazza", "n.", "##civico", &sede.numero_civico, 60.f, w);
     note(notes, "Indirizzo");
     w = row("CAP e comune");
     field("##cap", &sede.cap, pt(70.f), "CAP");
@@ -133,13 +133,13 @@ void shop_left(invoicing::DatiNegozio& d, const Notes& notes) {
     field("##denominazione", &d.denominazione, row("Denominazione"), "ragione sociale della ditta");
     const float w = row("o nome e cognome");
     const float half = (w - ImGui::GetStyle().ItemSpacing.x) / 2.f;
-    field("##nome", &d.nome, half, "nome");
+    field("##nome_titolare", &d.nome, half, "nome");
     ImGui::SameLine();
-    field("##cognome", &d.cognome, half, "cognome");
+    field("##cognome_titolare", &d.cognome, half, "cognome");
     note(notes, "Denominazione");
-    field("##piva", &d.partita_iva, row("P.IVA", 200.f), "11 cifre");
+    field("##partita_iva", &d.partita_iva, row("P.IVA", 200.f), "11 cifre");
     note(notes, "P.IVA");
-    field("##cf", &d.codice_fiscale, row("Codice fiscale", 240.f), "16 caratteri o 11 cifre");
+    field("##codice_fiscale", &d.codice_fiscale, row("Codice fiscale", 240.f), "16 caratteri o 11 cifre");
     note(notes, "Codice fiscale");
     regime_combo(d.regime_fiscale, row("Regime fiscale", 420.f));
     note(notes, "Regime fiscale");
@@ -276,13 +276,13 @@ void draw_card_fiscal_data(AppState& s) {
                 const float w = row("Paese e P.IVA");
                 field("##paese", &d.paese_iva, pt(50.f), "FR");
                 ImGui::SameLine();
-                field("##piva", &d.partita_iva, std::min(pt(200.f), w - pt(50.f)), "numero IVA estero");
+                field("##partita_iva", &d.partita_iva, std::min(pt(200.f), w - pt(50.f)), "numero IVA estero");
                 note(notes, "Paese");
             } else {
-                field("##piva", &d.partita_iva, row("P.IVA", 200.f), "11 cifre");
+                field("##partita_iva", &d.partita_iva, row("P.IVA", 200.f), "11 cifre");
             }
             note(notes, "P.IVA");
-            field("##cf", &d.codice_fiscale, row("Codice fiscale", 240.f), "16 caratteri o 11 cifre");
+            field("##codice_fiscale", &d.codice_fiscale, row("Codice fiscale", 240.f), "16 caratteri o 11 cifre");
             note(notes, "Codice fiscale");
             recipient_rows(d, notes);
             sede_rows(d.sede, notes);

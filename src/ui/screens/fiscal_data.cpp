@@ -92,7 +92,7 @@ bool is_contact(std::string_view piece) {
     const std::string lower = to_lower(piece);
     return piece.find('@') != std::string_view::npos || lower.starts_with("tel") || lower.starts_with("www") ||
            lower.starts_with("cell") || lower.starts_with("fax") || lower.starts_with("p.iva") ||
-           lower.starts_with("p. iva") || lower.starts_with("c.f") || all_digits(code(piece));
+           lower.starts_with("p. iva") || lower.starts_with("c.f") || (all_digits(code(piece)) && code(piece).size() >= 6);
 }
 
 // A house number: digits first, then at most a few letters or "/..." ("12", "12/A", "7b").
