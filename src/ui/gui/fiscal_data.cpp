@@ -29,14 +29,15 @@ void note(const Notes& notes, const char* campo) {
     if (const std::string* m = note_for(notes, campo)) text_coloured(*m, RED, true);
 }
 
-// A grid of labels beside their fields; the field column takes the rest of the width.
-bool begin_rows(const char* id) {
+// A grid of labels beside their fields; the field column takes the rest of the width, the
+// label column `label_width` pixels (0: as wide as its labels).
+bool begin_rows(const char* id, float label_width = 0.f) {
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(pt(5.f), pt(3.f)));
     if (!ImGui::BeginTable(id, 2, ImGuiTableFlags_SizingFixedFit)) {
         ImGui::PopStyleVar();
         return false;
     }
-    ImGui::TableSetupColumn("etichetta", ImGuiTableColumnFlags_WidthFixed);
+    ImGui::TableSetupColumn("etichetta", ImGuiTableColumnFlags_WidthFixed, label_width);
     ImGui::TableSetupColumn("campo", ImGuiTableColumnFlags_WidthStretch);
     return true;
 }
@@ -45,7 +46,7 @@ void end_rows() {
     ImGui::PopStyleVar();
 }
 // A row's label; returns the width its field may take, at most `most` points.
-float row(const char* label, float most = 360.f) {
+float row(const char* label, float most = 420.f) {
     ImGui::TableNextColumn();
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(label);
@@ -72,11 +73,11 @@ void field_pair(const char* id, std::string* value, const char* hint, const char
 }
 
 // The address in its parts, with their messages (shop and customer alike).
-void sede_rows(invoicing::Sede& sede, const Notes& notes) {
-    float w = row("Indirizzo");
+void sede_rows(invoicing::Sede& sede, const Notes& notes, float most) {
+    float w = row("Indirizzo", most);
     field_pair("##via", &sede.indirizzo, "via o piazza", "n.", "##civico", &sede.numero_civico, 60.f, w);
     note(notes, "Indirizzo");
-    w = row("CAP e comune");
+    w = row("CAP e comune", most);
     field("##cap", &sede.cap, pt(70.f), "CAP");
     ImGui::SameLine();
     field("##comune", &sede.comune, std::max(pt(60.f), w - pt(70.f) - ImGui::GetStyle().ItemSpacing.x), "comune");
@@ -117,7 +118,8 @@ void payment_rows(invoicing::TerminiPagamento& t) {
     ImGui::SameLine();
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("giorni (0 = a vista)");
-    ImGui::SameLine();
+    // In a narrow column the box goes under the days.
+    same_line_wrapping(ImGui::CalcTextSize("fine mese").x + ImGui::GetFrameHeight() + pt(6.f));
     ImGui::Checkbox("fine mese", &t.fine_mese);
     row("");
     text_coloured(invoicing::descrizione_termini(t), GREY, true);
@@ -143,7 +145,7 @@ void shop_left(invoicing::DatiNegozio& d, const Notes& notes) {
     note(notes, "Codice fiscale");
     regime_combo(d.regime_fiscale, row("Regime fiscale", 420.f));
     note(notes, "Regime fiscale");
-    sede_rows(d.sede, notes);
+    sede_rows(d.sede, notes, 420.f);
     end_rows();
 }
 
@@ -161,13 +163,14 @@ void shop_right(AppState& s, invoicing::DatiNegozio& d, const Notes& notes) {
     payment_rows(d.pagamento);
     note(notes, "Giorni");
     row("Bollo");
-    ImGui::Checkbox("a carico del cliente (€ 2,00 sulle fatture senza IVA)", &d.bollo_a_carico_cliente);
+    ImGui::Checkbox("a carico del cliente", &d.bollo_a_carico_cliente);
+    text_coloured("€ 2,00 sulle fatture senza IVA oltre € 77,47.", GREY, true);
     row("Numero della fattura");
     field("##formato", &d.formato_numero, pt(140.f), "{numero}/{anno}");
-    ImGui::SameLine();
+    const std::string example = numbering_example(s, this_year());
+    same_line_wrapping(ImGui::CalcTextSize(example.c_str()).x);
     ImGui::AlignTextToFramePadding();
-    text_coloured(numbering_example(s, this_year()), GREY);
-    field("##cartellafatture", &d.cartella, row("Cartella XML e PDF", 2000.f), fiscal_folder_hint(s).c_str());
+    text_coloured(example, GREY, true);
     end_rows();
 }
 
@@ -187,6 +190,12 @@ void draw_shop_fiscal_data(AppState& s) {
         ImGui::TableNextColumn();
         shop_right(s, f.shop, notes);
         ImGui::EndTable();
+    }
+    // Across the whole width, so that the folder's path can be read in a small window.
+    if (begin_rows("fiscale_cartella")) {
+        field("##cartellafatture", &f.shop.cartella, row("Cartella dei file XML e PDF", 2000.f),
+              fiscal_folder_hint(s).c_str());
+        end_rows();
     }
     space(4.f);
     ImGui::BeginDisabled(!shop_fiscal_can_save(s));
@@ -225,7 +234,7 @@ void recipient_rows(invoicing::DatiCliente& d, const Notes& notes) {
         note(notes, "Codice ufficio");
         return;
     }
-    const float w = row("Codice destinatario");
+    const float w = row("Codice destinatario", 360.f);
     field("##destinatario", &d.codice_destinatario, pt(100.f), "7 caratteri");
     ImGui::SameLine();
     ImGui::AlignTextToFramePadding();
@@ -241,7 +250,7 @@ void declaration_rows(FiscalForms& f, const Notes& notes) {
     row("");
     ImGui::Checkbox("Esportatore abituale", &d.esportatore_abituale);
     if (d.esportatore_abituale) {
-        const float w = row("Dichiarazione d'intento");
+        const float w = row("Dichiarazione d'intento", 360.f);
         field("##dichiarazione", &d.dichiarazione_numero, std::max(pt(80.f), w - pt(150.f)), "protocollo");
         ImGui::SameLine();
         ImGui::AlignTextToFramePadding();
@@ -262,6 +271,15 @@ void declaration_rows(FiscalForms& f, const Notes& notes) {
 
 }  // namespace
 
+float card_label_width() {
+    float widest = 0.f;
+    for (const char* label : {"Nome o ditta *", "Indirizzo", "P.IVA / C.F.", "Telefono", "Email", "Note",
+                              "Tipo di cliente", "Paese e P.IVA", "Codice fiscale", "Codice univoco ufficio",
+                              "Codice destinatario", "CAP e comune", "Provincia", "Dichiarazione d'intento"})
+        widest = std::max(widest, ImGui::CalcTextSize(label).x);
+    return widest;
+}
+
 void draw_card_fiscal_data(AppState& s) {
     follow_customer_card(s);
     FiscalForms& f = s.invoicing.forms;
@@ -270,7 +288,7 @@ void draw_card_fiscal_data(AppState& s) {
     ImGui::PushID("fiscale");
     if (ImGui::CollapsingHeader("Dati per la fattura")) {
         const Notes notes = customer_fiscal_notes(s);
-        if (begin_rows("fiscalecli")) {
+        if (begin_rows("fiscalecli", card_label_width())) {
             kind_combo(d, row("Tipo di cliente", 240.f));
             if (d.tipo == invoicing::TipoCliente::Estero) {
                 const float w = row("Paese e P.IVA");
@@ -285,7 +303,7 @@ void draw_card_fiscal_data(AppState& s) {
             field("##codice_fiscale", &d.codice_fiscale, row("Codice fiscale", 240.f), "16 caratteri o 11 cifre");
             note(notes, "Codice fiscale");
             recipient_rows(d, notes);
-            sede_rows(d.sede, notes);
+            sede_rows(d.sede, notes, 360.f);
             declaration_rows(f, notes);
             end_rows();
         }

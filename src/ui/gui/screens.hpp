@@ -25,6 +25,8 @@ void draw_customer_card(AppState& s);
 // collapsing part, saved with the card.
 void draw_shop_fiscal_data(AppState& s);
 void draw_card_fiscal_data(AppState& s);
+// The width of the card's label column, the same for its fields and its fiscal part.
+float card_label_width();
 // The archive screen.
 void draw_archive(AppState& s);
 
