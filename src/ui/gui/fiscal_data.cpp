@@ -51,7 +51,7 @@ float row(const char* label, float most = 420.f) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(label);
     ImGui::TableNextColumn();
-    return std::min(pt(most), ImGui::GetContentRegionAvail().x - pt(4.f));
+    return std::min(pt(most), ImGui::GetContentRegionAvail().x - pt(8.f));
 }
 
 void field(const char* id, std::string* value, float width, const char* hint = "") {
@@ -286,7 +286,17 @@ void draw_card_fiscal_data(AppState& s) {
     invoicing::DatiCliente& d = f.customer;
     space(4.f);
     ImGui::PushID("fiscale");
-    if (ImGui::CollapsingHeader("Dati per la fattura")) {
+    // A header that opens the part, stopping short of the card's edge as its fields do.
+    bool& open = f.customer_open;
+    bool toggle = ImGui::ArrowButton("##apri", open ? ImGuiDir_Down : ImGuiDir_Right);
+    ImGui::SameLine(0.f, pt(4.f));
+    ImGui::PushStyleVar(ImGuiStyleVar_ButtonTextAlign, ImVec2(0.f, 0.5f));
+    ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_Header));
+    toggle |= ImGui::Button("Dati per la fattura", ImVec2(ImGui::GetContentRegionAvail().x - pt(8.f), 0.f));
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar();
+    if (toggle) open = !open;
+    if (open) {
         const Notes notes = customer_fiscal_notes(s);
         if (begin_rows("fiscalecli", card_label_width())) {
             kind_combo(d, row("Tipo di cliente", 240.f));

@@ -27,6 +27,7 @@ struct FiscalForms {
     bool customer_stored = false;  // clienti_fiscali.json holds this customer
     std::string declaration_date_text;  // the date of the dichiarazione as typed (gg/mm/aaaa)
     bool customer_save_tried = false;
+    bool customer_open = false;  // the card shows the part (its header was clicked open)
 };
 
 // The shop's section differs from what it showed.
