@@ -114,8 +114,8 @@ TEST_F(FiscalDataGui, ACustomersFiscalDataWithAWrongCodiceFiscaleAreRefusedThenS
     const auto fiscal = nlohmann::json::parse(read_file(file(invoicing::kClientiFiscaliFile)));
     EXPECT_NE(fiscal.dump().find("RSSMRA85T10A562S"), std::string::npos) << fiscal.dump();
     EXPECT_EQ(read_file(file("clienti.json")), book) << "the customer book is byte for byte as it was";
-    const auto* kept = invoicing::find_fiscal_customer(invoicing::load_invoice_store(s.store.data_folder),
-                                                       s.customer_form.id);
+    const auto stored = invoicing::load_invoice_store(s.store.data_folder);
+    const auto* kept = invoicing::find_fiscal_customer(stored, s.customer_form.id);
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->tipo, invoicing::TipoCliente::Privato);
     EXPECT_EQ(kept->sede.comune, "Milano");
