@@ -66,7 +66,7 @@ void draw_customer_card(AppState& s) {
     Cliente& c = s.customer_form;
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(pt(5.f), pt(4.f)));
     if (ImGui::BeginTable("formcli", 2, ImGuiTableFlags_SizingFixedFit)) {
-        ImGui::TableSetupColumn("etichette", ImGuiTableColumnFlags_WidthFixed);
+        ImGui::TableSetupColumn("etichette", ImGuiTableColumnFlags_WidthFixed, card_label_width());
         ImGui::TableSetupColumn("campi", ImGuiTableColumnFlags_WidthStretch);
         // Each field takes 360 points where the card has them, less in a narrow window, so
         // that it keeps its right edge in view; the field's width after its label.
@@ -93,6 +93,7 @@ void draw_customer_card(AppState& s) {
         ImGui::EndTable();
     }
     ImGui::PopStyleVar();
+    draw_card_fiscal_data(s);
 
     space(8.f);
     {

@@ -21,6 +21,12 @@ void draw_line_card(AppState& s, std::size_t index, const LineCost& cost, LineAc
 void draw_customer_list(AppState& s);
 void draw_customer_card(AppState& s);
 
+// The fiscal data: the settings screen's section with its own save, and the customer card's
+// collapsing part, saved with the card.
+void draw_shop_fiscal_data(AppState& s);
+void draw_card_fiscal_data(AppState& s);
+// The width of the card's label column, the same for its fields and its fiscal part.
+float card_label_width();
 // The archive screen.
 void draw_archive(AppState& s);
 

@@ -342,6 +342,7 @@ void draw_settings(AppState& s) {
         right_column(s, removals);
         ImGui::EndTable();
     }
+    draw_shop_fiscal_data(s);
     draw_machine_settings(s);
     space(10.f);
     text(data_folder_text(s), Size::Body, false, &GREY, true);

@@ -10,6 +10,7 @@
 #include "costing/calcolo.hpp"
 #include "storage/archivio.hpp"  // iso_to_display
 #include "ui/commands/confirm.hpp"
+#include "ui/screens/fiscal_data.hpp"
 #include "ui/state/app_state.hpp"
 #include "ui/state/status.hpp"
 #include "ui/state/unsaved_work.hpp"
@@ -45,6 +46,7 @@ void select_customer(AppState& s, std::size_t index) {
         return;
     }
     s.customer_form = s.store.customers[index];
+    load_card_fiscal(s);
 }
 
 void new_customer_form(AppState& s) {
@@ -53,6 +55,7 @@ void new_customer_form(AppState& s) {
         return;
     }
     s.customer_form = Cliente{};
+    load_card_fiscal(s);
 }
 
 std::string_view customer_card_heading(const AppState& s) {
@@ -68,6 +71,7 @@ bool save_customer_form(AppState& s) {
         set_error(s, "Scrivi il nome del cliente.");
         return false;
     }
+    const std::uint64_t old_id = s.customer_form.id;
     const auto id = upsert_customer(s.store, s.customer_form);
     if (!id) {
         // The card keeps its edits, and a new customer its id 0, for another try.
@@ -75,7 +79,13 @@ bool save_customer_form(AppState& s) {
         return false;
     }
     s.customer_form.id = *id;
-    set_info(s, with_book_note(s, "Cliente salvato."));
+    // The card's fiscal part goes into its own file by the customer's id; refused, it stays
+    // on the card as typed, unsaved.
+    const CardFiscalSave fiscal = save_card_fiscal(s, old_id, *id);
+    if (fiscal == CardFiscalSave::Refused) return false;
+    set_info(s, with_book_note(s, fiscal == CardFiscalSave::Saved ? "Cliente salvato, con i dati per la fattura."
+                                                                  : "Cliente salvato."));
+    add_status_note(s, fiscal == CardFiscalSave::Saved ? s.invoicing.store.nota : std::string());
     return true;
 }
 

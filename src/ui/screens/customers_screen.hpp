@@ -39,8 +39,9 @@ std::string_view customer_card_heading(const AppState& s);
 bool customer_card_is_stored(const AppState& s);
 
 // "Salva cliente": refuses an empty name ("Scrivi il nome del cliente."), else stores the card
-// and writes the given id back into it ("Cliente salvato." or the storage error). Returns
-// whether it was stored.
+// and writes the given id back into it ("Cliente salvato." or the storage error), then the
+// card's fiscal part when it was changed (see save_card_fiscal). Returns whether both were
+// stored.
 bool save_customer_form(AppState& s);
 // "Usa nel preventivo aperto": the whole customer into the open quote, without asking; the
 // quote screen is selected.

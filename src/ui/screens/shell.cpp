@@ -16,6 +16,7 @@
 #include "ui/commands/shop_logo.hpp"
 #include "ui/commands/undo.hpp"
 #include "ui/screens/customers_screen.hpp"
+#include "ui/screens/fiscal_data.hpp"
 #include "ui/screens/settings_screen.hpp"
 #include "ui/sfoglia/sfoglia.hpp"
 #include "ui/state/app_state.hpp"
@@ -58,6 +59,7 @@ void click_tab(AppState& s, Screen screen) {
     if (screen == Screen::PriceList) {
         s.settings_edit = s.store.settings;
         begin_production_settings_edit(s);
+        begin_shop_fiscal_edit(s);
         refresh_shop_logo(s);
         // Printers come and go, and another computer may have changed the shared choices.
         refresh_printers(s);
@@ -274,9 +276,11 @@ void go_on(AppState& s, const UnsavedQuestion& q) {
             break;
         case AfterQuestion::SelectCustomer:
             if (q.customer_index < s.store.customers.size()) s.customer_form = s.store.customers[q.customer_index];
+            load_card_fiscal(s);
             break;
         case AfterQuestion::NewCustomer:
             s.customer_form = Cliente{};
+            load_card_fiscal(s);
             break;
     }
 }
@@ -325,6 +329,7 @@ void answer_unsaved(AppState& s, UnsavedAnswer answer) {
             if (w.customer && !save_customer_form(s)) return;
             if (settings_changed(s) && !save_settings_edit(s)) return;
             if (production_settings_changed(s) && !save_production_settings(s)) return;
+            if (shop_fiscal_changed(s.invoicing.forms) && !save_shop_fiscal_edit(s)) return;
             // A draft invoice has nothing to be saved into: it is issued or thrown away, so
             // the window stays open on it.
             if (w.invoice_draft) {

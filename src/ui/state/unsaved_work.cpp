@@ -25,6 +25,8 @@ bool open_quote_is_empty(const AppState& s) {
 
 bool customer_card_modified(const AppState& s) {
     const Cliente& card = s.customer_form;
+    // The card's fiscal part is saved with it.
+    if (customer_fiscal_changed(s.invoicing.forms, card.id)) return true;
     if (card.id == 0) {
         Cliente empty;
         return !(card == empty);
@@ -50,10 +52,12 @@ bool production_settings_changed(const AppState& s) {
 }
 
 UnsavedWork unsaved_work(const AppState& s) {
-    // The machines are edited on the settings screen too, though saved apart.
+    // The machines and the shop's fiscal data are edited on the settings screen too, though
+    // saved apart.
     // An empty new quote holds nothing to lose, whatever its date or state.
     return {quote_is_modified(s) && !open_quote_is_empty(s), customer_card_modified(s),
-            settings_changed(s) || production_settings_changed(s), s.invoicing.desk.draft.has_value()};
+            settings_changed(s) || production_settings_changed(s) || shop_fiscal_changed(s.invoicing.forms),
+            s.invoicing.desk.draft.has_value()};
 }
 
 }  // namespace tavolinex

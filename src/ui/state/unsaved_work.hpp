@@ -32,8 +32,8 @@ bool settings_changed(const AppState& s);
 // The machines' working copies differ from the production file's.
 bool production_settings_changed(const AppState& s);
 
-// The card differs from the customer of the book it shows; a new card (id 0) as soon as
-// anything was typed into it.
+// The card differs from the customer of the book it shows, or its fiscal part from what it
+// showed; a new card (id 0) as soon as anything was typed into it.
 bool customer_card_modified(const AppState& s);
 
 // What the question leads to once answered.
