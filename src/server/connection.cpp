@@ -164,6 +164,8 @@ std::expected<Connection, ConnectFailure> connect(const ServerSettings& s) {
     if (raw == nullptr)
         return std::unexpected(ConnectFailure{ConnectFailure::Kind::Other,
                                               connect_failure_text(ConnectFailure::Kind::Other, s, "memoria esaurita")});
+    // The server's notices ("already exists, skipping") are not for the user, nor for stderr.
+    PQsetNoticeProcessor(raw, [](void*, const char*) {}, nullptr);
     if (PQstatus(raw) != CONNECTION_OK) {
         const std::string message = PQerrorMessage(raw);
         const auto kind = classify_connect_error(message, PQconnectionUsedPassword(raw) != 0);
