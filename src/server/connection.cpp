@@ -67,20 +67,19 @@ std::expected<Rows, StatementFailure> Connection::run(std::string_view sql, cons
     if (!conn_) return std::unexpected(StatementFailure{true, "", "no connection"});
     std::vector<const char*> values;
     std::vector<int> lengths, formats;
-    // Text parameters are sent as counted text too: a value is never cut at a NUL, and a NUL in
-    // it is refused by the server rather than truncating what is stored.
-    for (const Param& p : params) {
-        values.push_back(p.kind == Param::Kind::Null ? nullptr : p.value.data());
-        lengths.push_back(static_cast<int>(p.value.size()));
-        formats.push_back(p.kind == Param::Kind::Bytes ? 1 : 0);
-    }
-    // PQexecParams wants the text of a text parameter NUL-terminated: copy those.
+    // libpq reads a text parameter up to its first NUL: one inside would cut what is stored
+    // without a word, so it is refused here (the program's JSON writes a NUL as \u0000).
     std::vector<std::string> copies;
     copies.reserve(params.size());
-    for (std::size_t i = 0; i < params.size(); ++i) {
-        if (params[i].kind != Param::Kind::Text) continue;
-        copies.emplace_back(params[i].value);
-        values[i] = copies.back().c_str();
+    for (const Param& p : params) {
+        if (p.kind == Param::Kind::Text && p.value.find('\0') != std::string_view::npos)
+            return std::unexpected(StatementFailure{false, "22021", "un testo contiene un carattere nullo"});
+        if (p.kind == Param::Kind::Text) copies.emplace_back(p.value);
+        values.push_back(p.kind == Param::Kind::Null   ? nullptr
+                         : p.kind == Param::Kind::Text ? copies.back().c_str()
+                                                       : p.value.data());
+        lengths.push_back(static_cast<int>(p.value.size()));
+        formats.push_back(p.kind == Param::Kind::Bytes ? 1 : 0);
     }
     const std::string query(sql);
     PGresult* r = PQexecParams(conn_.get(), query.c_str(), static_cast<int>(params.size()), nullptr, values.data(),

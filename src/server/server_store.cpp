@@ -23,6 +23,12 @@ std::string when_text(std::int64_t seconds) {
     return fmt::format("il {} alle {}", date, time);
 }
 
+std::string other_change(std::string_view subject, std::string_view when) {
+    return fmt::format("Un altro computer ha appena cambiato {} ({}): la tua modifica non è stata salvata. Ora vedi la "
+                       "sua versione; rifai la modifica se serve.",
+                       subject, when);
+}
+
 std::string text_of(std::int64_t v) { return std::to_string(v); }
 
 // The SQL of one kind's table. The table's name is a constant of the schema, never input.
@@ -77,15 +83,13 @@ std::string conflict_text(Kind kind, std::string_view key, std::int64_t changed_
                                key, when);
         case Kind::Invoice:
             return fmt::format("La fattura {} è stata cambiata su un altro computer {}: non l'ho sovrascritta.", key, when);
-        case Kind::Settings:
-        case Kind::SentMark:
-        case Kind::Printer:
-        case Kind::FiscalCustomer:
-        case Kind::Payment: break;
+        case Kind::Settings: return other_change(fmt::format("le impostazioni ({})", key), when);
+        case Kind::SentMark: return other_change(fmt::format("l'invio del preventivo {}", key), when);
+        case Kind::Printer: return other_change(fmt::format("la stampante del computer {}", key), when);
+        case Kind::FiscalCustomer: return other_change(fmt::format("i dati fiscali del cliente {}", key), when);
+        case Kind::Payment: return other_change(fmt::format("l'incasso della fattura {}", key), when);
     }
-    return fmt::format("Un altro computer ha appena cambiato {} {} ({}): non l'ho sovrascritto. Ora vedi la sua versione; "
-                       "rifai la modifica se serve.",
-                       kind_name(kind), key, when);
+    return other_change(fmt::format("{} {}", kind_name(kind), key), when);
 }
 
 ServerStore::ServerStore(ServerSettings settings, std::int64_t program_schema)
@@ -182,6 +186,19 @@ std::expected<std::string, std::string> ServerStore::take_quote_number(std::stri
     return fmt::format("{}{:03}", prefisso, *n);
 }
 
+std::expected<void, std::string> ServerStore::raise_counter(std::string_view counter, std::uint64_t at_least) {
+    const std::string name(counter), value = std::to_string(at_least);
+    auto done = transaction<bool>(true, [&](Connection& c) -> Step<bool> {
+        auto r = c.run("INSERT INTO counters (name, value) VALUES ($1, $2::bigint) ON CONFLICT (name) DO UPDATE SET "
+                       "value = GREATEST(counters.value, EXCLUDED.value)",
+                       {Param::text(name), Param::text(value)});
+        if (!r) return std::unexpected(fault_of(r.error()));
+        return true;
+    });
+    if (!done) return std::unexpected(done.error());
+    return {};
+}
+
 std::expected<Created, std::string> ServerStore::numbered(Kind kind, std::string counter, const MakeRecord& make) {
     return transaction<Created>(true, [&](Connection& c) -> Step<Created> {
         auto r = c.run("INSERT INTO counters (name, value) VALUES ($1, 1) ON CONFLICT (name) DO UPDATE SET value = "
@@ -263,7 +280,10 @@ std::expected<Saved, std::string> ServerStore::save_record(Kind kind, std::strin
                 auto again = c.run(insert, values);
                 if (!again) return std::unexpected(fault_of(again.error()));
                 if (again->count() == 0) return std::unexpected(Fault{Failure::Conflict, conflict_text(kind, key, 0, false)});
-                saved.note = "Era stato eliminato su un altro computer mentre era aperto qui: ora è di nuovo salvato.";
+                saved.note = kind == Kind::Quote ? "Era stato eliminato su un altro computer mentre era aperto qui: ora è "
+                                                   "di nuovo nell'archivio."
+                                                 : "Era stato eliminato su un altro computer mentre era aperto qui: ora "
+                                                   "è di nuovo salvato.";
             }
             saved.row_version = r->count() > 0 ? r->integer(0, 0) : 1;
         }

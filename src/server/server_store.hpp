@@ -77,6 +77,7 @@ std::optional<Change> parse_change(std::string_view payload);
 // conflict, keep the edit in the recovery file after a lost connection).
 enum class Failure { None, Conflict, Lost, Unreachable, ReadOnly, Refused };
 
+// One store per thread: it holds one connection, which is not shared.
 class ServerStore {
 public:
     explicit ServerStore(ServerSettings settings, std::int64_t program_schema = kSchemaVersion);
@@ -95,6 +96,9 @@ public:
 
     // The next quote number of `prefisso` ("P001"), taken for good.
     [[nodiscard]] std::expected<std::string, std::string> take_quote_number(std::string_view prefisso);
+    // Makes the next number of `counter` larger than `at_least` (an import of a data folder
+    // whose quotes, customers or invoices already use numbers up to it).
+    [[nodiscard]] std::expected<void, std::string> raise_counter(std::string_view counter, std::uint64_t at_least);
     // Takes the next number of `counter` and writes the record `make` gives for it, in one
     // transaction: when `make` or the write fails, the number is not taken.
     [[nodiscard]] std::expected<Created, std::string> create_numbered(Kind kind, std::string_view counter,

@@ -51,6 +51,8 @@ TEST_F(Server, MakesItsSchemaOnceAndAnOlderProgramMeetingANewerOneOnlyReads) {
     ASSERT_TRUE(first.connect().has_value());
     EXPECT_EQ(first.schema().version, kSchemaVersion);
     ASSERT_TRUE(first.save_record(Kind::Quote, "P001", "{}\n", {}, 0).has_value());
+    // A text with a NUL inside is refused whole, never stored cut short.
+    EXPECT_FALSE(first.save_record(Kind::Quote, "P009", std::string("{\"a\": 1}\0tail", 13), {}, 0).has_value());
     ServerStore second = client();  // finds it made: changes nothing, loses nothing
     ASSERT_TRUE(second.connect().has_value());
     EXPECT_EQ(second.list_records(Kind::Quote)->size(), 1u);
@@ -123,6 +125,11 @@ TEST_F(Server, TwoClientsAtOnceTakeEveryNumberOnceWithoutAGapAndLoseNothing) {
     EXPECT_EQ(stored_invoices->back().key, "2027/00080");
     EXPECT_EQ(stored_invoices->back().body, "{\n  \"numero\": 80\n}\n");
     EXPECT_EQ(stored_customers->size(), 80u);
+
+    // An imported folder's numbers move the numbering on; a lower one never moves it back.
+    ASSERT_TRUE(reader.raise_counter("preventivi/P", 200).has_value());
+    ASSERT_TRUE(reader.raise_counter("preventivi/P", 5).has_value());
+    EXPECT_EQ(reader.take_quote_number("P").value_or(""), "P201");
 }
 
 TEST_F(Server, TheSecondWriterOfOneRecordIsRefusedWithTheFoldersMessage) {
