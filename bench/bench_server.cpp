@@ -52,7 +52,12 @@ struct Fixture {
             problem = cluster.problem();
             return;
         }
-        database = cluster.fresh_database("bench");
+        auto made = cluster.fresh_database("bench");
+        if (!made) {
+            problem = made.error();
+            return;
+        }
+        database = *made;
         server::ServerStore s(cluster.over_socket(database));
         store = load_data_store(folder.path() / "prog");
         for (int n = 0; n < kQuotes; ++n) {

@@ -34,7 +34,12 @@ protected:
         ASSERT_EQ(c.problem(), "");
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return std::tolower(ch); });
-        database_ = c.fresh_database(name.substr(0, 40));
+        auto db = c.fresh_database(name.substr(0, 40));
+        ASSERT_TRUE(db.has_value()) << db.error();
+        database_ = *db;
+    }
+    void TearDown() override {
+        if (!database_.empty()) cluster().drop_database(database_);
     }
     static PostgresCluster& cluster() { return PostgresCluster::shared(); }
     ServerStore client() const { return ServerStore(cluster().over_socket(database_)); }

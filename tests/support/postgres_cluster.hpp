@@ -21,6 +21,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <glob.h>
 #include <memory>
@@ -87,12 +88,15 @@ public:
         return r ? std::string() : r.error().detail;
     }
 
-    // A new empty database owned by the shop's user, named for the test.
-    std::string fresh_database(const std::string& name) {
+    // A new empty database owned by the shop's user, named for the test; the server's reason
+    // when it could not be made (a full disk).
+    std::expected<std::string, std::string> fresh_database(const std::string& name) {
         const std::string db = name + "_" + std::to_string(++databases_);
-        admin("CREATE DATABASE " + db + " OWNER " + kShopUser);
+        if (auto why = admin("CREATE DATABASE " + db + " OWNER " + kShopUser); !why.empty()) return std::unexpected(why);
         return db;
     }
+    // Dropped at the end of its test, so that a run holds one at a time on the disk.
+    void drop_database(const std::string& db) { admin("DROP DATABASE IF EXISTS " + db + " WITH (FORCE)"); }
 
     bool stop() {
         if (pid_ <= 0) return true;
