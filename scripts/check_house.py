@@ -15,7 +15,8 @@ import sys
 # Low to high; folders on one line share a rank. A subfolder (costing/json, designs/readers)
 # belongs to its parent; under ui/ each subfolder is a folder of its own. The shop's logo keeps
 # its file in the data folder through the storage's safe replacement, so it stands above
-# storage, beside pdf (neither includes the other).
+# storage, beside pdf (neither includes the other). The PostgreSQL server keeps what storage
+# keeps in files, so it stands just above storage and below everything that shows records.
 RANKS = [
     ["util"],
     ["designs", "instance"],
@@ -24,6 +25,7 @@ RANKS = [
     ["production"],
     ["invoicing"],
     ["storage"],
+    ["server"],
     ["pdf", "logo"],
     ["exchange"],
     ["ui/sfoglia"],

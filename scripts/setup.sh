@@ -14,6 +14,7 @@ PACKAGES=(
   xvfb xauth xdotool imagemagick x11-utils libx11-dev
   qpdf poppler-utils
   libxml2-utils
+  libpq-dev postgresql openssl
   xdg-utils shared-mime-info desktop-file-utils libfile-mimeinfo-perl libglib2.0-bin
   cups-daemon cups-client cups-bsd printer-driver-cups-pdf
 )
