@@ -109,6 +109,14 @@ TEST_F(SafekeepingTest, ClosingAsksOnlyWhenSomethingIsUnsavedAndNamesIt) {
     EXPECT_NE(unsaved_question_texts(all, *all.unsaved_question)
                   .text.find("il preventivo nuovo, la scheda cliente «Rossi» e il listino e le impostazioni"),
               std::string::npos);
+    // A customer's name ending in a full stop ends the sentence without a second one.
+    AppState abbreviated = shop.start();
+    abbreviated.open_quote.oggetto = "Polo";
+    abbreviated.open_quote.cliente.nome = "Bar Sport S.r.l.";
+    request_close(abbreviated);
+    EXPECT_EQ(unsaved_question_texts(abbreviated, *abbreviated.unsaved_question).text,
+              "Ci sono modifiche non salvate: il preventivo nuovo per Bar Sport S.r.l.\nChiudendo senza salvare "
+              "andrebbero perse.");
 }
 
 TEST_F(SafekeepingTest, EachAnswerDoesWhatItSays) {

@@ -297,8 +297,11 @@ UnsavedQuestionTexts unsaved_question_texts(const UnsavedWork& w, const Preventi
     if (w.customer) parts.push_back(card_name(card));
     if (w.settings) parts.push_back("il listino e le impostazioni");
     if (w.invoice_draft) parts.push_back(std::string(draft));
+    // A name ending in a full stop ("Bar Sport S.r.l.") ends the sentence too.
+    const std::string list = listed(parts);
+    const char* stop = list.ends_with('.') ? "" : ".";
     return {"Chiudere TAVOLINEX?",
-            fmt::format("Ci sono modifiche non salvate: {}.\nChiudendo senza salvare andrebbero perse.", listed(parts)),
+            fmt::format("Ci sono modifiche non salvate: {}{}\nChiudendo senza salvare andrebbero perse.", list, stop),
             "Salva e chiudi", "Chiudi senza salvare", "Resta"};
 }
 
