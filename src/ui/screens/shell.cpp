@@ -15,6 +15,7 @@
 #include "ui/commands/shop_logo.hpp"
 #include "ui/commands/undo.hpp"
 #include "ui/screens/customers_screen.hpp"
+#include "ui/screens/invoices_screen.hpp"
 #include "ui/screens/settings_screen.hpp"
 #include "ui/sfoglia/sfoglia.hpp"
 #include "ui/state/app_state.hpp"
@@ -63,6 +64,8 @@ void click_tab(AppState& s, Screen screen) {
         s.sends = read_send_memory(s.store.data_folder);
     }
     if (screen == Screen::Production) refresh_production_file(s, true);
+    // Another computer may have issued an invoice or marked one paid.
+    if (screen == Screen::Invoices) refresh_invoices(s);
     s.screen = screen;
 }
 
