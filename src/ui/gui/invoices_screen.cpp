@@ -57,6 +57,37 @@ void row_text(const std::string& t, const std::optional<Rgb>& c) {
     if (shown != t) hover_text(t);
 }
 
+// A table's header row with the amounts' names at the right, over their figures.
+void header_row(std::initializer_list<bool> right) {
+    ImGui::TableNextRow(ImGuiTableRowFlags_Headers);
+    int c = 0;
+    for (const bool r : right) {
+        if (ImGui::TableSetColumnIndex(c)) {
+            const char* name = ImGui::TableGetColumnName(c);
+            if (r) {
+                const float w = ImGui::CalcTextSize(name, nullptr, true).x;
+                ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.f, ImGui::GetContentRegionAvail().x - w));
+            }
+            ImGui::PushID(c);
+            ImGui::TableHeader(name);
+            ImGui::PopID();
+        }
+        ++c;
+    }
+}
+
+// A button filled with a pale shade of its text's colour: it reads as a state, and as a button.
+void push_pale_button(Rgb c) {
+    const auto pale = [&](float k) {
+        return ImVec4((c.r + (255 - c.r) * k) / 255.f, (c.g + (255 - c.g) * k) / 255.f, (c.b + (255 - c.b) * k) / 255.f,
+                      1.f);
+    };
+    ImGui::PushStyleColor(ImGuiCol_Button, pale(0.86f));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, pale(0.7f));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, pale(0.55f));
+    ImGui::PushStyleColor(ImGuiCol_Text, colourv(c));
+}
+
 // The toggle between the register and the list of jobs to invoice, and the files' buttons.
 void tab_header(AppState& s) {
     InvoiceRegisterView& v = s.invoicing.desk.view;
@@ -114,53 +145,77 @@ void filters(AppState& s, const RegisterView& v) {
     ImGui::InputTextWithHint("##cliente", "tutti", &f.cliente);
     ImGui::SameLine(0.f, pt(14.f));
     ImGui::Checkbox("Solo da incassare", &f.solo_da_incassare);
-    same_line_wrapping(ImGui::CalcTextSize(register_summary_text(v).c_str()).x / ZOOM, 14.f);
+    same_line_wrapping(ImGui::CalcTextSize(register_summary_text(v).c_str()).x, 14.f);
     ImGui::AlignTextToFramePadding();
     text_coloured(register_summary_text(v), v.scadute > 0 ? RED : GREY);
 }
 
 // The paid column: one click for today, "..." for another day; a paid one opens the window
 // where its day is changed or the mark taken back.
-void paid_cell(const RigaRegistro& r, std::function<void()>& after, AppState& s) {
+void paid_cell(const RigaRegistro& r, bool compact, std::function<void()>& after, AppState& s) {
     if (r.fattura->tipo == TipoDocumento::NotaDiCredito) {
-        row_text(credit_note_text(*r.fattura), palette::GREY);
-        if (!r.fattura->collegata_data.empty())
-            hover_text(fmt::format("Corregge la fattura n. {} del {}", r.fattura->collegata_numero,
-                                   iso_to_display(r.fattura->collegata_data)));
+        row_text("Nota di credito", palette::GREY);
+        hover_text(credit_note_text(*r.fattura));
         return;
     }
     const std::string id = r.id;
     if (!r.incassata_il.empty()) {
-        ImGui::PushStyleColor(ImGuiCol_Text, GREEN);
+        push_pale_button(palette::GREEN);
         if (ImGui::SmallButton(fmt::format("✓ {}##incassata", iso_to_display(r.incassata_il)).c_str()))
             after = [&s, id] { begin_payment_date(s, id); };
-        ImGui::PopStyleColor();
+        ImGui::PopStyleColor(4);
         hover_text("Incassata: un clic per cambiare il giorno o togliere l'incasso");
         return;
     }
     if (ImGui::SmallButton("Segna incassata")) after = [&s, id] { mark_invoice_paid(s, id); };
     hover_text(fmt::format("Un clic: incassata oggi, {}", iso_to_display(today_iso())));
+    // Narrow, another day is in the row's "Altro..." menu.
+    if (compact) return;
     ImGui::SameLine(0.f, pt(2.f));
     if (ImGui::SmallButton("...##altro_giorno")) after = [&s, id] { begin_payment_date(s, id); };
     hover_text("Incassata in un altro giorno");
 }
 
-void document_buttons(const RigaRegistro& r, std::function<void()>& after, AppState& s) {
+// The documents of a row: all four buttons where the window is wide, else "PDF" with the
+// others in a small menu, so that the customer's name keeps its room.
+float document_buttons_width(bool compact) {
+    const auto w = [](const char* label) {
+        return ImGui::CalcTextSize(label).x + ImGui::GetStyle().FramePadding.x * 2.f + pt(3.f);
+    };
+    if (compact) return w("PDF") + w("Altro...");
+    return w("PDF") + w("E-mail") + w("Stampa") + w("Nota di credito");
+}
+
+void document_buttons(const RigaRegistro& r, bool compact, std::function<void()>& after, AppState& s) {
     const std::string id = r.id;
+    const bool invoice = r.fattura->tipo == TipoDocumento::Fattura;
     if (ImGui::SmallButton("PDF")) after = [&s, id] { open_invoice_pdf(s, id); };
     hover_text("Apre la copia di cortesia (PDF)");
     ImGui::SameLine(0.f, pt(3.f));
+    if (compact) {
+        if (ImGui::SmallButton("Altro...")) ImGui::OpenPopup("altro");
+        if (ImGui::BeginPopup("altro")) {
+            if (invoice && r.incassata_il.empty() && ImGui::Selectable("Incassata in un altro giorno..."))
+                after = [&s, id] { begin_payment_date(s, id); };
+            if (ImGui::Selectable("Invia per e-mail")) after = [&s, id] { send_invoice_by_email(s, id); };
+            if (ImGui::Selectable("Stampa")) after = [&s, id] { print_invoice(s, id); };
+            if (invoice && ImGui::Selectable("Nota di credito")) after = [&s, id] { create_credit_note(s, id); };
+            ImGui::EndPopup();
+        }
+        return;
+    }
     if (ImGui::SmallButton("E-mail")) after = [&s, id] { send_invoice_by_email(s, id); };
     hover_text("Invia la copia di cortesia per e-mail");
     ImGui::SameLine(0.f, pt(3.f));
     if (ImGui::SmallButton("Stampa")) after = [&s, id] { print_invoice(s, id); };
-    if (r.fattura->tipo != TipoDocumento::Fattura) return;
+    if (!invoice) return;
     ImGui::SameLine(0.f, pt(3.f));
     if (ImGui::SmallButton("Nota di credito")) after = [&s, id] { create_credit_note(s, id); };
     hover_text("Prepara una nota di credito che corregge questa fattura");
 }
 
-void register_row(const RigaRegistro& r, std::function<void()>& after, AppState& s, const std::string& today) {
+void register_row(const RigaRegistro& r, bool compact, std::function<void()>& after, AppState& s,
+                  const std::string& today) {
     const std::optional<Rgb> c = row_colour(r);
     const ImVec4 cv = c ? colourv(*c) : ImGui::GetStyleColorVec4(ImGuiCol_Text);
     ImGui::PushID(r.id.c_str());
@@ -185,9 +240,9 @@ void register_row(const RigaRegistro& r, std::function<void()>& after, AppState&
     row_text(due_text(r), c);
     if (r.scaduta) hover_text(overdue_text(r, today));
     ImGui::TableNextColumn();
-    paid_cell(r, after, s);
+    paid_cell(r, compact, after, s);
     ImGui::TableNextColumn();
-    document_buttons(r, after, s);
+    document_buttons(r, compact, after, s);
     ImGui::PopID();
 }
 
@@ -198,7 +253,14 @@ void register_table(AppState& s, const RegisterView& v, float height) {
     if (!ImGui::BeginTable("registro", 9, flags, ImVec2(0.f, height))) return;
     const float money = ImGui::CalcTextSize("-12.345,67").x;
     const float date = ImGui::CalcTextSize("00/00/0000").x;
-    ImGui::TableSetupScrollFreeze(0, 1);
+    const float button_pad = ImGui::GetStyle().FramePadding.x * 2.f;
+    const float paid_wide = ImGui::CalcTextSize("Segna incassata...").x + button_pad * 2.f + pt(2.f);
+    const float fixed = ImGui::CalcTextSize("000/0000").x + date * 2.f +
+                        std::max(money, ImGui::CalcTextSize("Imponibile").x) + money * 2.f +
+                        ImGui::GetStyle().CellPadding.x * 18.f;
+    const bool compact =
+        ImGui::GetContentRegionAvail().x - fixed - paid_wide - document_buttons_width(false) < pt(170.f);
+    const float paid = compact ? ImGui::CalcTextSize("Segna incassata").x + button_pad : paid_wide;
     ImGui::TableSetupColumn("Numero", 0, ImGui::CalcTextSize("000/0000").x);
     ImGui::TableSetupColumn("Data", 0, date);
     ImGui::TableSetupColumn("Cliente", ImGuiTableColumnFlags_WidthStretch);
@@ -206,15 +268,15 @@ void register_table(AppState& s, const RegisterView& v, float height) {
     ImGui::TableSetupColumn("IVA", 0, money);
     ImGui::TableSetupColumn("Totale", 0, money);
     ImGui::TableSetupColumn("Scadenza", 0, date);
-    ImGui::TableSetupColumn("Incassata", 0, ImGui::CalcTextSize("Segna incassata ...").x + pt(12.f));
-    ImGui::TableSetupColumn("##documenti");
-    ImGui::TableHeadersRow();
+    ImGui::TableSetupColumn("Incassata", 0, paid);
+    ImGui::TableSetupColumn("##documenti", 0, document_buttons_width(compact));
+    header_row({false, false, false, true, true, true, false, false, false});
     const std::string today = today_iso();
     ImGuiListClipper clipper;
     clipper.Begin(static_cast<int>(v.rows.size()));
     while (clipper.Step())
         for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i)
-            register_row(v.rows[static_cast<std::size_t>(i)], after, s, today);
+            register_row(v.rows[static_cast<std::size_t>(i)], compact, after, s, today);
     ImGui::EndTable();
     if (after) after();
 }
@@ -233,7 +295,7 @@ void totals_table(const RegisterView& v, float height) {
     ImGui::TableSetupColumn("Imponibile", 0, money);
     ImGui::TableSetupColumn("IVA", 0, money);
     ImGui::TableSetupColumn("Totale", 0, money);
-    ImGui::TableHeadersRow();
+    header_row({false, true, true, true, true});
     for (const TotaliPeriodo& t : v.totals) {
         const bool year = t.mese == 0;
         ImGui::TableNextRow();
@@ -277,8 +339,9 @@ void draw_register(AppState& s) {
     const float title_h = ImGui::GetTextLineHeightWithSpacing() + pt(8.f);
     // The register takes what it needs; the totals keep at least a few rows in view.
     const float totals_shown = std::min(totals_h, std::max(row_h * 4.5f, avail * 0.38f));
-    const float table_h =
-        std::max(row_h * 3.f, std::min(row_h * (static_cast<float>(v.rows.size()) + 1.5f), avail - totals_shown - title_h));
+    const float cell = ImGui::GetStyle().CellPadding.y * 2.f;
+    const float rows_h = ImGui::GetTextLineHeight() + cell + (ImGui::GetFrameHeight() + cell) * static_cast<float>(v.rows.size()) + pt(2.f);
+    const float table_h = std::max(row_h * 3.f, std::min(rows_h, avail - totals_shown - title_h));
     register_table(s, v, table_h);
     space(6.f);
     strong("Totali per mese", Size::S15, &BLUE);
@@ -348,7 +411,7 @@ void draw_to_invoice(AppState& s) {
         ImGui::TableSetupColumn("Stato", 0, ImGui::CalcTextSize("Consegnato").x);
         ImGui::TableSetupColumn("Importo", 0, ImGui::CalcTextSize("€ 123.456,78").x);
         ImGui::TableSetupColumn("##crea");
-        ImGui::TableHeadersRow();
+        header_row({false, false, false, false, false, true, false});
         ImGuiListClipper clipper;
         clipper.Begin(static_cast<int>(v.rows.size()));
         while (clipper.Step())

@@ -82,7 +82,9 @@ std::string overdue_text(const RigaRegistro& r, std::string_view today) {
 
 std::string credit_note_text(const Fattura& f) {
     if (f.collegata_numero.empty()) return "Nota di credito";
-    return fmt::format("Nota di credito della {}", f.collegata_numero);
+    if (f.collegata_data.empty()) return fmt::format("Nota di credito che corregge la fattura n. {}", f.collegata_numero);
+    return fmt::format("Nota di credito che corregge la fattura n. {} del {}", f.collegata_numero,
+                       iso_to_display(f.collegata_data));
 }
 
 std::optional<Rgb> row_colour(const RigaRegistro& r) {

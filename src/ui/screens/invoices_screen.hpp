@@ -44,7 +44,7 @@ std::string month_name(std::uint32_t mese);  // "Gennaio"; "Anno 2027" is the ye
 std::string due_text(const invoicing::RigaRegistro& r);  // "28/02/2027"; "" for a credit note
 // "scaduta da 3 giorni" for an unpaid invoice past its due date, else "".
 std::string overdue_text(const invoicing::RigaRegistro& r, std::string_view today);
-// The credit note's paid column: "Nota di credito della 1/2027".
+// What a credit note corrects: "Nota di credito che corregge la fattura n. 1/2027 del 04/01/2027".
 std::string credit_note_text(const invoicing::Fattura& f);
 // Red for an unpaid invoice past its due date, grey for a credit note; nothing for the others.
 std::optional<Rgb> row_colour(const invoicing::RigaRegistro& r);
