@@ -4,6 +4,7 @@
 // store on chosen days, all in a real data folder.
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "storage/archivio.hpp"
 #include "storage/invoicing/invoice_store.hpp"
 #include "ui/state/app_state.hpp"
+#include "util/dates.hpp"
 
 namespace invoice_support {
 
@@ -104,6 +106,33 @@ inline Fattura issue_credit_note(AppState& s, const Fattura& of, const std::stri
     auto issued = issue_invoice(s.invoicing.store, *note, day);
     if (!issued) throw std::runtime_error(issued.error());
     return *issued;
+}
+
+// Last year: an invoice paid, one overdue, a credit note of the first; this year: one of
+// today, not due yet. Besides them a quote accepted and not invoiced.
+struct Register {
+    std::uint32_t year = 0;
+    Fattura paid, overdue, note, current;
+    Preventivo open_quote;
+    Cliente bar, pizzeria, hotel;
+};
+
+inline Register build_register(AppState& s) {
+    Register r;
+    r.year = static_cast<std::uint32_t>(std::stoi(today_iso().substr(0, 4)));
+    const std::uint32_t last = r.year - 1;
+    set_up_shop(s);
+    r.bar = add_customer(s, "Bar Sport S.r.l.", 1);
+    r.pizzeria = add_customer(s, "Pizzeria Da Gino", 2);
+    r.hotel = add_customer(s, "Hotel Alpino S.n.c.", 3);
+    const auto day = [&](const char* md) { return fmt::format("{}-{}", last, md); };
+    r.paid = issue(s, {add_quote(s, r.bar, day("02-20"))}, day("03-04"));
+    r.overdue = issue(s, {add_quote(s, r.pizzeria, day("09-30"), 12000)}, day("10-06"));
+    r.note = issue_credit_note(s, r.paid, day("10-28"));
+    r.current = issue(s, {add_quote(s, r.bar, day("12-20"))}, today_iso());
+    if (!mark_paid(s.invoicing.store, invoice_id(r.paid), day("04-30"))) throw std::runtime_error("not paid");
+    r.open_quote = add_quote(s, r.hotel, day("12-10"), 8000, 25);
+    return r;
 }
 
 }  // namespace invoice_support

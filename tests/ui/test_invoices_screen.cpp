@@ -29,33 +29,6 @@ using namespace std::chrono_literals;
 using namespace invoice_support;
 using testing_support::read_file;
 
-// Last year: an invoice paid, one overdue, a credit note of the first; this year: one of
-// today, not due yet. Besides them a quote accepted and not invoiced.
-struct Register {
-    std::uint32_t year = 0;
-    Fattura paid, overdue, note, current;
-    Preventivo open_quote;
-    Cliente bar, pizzeria, hotel;
-};
-
-Register build_register(AppState& s) {
-    Register r;
-    r.year = year_of(today_iso());
-    const std::uint32_t last = r.year - 1;
-    set_up_shop(s);
-    r.bar = add_customer(s, "Bar Sport S.r.l.", 1);
-    r.pizzeria = add_customer(s, "Pizzeria Da Gino", 2);
-    r.hotel = add_customer(s, "Hotel Alpino S.n.c.", 3);
-    const auto day = [&](const char* md) { return fmt::format("{}-{}", last, md); };
-    r.paid = issue(s, {add_quote(s, r.bar, day("02-20"))}, day("03-04"));
-    r.overdue = issue(s, {add_quote(s, r.pizzeria, day("09-30"), 12000)}, day("10-06"));
-    r.note = issue_credit_note(s, r.paid, day("10-28"));
-    r.current = issue(s, {add_quote(s, r.bar, day("12-20"))}, today_iso());
-    EXPECT_TRUE(mark_paid(s.invoicing.store, invoice_id(r.paid), day("04-30")).has_value());
-    r.open_quote = add_quote(s, r.hotel, day("12-10"), 8000, 25);
-    return r;
-}
-
 std::vector<std::string> numbers(const RegisterView& v) {
     std::vector<std::string> out;
     for (const RigaRegistro& r : v.rows) out.push_back(r.fattura->numero);

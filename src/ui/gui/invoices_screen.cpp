@@ -446,6 +446,8 @@ void payment_window(AppState& s) {
     const bool entered = ImGui::InputTextWithHint("##data_incasso", "gg/mm/aaaa", &v.incasso_input,
                                                   ImGuiInputTextFlags_EnterReturnsTrue);
     const std::string problem = payment_date_problem(v.incasso_input, today_iso());
+    // Enter on a day that cannot be taken leaves the caret in the field, to mend it.
+    if (entered && !problem.empty()) ImGui::SetKeyboardFocusHere(-1);
     ImGui::SameLine();
     if (!problem.empty()) text_coloured(problem, RED);
     space(8.f);
