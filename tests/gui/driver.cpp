@@ -55,7 +55,7 @@ extern "C" void __wrap__ZN10ImDrawList7AddTextEPK6ImFontfRK6ImVec2jPKcS7_fPK6ImV
         if (end == nullptr) end = begin + std::strlen(begin);
         if (end > begin)
             gui_driver::recorded_texts().push_back(
-                {std::string(begin, end), pos, self->_OwnerName != nullptr ? self->_OwnerName : ""});
+                {std::string(begin, end), pos, self->_OwnerName != nullptr ? self->_OwnerName : "", col});
     }
     __real__ZN10ImDrawList7AddTextEPK6ImFontfRK6ImVec2jPKcS7_fPK6ImVec4(self, font, size, pos, col, begin, end,
                                                                          wrap_width, clip);

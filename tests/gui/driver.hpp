@@ -54,6 +54,7 @@ struct PaintedText {
     std::string text;
     ImVec2 pos;          // its top left corner, in screen pixels
     std::string window;  // the window it was painted in
+    ImU32 colour = 0;    // as the draw list took it
 };
 // Texts painted during the current frame (filled by a hook on the draw list's AddText).
 std::vector<PaintedText>& recorded_texts();

@@ -256,7 +256,7 @@ TEST(DraftAsUnsavedWork, TheCloseQuestionNamesItAndSavingKeepsTheWindowOnIt) {
     request_close(t.s);
     ASSERT_TRUE(t.s.unsaved_question);
     EXPECT_EQ(unsaved_question_texts(t.s, *t.s.unsaved_question).text,
-              "Ci sono modifiche non salvate: la fattura in preparazione per Bar Sport S.r.l..\nChiudendo senza "
+              "Ci sono modifiche non salvate: la fattura in preparazione per Bar Sport S.r.l.\nChiudendo senza "
               "salvare andrebbero perse.");
     answer_unsaved(t.s, UnsavedAnswer::Save);
     EXPECT_FALSE(t.s.quit);

@@ -17,6 +17,7 @@
 #include "ui/commands/undo.hpp"
 #include "ui/screens/customers_screen.hpp"
 #include "ui/screens/fiscal_data.hpp"
+#include "ui/screens/invoices_screen.hpp"
 #include "ui/screens/settings_screen.hpp"
 #include "ui/sfoglia/sfoglia.hpp"
 #include "ui/state/app_state.hpp"
@@ -66,6 +67,8 @@ void click_tab(AppState& s, Screen screen) {
         s.sends = read_send_memory(s.store.data_folder);
     }
     if (screen == Screen::Production) refresh_production_file(s, true);
+    // Another computer may have issued an invoice or marked one paid.
+    if (screen == Screen::Invoices) refresh_invoices(s);
     s.screen = screen;
 }
 
