@@ -18,6 +18,7 @@
 #include "ui/state/app_state.hpp"
 #include "ui/state/palette.hpp"
 #include "util/dates.hpp"
+#include "util/text.hpp"
 
 namespace tavolinex::gui {
 
@@ -107,6 +108,19 @@ void row_buttons(AppState& s, const ArchiveRow& row, bool any_pdf, bool offers_i
     if (place("Crea fattura", offers_invoice) && ImGui::SmallButton("Crea fattura")) out.invoice_number = row.numero;
 }
 
+// A cell's text cut with "..." where the column is narrower, shown whole under the pointer.
+void fitted_cell(const std::string& t) {
+    const float room = ImGui::GetContentRegionAvail().x;
+    if (ImGui::CalcTextSize(t.c_str()).x <= room) {
+        ImGui::TextUnformatted(t.c_str());
+        return;
+    }
+    const std::string cut =
+        fit_to_width(t, room, [](std::string_view v) { return ImGui::CalcTextSize(v.data(), v.data() + v.size()).x; });
+    ImGui::TextUnformatted(cut.c_str());
+    hover_text(t.c_str());
+}
+
 void table_row(AppState& s, const ArchiveShown& shown, std::size_t i, bool any_pdf, RowChoices& out) {
     const ArchiveRow row = archive_row(*shown.list.quotes[i]);
     ImGui::TableNextRow();
@@ -114,7 +128,11 @@ void table_row(AppState& s, const ArchiveShown& shown, std::size_t i, bool any_p
     ImGui::AlignTextToFramePadding();
     for (const std::string* cell : {&row.numero, &row.data, &row.cliente, &row.oggetto, &row.totale}) {
         if (cell != &row.numero) ImGui::TableNextColumn();
-        ImGui::TextUnformatted(cell->c_str());
+        // The short columns fit their content; the stretching ones cut theirs to their room.
+        if (cell == &row.cliente || cell == &row.oggetto)
+            fitted_cell(*cell);
+        else
+            ImGui::TextUnformatted(cell->c_str());
     }
     ImGui::TableNextColumn();
     const StateCell state = state_cell(shown, i, row);
