@@ -115,8 +115,7 @@ void fitted_cell(const std::string& t) {
         ImGui::TextUnformatted(t.c_str());
         return;
     }
-    const std::string cut =
-        fit_to_width(t, room, [](std::string_view v) { return ImGui::CalcTextSize(v.data(), v.data() + v.size()).x; });
+    const std::string cut = fitted_text(t, room);
     ImGui::TextUnformatted(cut.c_str());
     hover_text(t.c_str());
 }

@@ -29,7 +29,7 @@ using namespace invoicing;
 constexpr const char* kPaymentWindow = "Data dell'incasso";
 
 std::string fitted(const std::string& t, float width) {
-    return fit_to_width(t, width, [](std::string_view v) { return ImGui::CalcTextSize(v.data(), v.data() + v.size()).x; });
+    return fitted_text(t, width);
 }
 
 // An amount at the right of its cell.

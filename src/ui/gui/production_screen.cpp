@@ -34,11 +34,6 @@ std::string shortest_hours(double h) {
     return t;
 }
 
-// A text cut with "..." to fit `width` pixels, never inside a character.
-std::string fitted_text(const std::string& t, float width) {
-    return fit_to_width(t, width, [](std::string_view s) { return ImGui::CalcTextSize(s.data(), s.data() + s.size()).x; });
-}
-
 // "libere 1 h 10", "libere 45 min".
 std::string free_text(double minutes) {
     const long long m = static_cast<long long>(minutes + 0.5);

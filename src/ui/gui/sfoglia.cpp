@@ -42,8 +42,7 @@ void folder_icon(float side) {
 
 // A name cut with a trailing "…" to fit `width` pixels.
 std::string shortened(const std::string& s, float width) {
-    return fit_to_width(
-        s, width, [](std::string_view t) { return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x; }, "…");
+    return fitted_text(s, width, "…");
 }
 
 void navigation_row(Sfoglia& b) {

@@ -8,6 +8,7 @@
 #include <imgui_internal.h>
 
 #include "ui/gui/assets.hpp"
+#include "util/text.hpp"
 
 namespace tavolinex::gui {
 
@@ -88,6 +89,11 @@ void same_line_wrapping(float next_width, float gap) {
     const float last_right = ImGui::GetItemRectMax().x;
     const float limit = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
     if (last_right + pt(gap) + next_width <= limit) ImGui::SameLine(0.f, pt(gap));
+}
+
+std::string fitted_text(std::string_view t, float width, std::string_view ellipsis) {
+    return fit_to_width(
+        t, width, [](std::string_view v) { return ImGui::CalcTextSize(v.data(), v.data() + v.size()).x; }, ellipsis);
 }
 
 void hover_text(std::string_view s) {

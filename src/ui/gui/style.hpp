@@ -2,6 +2,7 @@
 // Colours, text sizes and small layout helpers shared by every screen. Sizes are logical
 // points; the window draws everything 1.25 times larger.
 
+#include <string>
 #include <string_view>
 
 #include <imgui.h>
@@ -60,6 +61,8 @@ inline void strong(std::string_view s, Size size = Size::Body, const ImVec4* col
 void same_line_wrapping(float next_width, float gap = 8.f);
 // A hover text for the last item.
 void hover_text(std::string_view s);
+// `t` cut with `ellipsis` to fit `width` pixels in the current font, never inside a character.
+std::string fitted_text(std::string_view t, float width, std::string_view ellipsis = "...");
 // Text sizes of a button: a scope that pushes the font of the size.
 struct FontScope {
     explicit FontScope(Size size, bool strong = false) { ImGui::PushFont(font(size, strong)); }
