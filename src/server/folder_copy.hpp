@@ -1,0 +1,71 @@
+#pragma once
+// A data folder copied onto the server ("Copia la cartella dati sul server") and the way back
+// ("Esporta in una cartella dati"), so that a shop can move either way and is never locked in.
+//
+// What becomes which record, each body the file's own text, byte for byte:
+// - every quote file of "preventivi" is one Quote record, keyed by its number, with the list
+//   columns (customer id, state, date, customer name);
+// - every issued invoice "fatture/{anno}/{NNNNN}.json" is one Invoice record, keyed
+//   "{anno}/{NNNNN}", with the customer id, the date and the customer's name;
+// - every other file of the folder (impostazioni.json, clienti.json, produzione.json,
+//   invii.json, fili.json, fatturazione.json, clienti_fiscali.json, incassi.json) is one
+//   Settings record keyed by its file name: those files are written whole by the folder, in an
+//   order of their own that the record columns do not keep;
+// - every design file named by a line of a saved quote is kept once per content and linked to
+//   the quote and the line's path.
+// The numberings (quotes of the shop's prefix, customers, machines, each year's invoices) are
+// raised so that the server's numbers go on after the folder's.
+//
+// An import compares each record with what the server holds: the same text is left alone, a
+// different one replaces it, so importing one folder twice adds nothing. Every file is first
+// read with the program's own reader: one that does not read is skipped, and said why.
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/server_store.hpp"
+
+namespace tavolinex::server {
+
+// The whole files of a data folder kept as one Settings record each, by their name.
+inline constexpr std::string_view kWholeFiles[] = {"impostazioni.json", "clienti.json",        "produzione.json",
+                                                   "invii.json",        "fili.json",           "fatturazione.json",
+                                                   "clienti_fiscali.json", "incassi.json"};
+
+struct ImportCount {
+    // Added or changed on the server by this import; a whole file counts what it holds.
+    std::size_t preventivi = 0, clienti = 0, lavori = 0, invii = 0, fatture = 0, disegni = 0, altri_file = 0;
+    // Records the server already held with the same text.
+    std::size_t invariati = 0;
+    // "P017.json danneggiato (...)", one sentence per file or design not copied.
+    std::vector<std::string> saltati;
+};
+// "Copiati 1000 preventivi, 120 clienti, 40 lavori, 12 fatture, 310 disegni; saltati 2: ...".
+std::string import_text(const ImportCount& c);
+
+// Copies the data folder `data_folder` (the folder holding impostazioni.json and
+// "preventivi") onto the server. `today` ("%Y-%m-%d") stands for a quote's missing date as
+// the folder's reader does. Fails only when the server does (nothing read is lost: repeating
+// the import goes on where it stopped) or when the folder cannot be listed.
+[[nodiscard]] std::expected<ImportCount, std::string> import_data_folder(ServerStore& store,
+                                                                         const std::filesystem::path& data_folder,
+                                                                         std::string_view today);
+
+struct ExportCount {
+    std::size_t preventivi = 0, fatture = 0, altri_file = 0;
+};
+// "Esportati 1000 preventivi, 12 fatture e 8 altri file in {folder}."
+std::string export_text(const ExportCount& c, const std::filesystem::path& folder);
+
+// Writes the server's records as a data folder at `target` (made when missing), each file by
+// safe replacement, so the folder mode reads it as it is. Refused when `target` already holds
+// a data folder, so that nothing of it is ever written over. The design files stay on the
+// server: their paths belong to the computer that made the quote.
+[[nodiscard]] std::expected<ExportCount, std::string> export_data_folder(ServerStore& store,
+                                                                         const std::filesystem::path& target);
+
+}  // namespace tavolinex::server
