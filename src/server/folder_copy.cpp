@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "costing/json/json_read.hpp"
 #include "costing/listino.hpp"
 #include "costing/preventivo.hpp"
 #include "invoicing/fattura_json.hpp"
@@ -72,6 +73,156 @@ std::vector<std::string> json_files(const fs::path& folder) {
     return names;
 }
 
+using jsonio::OJson;
+
+// The files kept as records one by one: a part is an array of objects named by a key field,
+// or an object keyed by its member names (`key_field` empty). The file's own text without
+// those records, each part replaced by the list of its keys in the file's order, is kept
+// under the file's name, so that the export puts every record back in its place.
+struct Part {
+    std::string_view member;  // empty: the whole file is the part
+    Kind kind;
+    std::string_view key_field;
+};
+struct SplitFile {
+    std::string_view file;
+    std::vector<Part> parts;
+};
+const std::vector<SplitFile>& split_files() {
+    static const std::vector<SplitFile> files{
+        {"clienti.json", {{"", Kind::Customer, "id"}}},
+        {"clienti_fiscali.json", {{"", Kind::FiscalCustomer, "id"}}},
+        {"incassi.json", {{"", Kind::Payment, ""}}},
+        {"invii.json", {{"inviati", Kind::SentMark, ""}, {"stampa", Kind::Printer, ""}}},
+        {"produzione.json", {{"macchine", Kind::Machine, "id"}, {"lavori", Kind::Job, "numero"}}},
+    };
+    return files;
+}
+const SplitFile* split_file(std::string_view name) {
+    for (const SplitFile& f : split_files())
+        if (f.file == name) return &f;
+    return nullptr;
+}
+
+std::string text_at(const OJson& o, const char* member) {
+    if (!o.is_object()) return "";
+    const auto it = o.find(member);
+    return it != o.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+ListColumns columns_of(Kind kind, const std::string& key, const OJson& e) {
+    ListColumns c;
+    switch (kind) {
+        case Kind::Customer:
+        case Kind::FiscalCustomer:
+            if (auto id = parse_decimal(key, static_cast<std::uint64_t>(INT64_MAX))) c.cliente_id = static_cast<std::int64_t>(*id);
+            c.name = text_at(e, kind == Kind::Customer ? "nome" : "denominazione");
+            if (c.name.empty() && kind == Kind::FiscalCustomer)
+                c.name = text_at(e, "nome") + (text_at(e, "cognome").empty() ? "" : " " + text_at(e, "cognome"));
+            break;
+        case Kind::Payment:
+        case Kind::SentMark:
+            if (e.is_string()) c.date = e.get<std::string>();
+            break;
+        case Kind::Printer: c.name = text_at(e, "stampante"); break;
+        case Kind::Machine: c.name = text_at(e, "nome"); break;
+        case Kind::Job:
+            c.state = text_at(e, "stato");
+            c.date = text_at(e, "consegna");
+            break;
+        default: break;
+    }
+    return c;
+}
+
+std::string dumped(const OJson& j) { return j.dump(2, ' ', false, OJson::error_handler_t::replace); }
+
+struct Piece {
+    Kind kind;
+    std::string key;
+    std::string body;
+    ListColumns columns;
+};
+struct Split {
+    std::string rest;
+    std::vector<Piece> pieces;
+};
+
+// The file cut into its records, or nothing when it cannot be cut without losing a record (a
+// key repeated or missing, as in a hand-edited file): then it is kept whole.
+std::optional<Split> split(const SplitFile& f, std::string_view text) {
+    OJson j = OJson::parse(text, nullptr, false);
+    if (j.is_discarded()) return std::nullopt;
+    Split out;
+    for (const Part& p : f.parts) {
+        OJson& part = p.member.empty() ? j : j[std::string(p.member)];
+        if (!(p.key_field.empty() ? part.is_object() : part.is_array())) return std::nullopt;
+        OJson order = OJson::array();
+        std::set<std::string> keys;
+        for (auto it = part.begin(); it != part.end(); ++it) {
+            std::string key;
+            if (p.key_field.empty()) {
+                key = it.key();
+            } else {
+                const OJson& k = it->is_object() && it->contains(std::string(p.key_field)) ? (*it)[std::string(p.key_field)]
+                                                                                            : OJson();
+                if (k.is_number_unsigned()) key = std::to_string(k.get<std::uint64_t>());
+                else if (k.is_string()) key = k.get<std::string>();
+                else return std::nullopt;
+            }
+            if (key.empty() || !keys.insert(key).second) return std::nullopt;
+            out.pieces.push_back({p.kind, key, dumped(*it), columns_of(p.kind, key, *it)});
+            order.push_back(key);
+        }
+        part = std::move(order);
+    }
+    out.rest = dumped(j);
+    return out;
+}
+
+// The file again from what `split` kept of it and the records of its kinds: each record in
+// its place, the ones the file did not hold (made on the server) after them by key. A file
+// kept whole (its parts are not lists of keys) is given back as it is.
+std::expected<std::string, std::string> joined(const SplitFile& f, const std::string& rest,
+                                               std::map<Kind, std::vector<StoredRecord>>& records) {
+    OJson j = OJson::parse(rest, nullptr, false);
+    if (j.is_discarded()) return rest;
+    for (const Part& p : f.parts) {
+        OJson& part = p.member.empty() ? j : j[std::string(p.member)];
+        if (!part.is_array() || !std::all_of(part.begin(), part.end(), [](const OJson& k) { return k.is_string(); }))
+            return rest;
+    }
+    for (const Part& p : f.parts) {
+        OJson& part = p.member.empty() ? j : j[std::string(p.member)];
+        std::map<std::string, const StoredRecord*> by_key;
+        for (const StoredRecord& r : records[p.kind]) by_key.emplace(r.key, &r);
+        std::vector<std::pair<std::string, OJson>> in_order;
+        auto take = [&](const std::string& key) -> std::expected<void, std::string> {
+            const auto it = by_key.find(key);
+            if (it == by_key.end()) return {};  // removed on the server
+            OJson body = OJson::parse(it->second->body, nullptr, false);
+            if (body.is_discarded())
+                return std::unexpected(fmt::format("Il dato {} {} sul server non è JSON: non lo esporto.", kind_name(p.kind), key));
+            in_order.emplace_back(key, std::move(body));
+            by_key.erase(it);
+            return {};
+        };
+        for (const OJson& k : part)
+            if (auto t = take(k.get<std::string>()); !t) return std::unexpected(t.error());
+        std::vector<std::string> more;
+        for (const auto& [key, r] : by_key) more.push_back(key);
+        for (const std::string& key : more)
+            if (auto t = take(key); !t) return std::unexpected(t.error());
+        OJson rebuilt = p.key_field.empty() ? OJson::object() : OJson::array();
+        for (auto& [key, body] : in_order) {
+            if (p.key_field.empty()) rebuilt[key] = std::move(body);
+            else rebuilt.push_back(std::move(body));
+        }
+        part = std::move(rebuilt);
+    }
+    return dumped(j);
+}
+
 struct Importer {
     ServerStore& s;
     fs::path folder;
@@ -81,74 +232,99 @@ struct Importer {
     // The quotes copied, with the design paths their lines name.
     std::vector<std::pair<std::string, std::vector<std::string>>> designs;
 
+    std::map<Kind, Existing> known;
+    std::expected<const Existing*, std::string> known_of(Kind kind) {
+        if (auto it = known.find(kind); it != known.end()) return &it->second;
+        auto e = existing(s, kind);
+        if (!e) return std::unexpected(e.error());
+        return &known.emplace(kind, std::move(*e)).first->second;
+    }
+    std::expected<Put, std::string> put_once(Kind kind, const std::string& key, const std::string& body,
+                                             const ListColumns& columns) {
+        auto k = known_of(kind);
+        if (!k) return std::unexpected(k.error());
+        auto done = put(s, kind, **k, key, body, columns);
+        if (done && *done == Put::Same) ++count.invariati;
+        return done;
+    }
+
+    // Why the file does not read as the program's, or "" when it does; `largest` the largest
+    // customer or machine id it holds.
+    std::string check(std::string_view name, const std::string& text, std::uint64_t& largest) {
+        if (name == "impostazioni.json") {
+            auto r = impostazioni_from_json(text);
+            if (r) prefisso = r->prefisso;
+            return r ? "" : r.error();
+        }
+        if (name == "clienti.json") {
+            auto r = clienti_from_json(text);
+            if (r)
+                for (const Cliente& c : *r) largest = std::max<std::uint64_t>(largest, c.id);
+            return r ? "" : r.error();
+        }
+        if (name == "produzione.json") {
+            auto r = produzione_from_json(text);
+            if (r) largest = next_machine_id(*r) - 1;
+            return r ? "" : r.error();
+        }
+        if (name == "invii.json") return "";  // its reader keeps what reads, as the folder does
+        if (name == "fili.json") {
+            auto r = thread_list_from_json(text);
+            return r ? "" : r.error();
+        }
+        if (name == "fatturazione.json") {
+            auto r = invoicing::fatturazione_from_json(text);
+            return r ? "" : r.error();
+        }
+        if (name == "clienti_fiscali.json") {
+            auto r = invoicing::clienti_fiscali_from_json(text);
+            return r ? "" : r.error();
+        }
+        auto r = invoicing::incassi_from_json(text);
+        return r ? "" : r.error();
+    }
+
     std::expected<void, std::string> whole_files() {
-        auto known = existing(s, Kind::Settings);
-        if (!known) return std::unexpected(known.error());
         for (std::string_view name : kWholeFiles) {
             const fs::path file = folder / name;
             DataFile f = read_data_file(file, name == "clienti.json" ? CUSTOMER_BOOK_LIMIT
                                                   : name == "produzione.json" ? PRODUCTION_FILE_LIMIT
                                                                               : invoicing::INVOICING_FILE_LIMIT);
             if (f.state == DataFile::State::Missing) continue;
+            std::uint64_t largest = 0;
             if (f.state != DataFile::State::Read) {
                 count.saltati.push_back(damaged(file, f, ""));
                 continue;
             }
-            std::size_t held = 0;  // customers, jobs, sent quotes
-            std::uint64_t largest = 0;
-            std::string why;
-            if (name == "impostazioni.json") {
-                if (auto r = impostazioni_from_json(f.text)) prefisso = r->prefisso; else why = r.error();
-            } else if (name == "clienti.json") {
-                if (auto r = clienti_from_json(f.text)) {
-                    held = r->size();
-                    for (const Cliente& c : *r) largest = std::max<std::uint64_t>(largest, c.id);
-                } else {
-                    why = r.error();
-                }
-            } else if (name == "produzione.json") {
-                if (auto r = produzione_from_json(f.text)) {
-                    held = r->lavori.size();
-                    largest = next_machine_id(*r) - 1;
-                } else {
-                    why = r.error();
-                }
-            } else if (name == "invii.json") {
-                held = parse_send_memory(f.text).inviati.size();  // keeps what reads, as the folder does
-            } else if (name == "fili.json") {
-                if (auto r = thread_list_from_json(f.text); !r) why = r.error();
-            } else if (name == "fatturazione.json") {
-                if (auto r = invoicing::fatturazione_from_json(f.text); !r) why = r.error();
-            } else if (name == "clienti_fiscali.json") {
-                if (auto r = invoicing::clienti_fiscali_from_json(f.text); !r) why = r.error();
-            } else if (auto r = invoicing::incassi_from_json(f.text); !r) {
-                why = r.error();
-            }
-            if (!why.empty()) {
+            if (std::string why = check(name, f.text, largest); !why.empty()) {
                 count.saltati.push_back(damaged(file, f, why));
                 continue;
             }
-            auto done = put(s, Kind::Settings, *known, std::string(name), f.text, {});
+            const SplitFile* how = split_file(name);
+            std::optional<Split> pieces = how ? split(*how, f.text) : std::nullopt;
+            // The records first: an import cut short leaves the file's order to the next one.
+            if (pieces)
+                for (const Piece& p : pieces->pieces) {
+                    auto done = put_once(p.kind, p.key, p.body, p.columns);
+                    if (!done) return std::unexpected(done.error());
+                    if (*done == Put::Same) continue;
+                    if (p.kind == Kind::Customer) ++count.clienti;
+                    else if (p.kind == Kind::Job) ++count.lavori;
+                    else if (p.kind == Kind::SentMark) ++count.invii;
+                    else ++count.altri;
+                }
+            auto done = put_once(Kind::Settings, std::string(name), pieces ? pieces->rest : f.text, {});
             if (!done) return std::unexpected(done.error());
+            if (*done == Put::Written && !pieces) ++count.altri;
             if (name == "clienti.json" && largest > 0)
                 if (auto r = s.raise_counter("clienti", largest); !r) return std::unexpected(r.error());
             if (name == "produzione.json" && largest > 0)
                 if (auto r = s.raise_counter("macchine", largest); !r) return std::unexpected(r.error());
-            if (*done == Put::Same) {
-                ++count.invariati;
-                continue;
-            }
-            if (name == "clienti.json") count.clienti += held;
-            else if (name == "produzione.json") count.lavori += held;
-            else if (name == "invii.json") count.invii += held;
-            else ++count.altri_file;
         }
         return {};
     }
 
     std::expected<void, std::string> quotes() {
-        auto known = existing(s, Kind::Quote);
-        if (!known) return std::unexpected(known.error());
         const fs::path archive = folder / "preventivi";
         std::map<std::string, std::string> taken;  // number -> the file that gave it
         std::vector<std::string> numbers;
@@ -175,9 +351,9 @@ struct Importer {
             ListColumns columns{q->cliente.id != 0 ? std::optional<std::int64_t>(static_cast<std::int64_t>(q->cliente.id))
                                                    : std::nullopt,
                                 std::string(to_text(q->stato)), q->data, q->cliente.nome};
-            auto done = put(s, Kind::Quote, *known, q->numero, f.text, columns);
+            auto done = put_once(Kind::Quote, q->numero, f.text, columns);
             if (!done) return std::unexpected(done.error());
-            *done == Put::Same ? ++count.invariati : ++count.preventivi;
+            if (*done == Put::Written) ++count.preventivi;
             std::vector<std::string> paths;
             for (const Riga& r : q->righe)
                 if (!r.file.empty() && std::find(paths.begin(), paths.end(), r.file) == paths.end()) paths.push_back(r.file);
@@ -218,8 +394,6 @@ struct Importer {
     }
 
     std::expected<void, std::string> invoices() {
-        auto known = existing(s, Kind::Invoice);
-        if (!known) return std::unexpected(known.error());
         const fs::path root = folder / invoicing::kFattureFolder;
         std::vector<std::string> years;
         std::error_code ec;
@@ -249,9 +423,9 @@ struct Importer {
                 const std::uint64_t id = inv->cessionario.id;
                 ListColumns columns{id != 0 ? std::optional<std::int64_t>(static_cast<std::int64_t>(id)) : std::nullopt,
                                     std::string(inv->numero), inv->data, inv->nome_cliente};
-                auto done = put(s, Kind::Invoice, *known, fmt::format("{}/{}", year, name.substr(0, 5)), f.text, columns);
+                auto done = put_once(Kind::Invoice, fmt::format("{}/{}", year, name.substr(0, 5)), f.text, columns);
                 if (!done) return std::unexpected(done.error());
-                *done == Put::Same ? ++count.invariati : ++count.fatture;
+                if (*done == Put::Written) ++count.fatture;
             }
             if (largest > 0)
                 if (auto r = s.raise_counter(fmt::format("fatture/{}", year), largest); !r) return std::unexpected(r.error());
@@ -271,7 +445,7 @@ std::string import_text(const ImportCount& c) {
                                   plural(c.clienti, "cliente", "clienti"), plural(c.lavori, "lavoro", "lavori"),
                                   plural(c.fatture, "fattura", "fatture"), plural(c.disegni, "disegno", "disegni"));
     if (c.invii > 0) out += fmt::format(", {}", plural(c.invii, "invio", "invii"));
-    if (c.altri_file > 0) out += fmt::format(", {}", plural(c.altri_file, "altro file", "altri file"));
+    if (c.altri > 0) out += fmt::format(", {}", plural(c.altri, "altro dato", "altri dati"));
     if (c.invariati > 0) out += fmt::format("; già uguali sul server: {}", c.invariati);
     if (c.saltati.empty()) return out + "; nessuno saltato.";
     out += fmt::format("; saltati {}: ", c.saltati.size());
@@ -325,10 +499,20 @@ std::expected<ExportCount, std::string> export_data_folder(ServerStore& store, c
     };
     if (auto r = folder(target / "preventivi"); !r) return std::unexpected(r.error());
     ExportCount count;
+    std::map<Kind, std::vector<StoredRecord>> records;
+    for (const SplitFile& f : split_files())
+        for (const Part& p : f.parts) {
+            auto all = store.list_records(p.kind);
+            if (!all) return std::unexpected(all.error());
+            records[p.kind] = std::move(*all);
+        }
     for (const StoredRecord& r : *settings) {
-        // Only the files this program keeps whole; a key of another kind of record is not a file name.
+        // Only the files of a data folder; a key of another kind of record is not a file name.
         if (std::find(std::begin(kWholeFiles), std::end(kWholeFiles), r.key) == std::end(kWholeFiles)) continue;
-        if (auto w = replace_file_safely(target / r.key, r.body); !w) return std::unexpected(w.error());
+        const SplitFile* how = split_file(r.key);
+        auto text = how ? joined(*how, r.body, records) : std::expected<std::string, std::string>(r.body);
+        if (!text) return std::unexpected(text.error());
+        if (auto w = replace_file_safely(target / r.key, *text); !w) return std::unexpected(w.error());
         ++count.altri_file;
     }
     for (const StoredRecord& r : *quotes) {

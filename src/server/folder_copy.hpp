@@ -7,10 +7,17 @@
 //   columns (customer id, state, date, customer name);
 // - every issued invoice "fatture/{anno}/{NNNNN}.json" is one Invoice record, keyed
 //   "{anno}/{NNNNN}", with the customer id, the date and the customer's name;
-// - every other file of the folder (impostazioni.json, clienti.json, produzione.json,
-//   invii.json, fili.json, fatturazione.json, clienti_fiscali.json, incassi.json) is one
-//   Settings record keyed by its file name: those files are written whole by the folder, in an
-//   order of their own that the record columns do not keep;
+// - the files that list records are cut into one record each, the JSON of the record as the
+//   file holds it: every customer of clienti.json (Customer, keyed by its id), machine and job
+//   of produzione.json (Machine by id, Job by quote number), sent day and printer of
+//   invii.json (SentMark by quote number, Printer by computer), customer's fiscal data of
+//   clienti_fiscali.json (FiscalCustomer by id) and payment of incassi.json (Payment by
+//   invoice id). What remains of such a file (its settings, its other keys), with each list
+//   replaced by its keys in the file's order, is a Settings record under the file's name, so
+//   the export puts every record back in its place; a file that cannot be cut without losing
+//   a record (a hand-edited book that repeats an id) is kept whole there instead;
+// - impostazioni.json, fili.json and fatturazione.json are one Settings record each, under
+//   their file name;
 // - every design file named by a line of a saved quote is kept once per content and linked to
 //   the quote and the line's path.
 // The numberings (quotes of the shop's prefix, customers, machines, each year's invoices) are
@@ -38,7 +45,8 @@ inline constexpr std::string_view kWholeFiles[] = {"impostazioni.json", "clienti
 
 struct ImportCount {
     // Added or changed on the server by this import; a whole file counts what it holds.
-    std::size_t preventivi = 0, clienti = 0, lavori = 0, invii = 0, fatture = 0, disegni = 0, altri_file = 0;
+    // `altri`: machines, printers, customers' fiscal data, payments and the files kept whole.
+    std::size_t preventivi = 0, clienti = 0, lavori = 0, invii = 0, fatture = 0, disegni = 0, altri = 0;
     // Records the server already held with the same text.
     std::size_t invariati = 0;
     // "P017.json danneggiato (...)", one sentence per file or design not copied.

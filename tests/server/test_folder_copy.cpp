@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "costing/json/json_read.hpp"
 #include "invoicing/invoicing_support.hpp"
 #include "storage/archivio.hpp"
 #include "storage/invii.hpp"
@@ -167,6 +168,16 @@ TEST_F(FolderCopy, AFolderCopiedToTheServerAndWrittenBackGivesTheSameFilesAndASe
     const auto link = std::find_if(links->begin(), links->end(), [](const QuoteDesign& d) { return d.quote == "P010"; });
     ASSERT_NE(link, links->end());
     EXPECT_EQ(s.get_design(link->sha256).value(), read_file(link->path));
+    // Each customer and job is a record of its own, in the file's JSON form.
+    auto c07 = s.get_record(Kind::Customer, "7");
+    ASSERT_TRUE(c07.has_value() && c07->has_value());
+    EXPECT_EQ((*c07)->columns, (ListColumns{7, "", "", "Cliente 07"}));
+    EXPECT_EQ(cliente_from_json((*c07)->body).value().telefono, "0461 000000");
+    auto job = s.get_record(Kind::Job, "P030");
+    ASSERT_TRUE(job.has_value() && job->has_value());
+    EXPECT_EQ((*job)->columns, (ListColumns{std::nullopt, "Da fare", "2026-07-01", ""}));
+    EXPECT_EQ(s.list_records(Kind::SentMark, false)->size(), 50u);
+    EXPECT_EQ(s.get_record(Kind::SentMark, "P007").value()->body, "\"2026-05-02\"");
     // Numbers go on after the folder's.
     EXPECT_EQ(s.take_quote_number("P").value(), "P1001");
     auto customer = s.create_numbered(Kind::Customer, "clienti", [](std::uint64_t n) {
@@ -174,6 +185,7 @@ TEST_F(FolderCopy, AFolderCopiedToTheServerAndWrittenBackGivesTheSameFilesAndASe
     });
     ASSERT_TRUE(customer.has_value()) << customer.error();
     EXPECT_EQ(customer->number, std::uint64_t(kCustomers + 1));
+    ASSERT_TRUE(s.delete_record(Kind::Customer, customer->key, customer->row_version).has_value());
     auto invoice = s.issue_invoice(2026, [](std::uint64_t n) {
         return std::expected<NewRecord, std::string>(NewRecord{fmt::format("prova/{}", n), "{}", {}});
     });
@@ -184,7 +196,7 @@ TEST_F(FolderCopy, AFolderCopiedToTheServerAndWrittenBackGivesTheSameFilesAndASe
     auto again = import_data_folder(s, data, "2027-01-04");
     ASSERT_TRUE(again.has_value()) << again.error();
     EXPECT_TRUE(has(import_text(*again), "Copiati 0 preventivi, 0 clienti, 0 lavori, 0 fatture, 0 disegni; già uguali sul "
-                                         "server: 1012; nessuno saltato."))
+                                         "server: 1136; nessuno saltato."))
         << import_text(*again);
     EXPECT_EQ(s.list_records(Kind::Quote, false)->size(), std::size_t(kQuotes));
     EXPECT_EQ(s.list_quote_designs()->size(), std::size_t(2 * kQuotes));
@@ -242,6 +254,36 @@ TEST_F(FolderCopy, ADamagedQuoteAndAMissingDesignAreSkippedWithTheirReasonAndACh
     EXPECT_EQ(again->clienti + again->lavori + again->fatture, 0u) << import_text(*again);
     EXPECT_EQ(s.get_record(Kind::Quote, "P004").value()->body, preventivo_to_json(p004).value());
     EXPECT_EQ(s.list_records(Kind::Quote, false)->size(), 5u);
+}
+
+TEST_F(FolderCopy, ABookThatRepeatsAnIdIsKeptWholeAndACustomerMadeOnTheServerIsExportedInTheBook) {
+    const fs::path data = shop_folder(2);
+    ServerStore s = client();
+    ASSERT_TRUE(import_data_folder(s, data, "2027-01-04").has_value());
+    // A customer another computer made on the server goes into the exported book after the
+    // folder's, as the folder's own save would write the book.
+    std::vector<Cliente> book = clienti_from_json(read_file(data / "clienti.json")).value();
+    const Cliente added{31, "Zeta Nuova", "Via Verdi 2", "", "", "zeta@example.it", ""};
+    const std::string body = jsonio::OJson::parse(clienti_to_json({added}).value())[0].dump(2);
+    ASSERT_TRUE(s.save_record(Kind::Customer, "31", body, {31, "", "", added.nome}, 0).has_value());
+    book.push_back(added);
+    const fs::path back = tmp_.path() / "ritorno";
+    ASSERT_TRUE(export_data_folder(s, back).has_value());
+    EXPECT_EQ(read_file(back / "clienti.json"), clienti_to_json(book).value());
+    EXPECT_EQ(read_file(back / "produzione.json"), read_file(data / "produzione.json"));
+
+    // A hand-edited book with one id twice: cut into records one would be lost, so it is
+    // kept whole and comes back as it was.
+    const std::vector<Cliente> twice{{3, "Bar Sport", "", "", "", "", ""}, {3, "Bar Centrale", "", "", "", "", ""}};
+    write_file(data / "clienti.json", clienti_to_json(twice).value());
+    ServerStore other = ServerStore(PostgresCluster::shared().over_socket(database_));
+    ASSERT_TRUE(PostgresCluster::shared().admin("TRUNCATE settings, customers", database_).empty());
+    auto r = import_data_folder(other, data, "2027-01-04");
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_EQ(r->clienti, 0u) << import_text(*r);
+    const fs::path again = tmp_.path() / "ritorno2";
+    ASSERT_TRUE(export_data_folder(other, again).has_value());
+    EXPECT_EQ(read_file(again / "clienti.json"), clienti_to_json(twice).value());
 }
 
 TEST_F(FolderCopy, AFolderWithoutTheProgramsFilesIsNotImported) {
