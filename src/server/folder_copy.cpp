@@ -137,24 +137,15 @@ ListColumns columns_of(Kind kind, const std::string& key, const OJson& e) {
 
 std::string dumped(const OJson& j) { return j.dump(2, ' ', false, OJson::error_handler_t::replace); }
 
-struct Piece {
-    Kind kind;
-    std::string key;
-    std::string body;
-    ListColumns columns;
-};
-struct Split {
-    std::string rest;
-    std::vector<Piece> pieces;
-};
+}  // namespace
 
-// The file cut into its records, or nothing when it cannot be cut without losing a record (a
-// key repeated or missing, as in a hand-edited file): then it is kept whole.
-std::optional<Split> split(const SplitFile& f, std::string_view text) {
+std::optional<Split> cut_into_records(std::string_view name, std::string_view text) {
+    const SplitFile* f = split_file(name);
+    if (f == nullptr) return std::nullopt;
     OJson j = OJson::parse(text, nullptr, false);
-    if (j.is_discarded()) return std::nullopt;
+    if (j.is_discarded() || (!j.is_object() && !f->parts.front().member.empty())) return std::nullopt;
     Split out;
-    for (const Part& p : f.parts) {
+    for (const Part& p : f->parts) {
         OJson& part = p.member.empty() ? j : j[std::string(p.member)];
         if (!(p.key_field.empty() ? part.is_object() : part.is_array())) return std::nullopt;
         OJson order = OJson::array();
@@ -171,7 +162,7 @@ std::optional<Split> split(const SplitFile& f, std::string_view text) {
                 else return std::nullopt;
             }
             if (key.empty() || !keys.insert(key).second) return std::nullopt;
-            out.pieces.push_back({p.kind, key, dumped(*it), columns_of(p.kind, key, *it)});
+            out.records.push_back({p.kind, key, dumped(*it), columns_of(p.kind, key, *it)});
             order.push_back(key);
         }
         part = std::move(order);
@@ -180,22 +171,22 @@ std::optional<Split> split(const SplitFile& f, std::string_view text) {
     return out;
 }
 
-// The file again from what `split` kept of it and the records of its kinds: each record in
-// its place, the ones the file did not hold (made on the server) after them by key. A file
-// kept whole (its parts are not lists of keys) is given back as it is.
-std::expected<std::string, std::string> joined(const SplitFile& f, const std::string& rest,
-                                               std::map<Kind, std::vector<StoredRecord>>& records) {
+std::expected<std::string, std::string> join_records(std::string_view name, const std::string& rest,
+                                                     const std::map<Kind, std::vector<StoredRecord>>& records) {
+    const SplitFile* f = split_file(name);
+    if (f == nullptr) return rest;
     OJson j = OJson::parse(rest, nullptr, false);
-    if (j.is_discarded()) return rest;
-    for (const Part& p : f.parts) {
+    if (j.is_discarded() || (!j.is_object() && !f->parts.front().member.empty())) return rest;
+    for (const Part& p : f->parts) {
         OJson& part = p.member.empty() ? j : j[std::string(p.member)];
         if (!part.is_array() || !std::all_of(part.begin(), part.end(), [](const OJson& k) { return k.is_string(); }))
             return rest;
     }
-    for (const Part& p : f.parts) {
+    for (const Part& p : f->parts) {
         OJson& part = p.member.empty() ? j : j[std::string(p.member)];
         std::map<std::string, const StoredRecord*> by_key;
-        for (const StoredRecord& r : records[p.kind]) by_key.emplace(r.key, &r);
+        if (const auto of = records.find(p.kind); of != records.end())
+            for (const StoredRecord& r : of->second) by_key.emplace(r.key, &r);
         std::vector<std::pair<std::string, OJson>> in_order;
         auto take = [&](const std::string& key) -> std::expected<void, std::string> {
             const auto it = by_key.find(key);
@@ -222,6 +213,8 @@ std::expected<std::string, std::string> joined(const SplitFile& f, const std::st
     }
     return dumped(j);
 }
+
+namespace {
 
 struct Importer {
     ServerStore& s;
@@ -300,11 +293,10 @@ struct Importer {
                 count.saltati.push_back(damaged(file, f, why));
                 continue;
             }
-            const SplitFile* how = split_file(name);
-            std::optional<Split> pieces = how ? split(*how, f.text) : std::nullopt;
+            std::optional<Split> pieces = cut_into_records(name, f.text);
             // The records first: an import cut short leaves the file's order to the next one.
             if (pieces)
-                for (const Piece& p : pieces->pieces) {
+                for (const Piece& p : pieces->records) {
                     auto done = put_once(p.kind, p.key, p.body, p.columns);
                     if (!done) return std::unexpected(done.error());
                     if (*done == Put::Same) continue;
@@ -460,7 +452,7 @@ std::expected<ImportCount, std::string> import_data_folder(ServerStore& store, c
         return std::unexpected(fmt::format("In {} non trovo una cartella dati di TAVOLINEX (né impostazioni.json né "
                                            "la cartella preventivi).",
                                            data_folder.string()));
-    Importer in{store, data_folder, std::string(today), {}, "P", {}};
+    Importer in{store, data_folder, std::string(today), {}, "P", {}, {}};
     // The settings first: the quotes' numbering follows their prefix.
     for (auto step : {&Importer::whole_files, &Importer::quotes, &Importer::design_files, &Importer::invoices})
         if (auto r = (in.*step)(); !r) return std::unexpected(r.error());
@@ -509,8 +501,7 @@ std::expected<ExportCount, std::string> export_data_folder(ServerStore& store, c
     for (const StoredRecord& r : *settings) {
         // Only the files of a data folder; a key of another kind of record is not a file name.
         if (std::find(std::begin(kWholeFiles), std::end(kWholeFiles), r.key) == std::end(kWholeFiles)) continue;
-        const SplitFile* how = split_file(r.key);
-        auto text = how ? joined(*how, r.body, records) : std::expected<std::string, std::string>(r.body);
+        auto text = join_records(r.key, r.body, records);
         if (!text) return std::unexpected(text.error());
         if (auto w = replace_file_safely(target / r.key, *text); !w) return std::unexpected(w.error());
         ++count.altri_file;

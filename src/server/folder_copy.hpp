@@ -30,6 +30,8 @@
 #include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +44,26 @@ namespace tavolinex::server {
 inline constexpr std::string_view kWholeFiles[] = {"impostazioni.json", "clienti.json",        "produzione.json",
                                                    "invii.json",        "fili.json",           "fatturazione.json",
                                                    "clienti_fiscali.json", "incassi.json"};
+
+// A file that lists records, cut into them: `rest` is the file without them, each list
+// replaced by its keys in the file's order. Nothing for a file of another name, one that is
+// not JSON, or one that cannot be cut without losing a record (a key missing or repeated).
+struct Piece {
+    Kind kind;
+    std::string key;
+    std::string body;
+    ListColumns columns;
+};
+struct Split {
+    std::string rest;
+    std::vector<Piece> records;
+};
+std::optional<Split> cut_into_records(std::string_view file_name, std::string_view text);
+// The file again from its `rest` and the records of its kinds: each record in its place, the
+// ones the file did not hold (made on the server) after them by key, the ones gone from the
+// server left out. A `rest` that lists no keys (a file kept whole) is given back as it is.
+[[nodiscard]] std::expected<std::string, std::string> join_records(
+    std::string_view file_name, const std::string& rest, const std::map<Kind, std::vector<StoredRecord>>& records);
 
 struct ImportCount {
     // Added or changed on the server by this import; a whole file counts what it holds.

@@ -131,10 +131,13 @@ protected:
             const std::vector<Preventivo> accepted{invoicing_support::accepted_quote(fmt::format("P{:03}", 3 * (i + 1)))};
             auto draft = invoicing::draft_from_quotes(accepted, invoices.negozio, invoicing_support::company(1));
             EXPECT_TRUE(draft.has_value());
-            if (draft) EXPECT_TRUE(invoicing::issue_invoice(invoices, *draft, "2026-06-01").has_value());
+            if (draft) {
+                EXPECT_TRUE(invoicing::issue_invoice(invoices, *draft, "2026-06-01").has_value());
+            }
         }
-        if (!invoices.fatture.empty())
+        if (!invoices.fatture.empty()) {
             EXPECT_TRUE(invoicing::mark_paid(invoices, invoicing::invoice_id(invoices.fatture.front()), "2026-06-20").has_value());
+        }
         return store.data_folder;
     }
 
