@@ -7,7 +7,10 @@
 // - the archive at start: 10,000 quotes listed from the server (the JSON texts only, then
 //   parsed into quotes as a start does), against reading and parsing the same 10,000 files
 //   from a folder (a cold reload, as BM_ReloadArchive);
-// - how long one client's save takes to reach another client's poll.
+// - how long one client's save takes to reach another client's poll;
+// - "Copia la cartella dati sul server": a folder of 1,000 quotes with their design files
+//   imported into an empty database, and imported again over itself (nothing to write),
+//   against reading the same folder once as a start does (settings, customers, every quote).
 // items_per_second counts quotes.
 
 #include <benchmark/benchmark.h>
@@ -24,6 +27,7 @@
 #include <fmt/format.h>
 
 #include "realistic_quotes.hpp"
+#include "server/folder_copy.hpp"
 #include "server/server_store.hpp"
 #include "storage/archivio.hpp"
 #include "support/postgres_cluster.hpp"
@@ -187,6 +191,76 @@ void BM_ChangeReachesOtherClient(benchmark::State& state) {
     }
 }
 
+// A data folder of 1,000 realistic quotes, each line's design a small file of its own folder.
+constexpr int kImportQuotes = 1000;
+struct ImportFolder {
+    testing_support::TempDir dir;
+    fs::path data;
+    ImportFolder() {
+        DataStore store = load_data_store(dir.path() / "prog");
+        data = store.data_folder;
+        (void)save_settings(store);
+        for (int n = 0; n < kImportQuotes; ++n) {
+            Preventivo q = realistic_quote(n);
+            for (std::size_t i = 0; i < q.righe.size(); ++i) {
+                // A shop reuses its logos: 300 designs among the quotes' lines.
+                const fs::path design = dir.path() / "disegni" / fmt::format("logo_{}_{}.dst", n % 100, i % 3);
+                q.righe[i].file = design.string();
+                if (!fs::exists(design)) testing_support::write_file(design, std::string(512 + 3 * (100 + n % 100), '\x01'));
+            }
+            std::ofstream(quote_file_path(store, q.numero), std::ios::binary) << preventivo_to_json(q).value();
+        }
+    }
+};
+ImportFolder& import_folder() {
+    static ImportFolder f;
+    return f;
+}
+
+void BM_ImportFolder_Empty(benchmark::State& state) {
+    if (!fixture().problem.empty()) return state.SkipWithError(fixture().problem.c_str());
+    const fs::path data = import_folder().data;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto db = fixture().cluster.fresh_database("import");
+        if (!db) return state.SkipWithError(db.error().c_str());
+        server::ServerStore s(fixture().cluster.over_socket(*db));
+        if (auto c = s.connect(); !c) return state.SkipWithError(c.error().c_str());
+        state.ResumeTiming();
+        auto r = server::import_data_folder(s, data, "2027-01-04");
+        if (!r || r->preventivi != kImportQuotes) return state.SkipWithError(r ? server::import_text(*r).c_str() : r.error().c_str());
+        state.PauseTiming();
+        fixture().cluster.drop_database(*db);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kImportQuotes);
+}
+
+void BM_ImportFolder_Again(benchmark::State& state) {
+    if (!fixture().problem.empty()) return state.SkipWithError(fixture().problem.c_str());
+    const fs::path data = import_folder().data;
+    auto db = fixture().cluster.fresh_database("again");
+    if (!db) return state.SkipWithError(db.error().c_str());
+    server::ServerStore s(fixture().cluster.over_socket(*db));
+    if (auto first = server::import_data_folder(s, data, "2027-01-04"); !first) return state.SkipWithError(first.error().c_str());
+    for (auto _ : state) {
+        auto r = server::import_data_folder(s, data, "2027-01-04");
+        if (!r || r->preventivi != 0) return state.SkipWithError("the second import wrote again");
+    }
+    fixture().cluster.drop_database(*db);
+    state.SetItemsProcessed(state.iterations() * kImportQuotes);
+}
+
+void BM_ReadFolderOnce(benchmark::State& state) {
+    const fs::path program = import_folder().data.parent_path();
+    for (auto _ : state) {
+        DataStore store = load_data_store(program);
+        if (store.quotes.size() != kImportQuotes) return state.SkipWithError("archive incomplete");
+        benchmark::DoNotOptimize(store.quotes.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kImportQuotes);
+}
+
 BENCHMARK(BM_SaveRoundTrip_ServerSocket)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveRoundTrip_ServerTls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveRoundTrip_Folder)->Unit(benchmark::kMicrosecond);
@@ -194,5 +268,8 @@ BENCHMARK(BM_ListQuotes_Server)->Arg(0)->Arg(1)->ArgName("bodies")->Unit(benchma
 BENCHMARK(BM_StartUpQuotes_Server)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartUpQuotes_Folder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeReachesOtherClient)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ImportFolder_Empty)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportFolder_Again)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFolderOnce)->Unit(benchmark::kMillisecond);
 
 }  // namespace

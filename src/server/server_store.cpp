@@ -359,6 +359,37 @@ std::expected<std::optional<std::string>, std::string> ServerStore::get_design(s
     });
 }
 
+std::expected<bool, std::string> ServerStore::put_quote_design(std::string_view quote, std::string_view path,
+                                                               std::string_view bytes) {
+    return transaction<bool>(true, [&](Connection& c) -> Step<bool> {
+        auto d = c.run("WITH d AS (SELECT encode(sha256($1::bytea), 'hex') AS sha) INSERT INTO design_files (sha256, "
+                       "bytes, size) SELECT d.sha, $1::bytea, length($1::bytea) FROM d ON CONFLICT (sha256) DO UPDATE "
+                       "SET sha256 = EXCLUDED.sha256 RETURNING sha256",
+                       {Param::bytes(bytes)});
+        if (!d) return std::unexpected(fault_of(d.error()));
+        const std::string sha(d->text(0, 0));
+        // Only a link that is new or changed returns a row.
+        auto l = c.run("INSERT INTO quote_designs (quote, path, sha256) VALUES ($1, $2, $3) ON CONFLICT (quote, path) "
+                       "DO UPDATE SET sha256 = EXCLUDED.sha256 WHERE quote_designs.sha256 <> EXCLUDED.sha256 "
+                       "RETURNING sha256",
+                       {Param::text(quote), Param::text(path), Param::text(sha)});
+        if (!l) return std::unexpected(fault_of(l.error()));
+        return l->count() > 0;
+    });
+}
+
+std::expected<std::vector<QuoteDesign>, std::string> ServerStore::list_quote_designs() {
+    return transaction<std::vector<QuoteDesign>>(false, [&](Connection& c) -> Step<std::vector<QuoteDesign>> {
+        auto r = c.run("SELECT quote, path, sha256 FROM quote_designs ORDER BY quote, path");
+        if (!r) return std::unexpected(fault_of(r.error()));
+        std::vector<QuoteDesign> out;
+        out.reserve(static_cast<std::size_t>(r->count()));
+        for (int i = 0; i < r->count(); ++i)
+            out.push_back({std::string(r->text(i, 0)), std::string(r->text(i, 1)), std::string(r->text(i, 2))});
+        return out;
+    });
+}
+
 std::expected<std::vector<Change>, std::string> ServerStore::poll_changes() {
     if (!conn_.open()) {
         last_failure_ = Failure::Lost;

@@ -57,6 +57,14 @@ struct Created {
     std::int64_t row_version = 0;
 };
 
+// A design file linked to the line of a saved quote that names it by `path`.
+struct QuoteDesign {
+    std::string quote;
+    std::string path;
+    std::string sha256;
+    bool operator==(const QuoteDesign&) const = default;
+};
+
 struct Saved {
     std::int64_t row_version = 0;
     // Said when the record had been deleted on another computer and is now written again.
@@ -121,6 +129,12 @@ public:
     // Keeps a design file once per content; its SHA-256 in hex.
     [[nodiscard]] std::expected<std::string, std::string> put_design(std::string_view bytes);
     [[nodiscard]] std::expected<std::optional<std::string>, std::string> get_design(std::string_view sha256);
+    // Keeps `bytes` once per content and links them to the quote's line that names `path`, in
+    // one transaction. True when the link is new or now points to other bytes.
+    [[nodiscard]] std::expected<bool, std::string> put_quote_design(std::string_view quote, std::string_view path,
+                                                                    std::string_view bytes);
+    // Every link, by quote and path.
+    [[nodiscard]] std::expected<std::vector<QuoteDesign>, std::string> list_quote_designs();
 
     // The changes notified since the last call, without waiting. Does not connect: after a lost
     // connection it says so, and the next operation connects again.
