@@ -386,7 +386,9 @@ std::expected<FileFatturazione, std::string> fatturazione_from_json(std::string_
         if (const Json* v = o.find("numerazione")) {
             const Obj n(*v, "numerazione");
             for (const auto& [key, value] : v->items()) {
-                const bool year_ok = key.size() == 4 && key.find_first_not_of("0123456789") == std::string::npos;
+                // A year as the file writes it: four digits, none of them a leading zero.
+                const bool year_ok = key.size() == 4 && key[0] != '0' &&
+                                     key.find_first_not_of("0123456789") == std::string::npos;
                 if (!year_ok) n.fail(key.c_str(), "atteso un anno di 4 cifre");
                 std::uint32_t last = 0;
                 n.get(key.c_str(), last);
