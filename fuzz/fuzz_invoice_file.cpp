@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "invoicing/fattura_json.hpp"
-#include "invoicing/fattura_xml.hpp"
-#include "pdf/fattura.hpp"
+#include "invoicing/invoice_json.hpp"
+#include "invoicing/invoice_xml.hpp"
+#include "pdf/invoice_copy.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tavolinex::invoicing;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "invoicing/fattura_json.hpp"
+#include "invoicing/invoice_json.hpp"
 
 namespace {
 

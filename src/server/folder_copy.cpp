@@ -12,7 +12,7 @@
 #include "costing/json/json_read.hpp"
 #include "costing/listino.hpp"
 #include "costing/preventivo.hpp"
-#include "invoicing/fattura_json.hpp"
+#include "invoicing/invoice_json.hpp"
 #include "production/produzione.hpp"
 #include "storage/archivio.hpp"
 #include "storage/data_files.hpp"

@@ -8,8 +8,8 @@
 #include <fmt/format.h>
 
 #include "gui/driver.hpp"
-#include "invoicing/fattura_xml.hpp"
-#include "pdf/fattura.hpp"
+#include "invoicing/invoice_xml.hpp"
+#include "pdf/invoice_copy.hpp"
 #include "ui/commands/invoice_drafts.hpp"
 #include "ui/invoice_support.hpp"
 #include "ui/screens/invoice_editor.hpp"

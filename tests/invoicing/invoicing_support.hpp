@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "costing/preventivo.hpp"
-#include "invoicing/fattura.hpp"
-#include "invoicing/fiscale.hpp"
+#include "invoicing/invoice.hpp"
+#include "invoicing/fiscal_data.hpp"
 #include "support/temp_dir.hpp"
 
 extern char** environ;

@@ -10,8 +10,8 @@
 
 #include <fmt/format.h>
 
-#include "invoicing/fattura.hpp"
-#include "invoicing/fiscale.hpp"
+#include "invoicing/invoice.hpp"
+#include "invoicing/fiscal_data.hpp"
 #include "storage/archivio.hpp"
 #include "storage/invoicing/invoice_store.hpp"
 #include "ui/state/app_state.hpp"

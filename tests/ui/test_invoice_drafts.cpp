@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "invoicing/fattura_xml.hpp"
-#include "pdf/fattura.hpp"
+#include "invoicing/invoice_xml.hpp"
+#include "pdf/invoice_copy.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/commands/confirm.hpp"
 #include "ui/commands/invoice_drafts.hpp"

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "pdf/fattura.hpp"
+#include "pdf/invoice_copy.hpp"
 #include "support/desktop_sandbox.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/commands/desktop.hpp"

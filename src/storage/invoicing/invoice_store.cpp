@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "invoicing/fattura_xml.hpp"
+#include "invoicing/invoice_xml.hpp"
 #include "storage/archivio.hpp"
 #include "storage/data_files.hpp"
 #include "util/dates.hpp"

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "invoicing/fattura.hpp"
-#include "invoicing/fattura_json.hpp"
+#include "invoicing/invoice.hpp"
+#include "invoicing/invoice_json.hpp"
 #include "storage/safe_write.hpp"
 
 namespace tavolinex::invoicing {

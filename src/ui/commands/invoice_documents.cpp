@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "pdf/documento.hpp"
-#include "pdf/fattura.hpp"
+#include "pdf/invoice_copy.hpp"
 #include "storage/invoicing/invoice_store.hpp"
 #include "ui/commands/desktop.hpp"
 #include "ui/commands/email.hpp"

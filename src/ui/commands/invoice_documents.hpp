@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "invoicing/fattura.hpp"
+#include "invoicing/invoice.hpp"
 #include "ui/state/app_state.hpp"
 
 namespace tavolinex {

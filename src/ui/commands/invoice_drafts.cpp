@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "invoicing/fattura_xml.hpp"
-#include "pdf/fattura.hpp"
+#include "invoicing/invoice_xml.hpp"
+#include "pdf/invoice_copy.hpp"
 #include "ui/commands/confirm.hpp"
 #include "ui/commands/shop_logo.hpp"
 #include "ui/state/status.hpp"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "invoicing/fattura.hpp"
+#include "invoicing/invoice.hpp"
 #include "storage/invoicing/invoice_store.hpp"
 #include "ui/state/app_state.hpp"
 

@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "costing/listino.hpp"
-#include "invoicing/fattura.hpp"
+#include "invoicing/invoice.hpp"
 #include "storage/invoicing/invoice_store.hpp"
 #include "ui/state/status.hpp"
 #include "util/dates.hpp"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "invoicing/fiscale.hpp"
+#include "invoicing/fiscal_data.hpp"
 #include "ui/state/app_state.hpp"
 
 namespace tavolinex {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "invoicing/fattura.hpp"
+#include "invoicing/invoice.hpp"
 #include "ui/state/app_state.hpp"
 
 namespace tavolinex {

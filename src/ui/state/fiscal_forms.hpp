@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "invoicing/fiscale.hpp"
+#include "invoicing/fiscal_data.hpp"
 
 namespace tavolinex {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "invoicing/fattura.hpp"
+#include "invoicing/invoice.hpp"
 
 namespace tavolinex {
 

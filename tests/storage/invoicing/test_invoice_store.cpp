@@ -9,7 +9,7 @@
 
 #include <set>
 
-#include "invoicing/fattura_xml.hpp"
+#include "invoicing/invoice_xml.hpp"
 #include "invoicing/invoicing_support.hpp"
 #include "storage/invoicing/invoice_store.hpp"
 #include "support/child.hpp"

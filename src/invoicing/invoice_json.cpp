@@ -1,6 +1,6 @@
 // Writing and strictly reading the invoicing files.
 
-#include "invoicing/fattura_json.hpp"
+#include "invoicing/invoice_json.hpp"
 
 #include <limits>
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "invoicing/fattura.hpp"
+#include "invoicing/invoice.hpp"
 #include "pdf/documento.hpp"
 
 namespace tavolinex {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "invoicing/fiscale.hpp"
+#include "invoicing/fiscal_data.hpp"
 
 namespace {
 

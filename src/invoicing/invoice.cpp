@@ -1,6 +1,6 @@
 // Drafts from quotes, stamp duty, VAT summary and the checks of an invoice.
 
-#include "invoicing/fattura.hpp"
+#include "invoicing/invoice.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Writing FatturaPA 1.2.4: element order, formats and character repertoire as the schema
 // requires; only the root element is in the format's namespace.
 
-#include "invoicing/fattura_xml.hpp"
+#include "invoicing/invoice_xml.hpp"
 
 #include <fmt/format.h>
 

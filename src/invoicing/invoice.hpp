@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "costing/preventivo.hpp"
-#include "invoicing/fiscale.hpp"
+#include "invoicing/fiscal_data.hpp"
 
 namespace tavolinex::invoicing {
 

@@ -1,6 +1,6 @@
 // Code lists, payment terms and the named checks of the fiscal data.
 
-#include "invoicing/fiscale.hpp"
+#include "invoicing/fiscal_data.hpp"
 
 #include <array>
 #include <cctype>

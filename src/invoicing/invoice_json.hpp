@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "invoicing/fattura.hpp"
-#include "invoicing/fiscale.hpp"
+#include "invoicing/invoice.hpp"
+#include "invoicing/fiscal_data.hpp"
 
 namespace tavolinex::invoicing {
 

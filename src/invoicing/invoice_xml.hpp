@@ -5,7 +5,7 @@
 #include <expected>
 #include <string>
 
-#include "invoicing/fattura.hpp"
+#include "invoicing/invoice.hpp"
 
 namespace tavolinex::invoicing {
 

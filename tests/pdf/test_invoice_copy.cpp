@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "invoicing/invoicing_support.hpp"
-#include "pdf/fattura.hpp"
+#include "pdf/invoice_copy.hpp"
 #include "pdf/pdf_check.hpp"
 
 namespace {

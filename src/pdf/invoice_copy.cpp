@@ -1,6 +1,6 @@
 // Laying out the invoice's courtesy copy.
 
-#include "pdf/fattura.hpp"
+#include "pdf/invoice_copy.hpp"
 
 #include <fmt/format.h>
 

@@ -8,8 +8,8 @@
 #include <random>
 
 #include "costing/calcolo.hpp"
-#include "invoicing/fattura.hpp"
-#include "invoicing/fattura_xml.hpp"
+#include "invoicing/invoice.hpp"
+#include "invoicing/invoice_xml.hpp"
 #include "invoicing/latin.hpp"
 #include "invoicing_support.hpp"
 
